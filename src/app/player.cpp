@@ -1,0 +1,13 @@
+#include "app/player.h"
+
+namespace tunvaro {
+
+Player::Player(Form1Services services, QObject *parent)
+    : QObject(parent)
+    , m_form(std::make_unique<Form1>(std::move(services)))
+{
+}
+
+Player::~Player() = default;
+
+} // namespace tunvaro

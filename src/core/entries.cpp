@@ -1,0 +1,39 @@
+#include "core/entries.h"
+
+#include "core/textconv.h"
+
+namespace tunvaro {
+
+QString FolderNumberText(int number)
+{
+    return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
+}
+
+QString EntryFolderTag(const QString &entry)
+{
+    return entry.left(2);
+}
+
+int EntryFolderNumber(const QString &entry)
+{
+    return static_cast<int>(NumberOf(EntryFolderTag(entry)));
+}
+
+QString EntryName(const QString &entry)
+{
+    return entry.mid(3);
+}
+
+QString MakeEntry(int folderNumber, const QString &name)
+{
+    return FolderNumberText(folderNumber) + QLatin1Char('-') + name;
+}
+
+QString FolderPath(const QStringList &folderEntries, int k)
+{
+    if (k < 1 || k > folderEntries.size())
+        return {};
+    return folderEntries.at(k - 1).mid(3);
+}
+
+} // namespace tunvaro

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace tunvaro {
+
+// What the player asks of a sound file: whether it exists, and its duration,
+// artist and year as texts. The duration reads "h.mm.ss" in whole seconds
+// ("0.03.25", "1.02.03"); any detail the file does not carry is empty.
+struct FileInfo {
+    bool exists = false;
+    QString duration; // column 21
+    QString artist;   // column 16
+    QString year;     // column 18
+};
+
+class FileDetails {
+public:
+    virtual ~FileDetails() = default;
+
+    // folder ends with "/"; name is a bare file name. A folder that does not
+    // exist gives exists == false like a missing file.
+    virtual FileInfo lookup(const QString &folder, const QString &name) = 0;
+};
+
+} // namespace tunvaro

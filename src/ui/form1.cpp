@@ -1,0 +1,336 @@
+#include "ui/form1.h"
+
+#include "core/textconv.h"
+#include "ui/keys.h"
+#include "ui/pictures.h"
+#include "ui/twips.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QUrl>
+
+namespace tunvaro {
+
+namespace {
+
+constexpr QColor GroupLabelColor = bgr(0xFFC0FF);
+
+// 4100 twips: the widest TxtFile may be before its caption is shortened.
+constexpr int MaxCaptionTwips = 4100;
+
+} // namespace
+
+Form1::Form1(Form1Services services, QWidget *parent)
+    : QMainWindow(parent)
+    , m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("  Tunvaro v 2.0"));
+    setWindowIcon(pictureIcon(QStringLiteral("tunvaro")));
+    setFont(QFont(QStringLiteral("Liberation Sans"), 8));
+    buildControls();
+    buildMenus();
+    connectOwnCommands();
+
+    // Fixed size: no resizing and no maximise box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    adjustSize();
+    setFixedSize(sizeHint());
+
+    // Key preview: every key pressed in this window reaches Form_KeyDown
+    // before the control that has the focus.
+    qApp->installEventFilter(this);
+    Origine->installEventFilter(this);
+    Frame3->installEventFilter(this);
+
+    Form_Load();
+}
+
+Form1::~Form1()
+{
+    qApp->removeEventFilter(this);
+}
+
+void Form1::connectOwnCommands()
+{
+    connect(mViewFold, &QAction::triggered, this, &Form1::mViewFold_Click);
+    connect(mExit, &QAction::triggered, this, &Form1::mExit_Click);
+    connect(ComExit, &QPushButton::clicked, this, &Form1::comExit_Click);
+    connect(mHelp2, &QAction::triggered, this, &Form1::mHelp2_Click);
+    connect(mShortcuts, &QAction::triggered, this, &Form1::mShortcuts_Click);
+}
+
+// --- Recurring control changes -------------------------------------------
+
+void Form1::GroupInputsOn()
+{
+    for (QWidget *w : {static_cast<QWidget *>(DaQui), static_cast<QWidget *>(Quanti),
+                       static_cast<QWidget *>(Tempo), static_cast<QWidget *>(ComAddG)})
+        w->setEnabled(true);
+    for (QLabel *l : {Label4, Label5, Label6, Label7})
+        setForeColor(l, GroupLabelColor);
+}
+
+void Form1::GroupInputsOff()
+{
+    for (QWidget *w : {static_cast<QWidget *>(DaQui), static_cast<QWidget *>(Quanti),
+                       static_cast<QWidget *>(Tempo), static_cast<QWidget *>(ComAddG)})
+        w->setEnabled(false);
+    for (QLabel *l : {Label4, Label5, Label6, Label7})
+        setForeColor(l, buttonShadowColor());
+}
+
+void Form1::PlayButtonShowsPlay()
+{
+    ComPlayPause->setToolTip(QStringLiteral("Play"));
+    ComPlayPause->setIcon(QIcon(PicPlay->pixmap()));
+}
+
+void Form1::PlayButtonShowsPause()
+{
+    ComPlayPause->setToolTip(QStringLiteral("Pause"));
+    ComPlayPause->setIcon(QIcon(PicPause->pixmap()));
+}
+
+void Form1::ShowPlaylistCount()
+{
+    inPList->setText(SpacedNumber(ListB->count()) + QStringLiteral("  Files"));
+}
+
+void Form1::ShowCurrentFileCaption()
+{
+    TxtFile->setText(QStringLiteral("File nr.") + PlainNumber(state.CurrentIndex + 1) + QStringLiteral(" - ")
+                     + state.CurrentFile);
+    TxtFile->adjustSize();
+    FitFileCaption();
+}
+
+void Form1::HideUsedFoldersIfShown()
+{
+    if (ListOrigini->isVisibleTo(this))
+        Form_KeyDown(KeyF, MaskCtrl);
+}
+
+void Form1::ApplyTransportNeighbours()
+{
+    ComPrev->setEnabled(state.CurrentIndex > 0);
+    ComNext->setEnabled(state.CurrentIndex < ListB->count() - 1);
+}
+
+void Form1::NextPrevious()
+{
+    ComStop->setEnabled(false);
+    ComFastB->setEnabled(false);
+    ComFastF->setEnabled(false);
+    ApplyTransportNeighbours();
+}
+
+void Form1::FitFileCaption()
+{
+    QString marker;
+    TxtFile->adjustSize();
+    while (TxtFile->width() * TwipsPerPixel >= MaxCaptionTwips && !TxtFile->text().isEmpty()) {
+        QCoreApplication::processEvents();
+        TxtFile->setText(TxtFile->text().chopped(1));
+        TxtFile->adjustSize();
+        marker = QStringLiteral("...");
+    }
+    TxtFile->setToolTip(marker.isEmpty() ? QString() : state.CurrentFile);
+    TxtFile->setText(TxtFile->text() + marker);
+    TxtFile->adjustSize();
+}
+
+// --- Start-up and shutdown -----------------------------------------------
+
+void Form1::Form_Load()
+{
+    TimeMusic->stop();
+    state.ElapsedSeconds = 0;
+    ComOpen->setEnabled(true);
+    GroupInputsOff();
+    DaQui->setText(QStringLiteral("1"));
+    Quanti->setText(QStringLiteral("10"));
+    Tempo->setText(QStringLiteral("0"));
+    PlayButtonShowsPlay();
+    for (QPushButton *b : {ComPlayPause, ComStop, ComFastB, ComFastF, ComPrev, ComNext, ComClose})
+        b->setEnabled(false);
+    ComExit->setEnabled(true);
+    TxtFile->setText(QStringLiteral("No file"));
+    TxtFile->adjustSize();
+    // A QSlider shows no value tip while dragged, so nothing needs switching off.
+    state.VolumeText = SpacedNumber(1000);
+    RegVolume->setEnabled(false);
+    state.ShowDetails = false;
+    comUp->setEnabled(false);
+    comDw->setEnabled(false);
+    setForeColor(Label3, buttonShadowColor());
+    labelTuttiA->setText(QStringLiteral("0 Candidate Files"));
+    inPList->setText(QStringLiteral("0 Files"));
+    state.FolderCount = 0;
+    Origine->setText(QDir::currentPath());
+    state.SingleFileMode = false;
+}
+
+void Form1::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    // The sound stops before anything else happens; the answers do not
+    // matter, nothing may be open.
+    device().sendString(QStringLiteral("stop MP3Play"));
+    device().sendString(QStringLiteral("close MP3Play"));
+    emit unloaded();
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void Form1::comExit_Click()
+{
+    close();
+}
+
+void Form1::mExit_Click()
+{
+    comExit_Click();
+}
+
+// --- Keys and the used-folders toggle --------------------------------------
+
+void Form1::Form_KeyDown(int KeyCode, int Shift)
+{
+    if (Shift == MaskCtrl && KeyCode == KeyF) {
+        const bool wasVisible = ListOrigini->isVisibleTo(this);
+        ListOrigini->setVisible(!wasVisible);
+        mViewFold->setText(wasVisible ? QStringLiteral("View used folders") : QStringLiteral("Hide used folders"));
+    }
+}
+
+void Form1::mViewFold_Click()
+{
+    Form_KeyDown(KeyF, MaskCtrl);
+}
+
+void Form1::Origine_Click()
+{
+    HideUsedFoldersIfShown();
+}
+
+void Form1::Frame3_DragDrop()
+{
+    HideUsedFoldersIfShown();
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || widget->window() != this)
+            break;
+        // A key a control ignores travels on to its parents; it is still the
+        // same key press and is handled once, when it first arrives.
+        const bool travelling = event == m_keyEvent && m_keyReceiver && widget != m_keyReceiver
+            && widget->isAncestorOf(m_keyReceiver);
+        m_keyEvent = event;
+        if (!travelling) {
+            m_keyReceiver = widget;
+            const auto *key = static_cast<QKeyEvent *>(event);
+            Form_KeyDown(keyCodeOf(key), shiftMaskOf(key));
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        if (watched == Origine)
+            Origine_Click();
+        break;
+    case QEvent::DragEnter:
+        if (watched == Frame3)
+            static_cast<QDragEnterEvent *>(event)->acceptProposedAction();
+        break;
+    case QEvent::Drop:
+        if (watched == Frame3) {
+            static_cast<QDropEvent *>(event)->acceptProposedAction();
+            Frame3_DragDrop();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// --- Help and shortcuts -----------------------------------------------------
+
+QString Form1::HelpPagePath()
+{
+    const QString relative = QStringLiteral("contiene/TUNVAROH2.HTM");
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QStringList candidates = {
+        appDir + QLatin1Char('/') + relative,
+        appDir + QStringLiteral("/../share/tunvaro/") + relative,
+        QStringLiteral(TUNVARO_HELP_SOURCE),
+    };
+    for (const QString &path : candidates) {
+        if (QFileInfo(path).isFile())
+            return QFileInfo(path).absoluteFilePath();
+    }
+    return {};
+}
+
+void Form1::mHelp2_Click()
+{
+    OpenLocation(HelpPagePath(), 1);
+}
+
+int Form1::OpenLocation(const QString &url, int WindowState)
+{
+    Q_UNUSED(WindowState); // the desktop decides how the browser window opens
+    if (url.isEmpty())
+        return 0;
+    const QUrl address = QDir::isAbsolutePath(url) ? QUrl::fromLocalFile(url) : QUrl::fromUserInput(url);
+    return opener().open(address) ? 1 : 0;
+}
+
+QString Form1::ShortcutsText()
+{
+    const auto blanks = [](int n) { return QString(n, QLatin1Char(' ')); };
+    const QStringList lines = {
+        QStringLiteral("Ctrl+F") + blanks(30) + QStringLiteral("= View/Hide used Folders"),
+        QStringLiteral("Click on a Candidate file") + blanks(3) + QStringLiteral("= Hide used Folders (if opened)"),
+        QStringLiteral("2click on a Candidate file = Add it to Playlist"),
+        QStringLiteral("2click on a Playlist file") + blanks(7) + QStringLiteral("= Makes it the current to play"),
+        QStringLiteral("Canc key") + blanks(26) + QStringLiteral("= Erase from Playlist the selected file"),
+        blanks(45) + QStringLiteral("if it is not on playing"),
+        QStringLiteral("F1") + blanks(37) + QStringLiteral("= Show Online Help"),
+    };
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QString Form1::ShortcutsTitle()
+{
+    return QString(11, QLatin1Char(' ')) + QStringLiteral("TUNVARO SHORTCUTS");
+}
+
+void Form1::mShortcuts_Click()
+{
+    prompts().message(this, ShortcutsText(), ShortcutsTitle(), Prompts::Icon::None);
+}
+
+} // namespace tunvaro

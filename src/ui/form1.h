@@ -1,0 +1,189 @@
+#pragma once
+
+#include "core/playerstate.h"
+#include "playback/mcidevice.h"
+#include "playlist/filedetails.h"
+#include "ui/services.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QTimer;
+
+namespace tunvaro {
+
+// The outside world of the main window. Each has one real implementation;
+// tests hand in fakes.
+struct Form1Services {
+    std::unique_ptr<MciDevice> device;
+    std::unique_ptr<FileDetails> details;
+    std::unique_ptr<FileDialogs> dialogs;
+    std::unique_ptr<Prompts> prompts;
+    std::unique_ptr<UrlOpener> opener;
+};
+
+// The main window: its controls, the player's state and the window's own
+// commands (used-folders toggle, help, shortcuts, exit). The other
+// subsystems work on the controls and state held here; the composition in
+// src/app wires their handlers to the controls.
+class Form1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit Form1(Form1Services services, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    MciDevice &device() { return *m_services.device; }
+    FileDetails &details() { return *m_services.details; }
+    FileDialogs &dialogs() { return *m_services.dialogs; }
+    Prompts &prompts() { return *m_services.prompts; }
+    UrlOpener &opener() { return *m_services.opener; }
+
+    PlayerState state;
+
+    // Folder panel.
+    QFrame *Frame3 = nullptr;
+    QFrame *Shape2 = nullptr;
+    QLabel *lblFolder = nullptr;
+    QLabel *labelTuttiA = nullptr;
+    QLineEdit *Origine = nullptr;
+    QListWidget *ListOrigini = nullptr;
+    QListWidget *ListA = nullptr;
+    // Open button and group panel.
+    QPushButton *ComOpen = nullptr;
+    QFrame *ListeFiles = nullptr;
+    QFrame *Shape3 = nullptr;
+    QLabel *Label7 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLineEdit *DaQui = nullptr;
+    QLabel *Label5 = nullptr;
+    QLineEdit *Quanti = nullptr;
+    QLabel *Label4 = nullptr;
+    QLineEdit *Tempo = nullptr;
+    QPushButton *ComAddG = nullptr;
+    // Move box.
+    QFrame *Shape4 = nullptr;
+    QPushButton *comUp = nullptr;
+    QPushButton *comDw = nullptr;
+    QLabel *Label3 = nullptr;
+    // Playlist panel.
+    QFrame *Frame2 = nullptr;
+    QFrame *Shape1 = nullptr;
+    QLabel *lblPList = nullptr;
+    QLabel *inPList = nullptr;
+    QLabel *DuPlist = nullptr;
+    QLabel *TxtFile = nullptr;
+    QLabel *txtArtist = nullptr;
+    QLabel *txtYear = nullptr;
+    QListWidget *ListB = nullptr;
+    QLineEdit *PleaseWait = nullptr;
+    // Volume panel.
+    QFrame *Frame4 = nullptr;
+    QLabel *lblVol = nullptr;
+    QSlider *RegVolume = nullptr;
+    QLabel *Picture2 = nullptr;
+    QLabel *Picture3 = nullptr;
+    QLabel *Picture1 = nullptr;
+    // Progress row.
+    QProgressBar *ProgSong = nullptr;
+    QLabel *Label9 = nullptr;
+    QLabel *TempOra = nullptr;
+    QLabel *Durata = nullptr;
+    // Transport row.
+    QFrame *Frame1 = nullptr;
+    QPushButton *ComPlayPause = nullptr;
+    QPushButton *ComStop = nullptr;
+    QPushButton *ComFastB = nullptr;
+    QPushButton *ComFastF = nullptr;
+    QPushButton *ComPrev = nullptr;
+    QPushButton *ComNext = nullptr;
+    QPushButton *ComClose = nullptr;
+    QPushButton *ComExit = nullptr;
+    // Hidden picture holders and the clock.
+    QLabel *PicPlay = nullptr;
+    QLabel *PicPause = nullptr;
+    QTimer *TimeMusic = nullptr;
+    // Menus.
+    QAction *mLoad = nullptr;
+    QAction *mOpen = nullptr;
+    QAction *mClearThis = nullptr;
+    QAction *mClearFold = nullptr;
+    QAction *mOpenPlist = nullptr;
+    QAction *mClearPlay = nullptr;
+    QAction *mSavePlist = nullptr;
+    QAction *mSavePlistok = nullptr;
+    QAction *mExit = nullptr;
+    QAction *mSoloU = nullptr;
+    QAction *mViewFold = nullptr;
+    QAction *mOpzioni = nullptr;
+    QAction *mHelp2 = nullptr;
+    QAction *mShortcuts = nullptr;
+    QAction *mAbout = nullptr;
+
+    // Recurring control changes.
+    void GroupInputsOn();
+    void GroupInputsOff();
+    void PlayButtonShowsPlay();
+    void PlayButtonShowsPause();
+    void ShowPlaylistCount();
+    void ShowCurrentFileCaption();
+    void HideUsedFoldersIfShown();
+    void ApplyTransportNeighbours();
+    // Stop, rewind and forward off; previous and next by position.
+    void NextPrevious();
+    // Shortens TxtFile's caption while it is 4100 twips wide or more, ends a
+    // shortened caption with "..." and puts the bare file name in its tool
+    // tip (empty tool tip when the caption fits).
+    void FitFileCaption();
+
+    // The window's own commands.
+    void Form_Load();
+    void Form_Unload();
+    void Form_KeyDown(int KeyCode, int Shift);
+    void mViewFold_Click();
+    void Origine_Click();
+    void Frame3_DragDrop();
+    void comExit_Click();
+    void mExit_Click();
+    void mHelp2_Click();
+    // Hands url to the desktop; 1 when something opened it, 0 otherwise.
+    int OpenLocation(const QString &url, int WindowState);
+    void mShortcuts_Click();
+
+    static QString ShortcutsText();
+    static QString ShortcutsTitle();
+    // Where the help page that ships with the program is; empty if absent.
+    static QString HelpPagePath();
+
+signals:
+    // The window has closed and the program should end.
+    void unloaded();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void connectOwnCommands();
+
+    Form1Services m_services;
+    bool m_unloaded = false;
+    // The key press last seen and the control it first reached.
+    const QEvent *m_keyEvent = nullptr;
+    QPointer<QWidget> m_keyReceiver;
+};
+
+} // namespace tunvaro

@@ -1,0 +1,40 @@
+#include "ui/twips.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QWidget>
+
+namespace tunvaro {
+
+void setBackColor(QWidget *widget, const QColor &color)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, color);
+    p.setColor(QPalette::Base, color);
+    p.setColor(QPalette::Button, color);
+    widget->setPalette(p);
+    widget->setAutoFillBackground(true);
+}
+
+void setForeColor(QWidget *widget, const QColor &color)
+{
+    QPalette p = widget->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::WindowText, color);
+        p.setColor(group, QPalette::Text, color);
+        p.setColor(group, QPalette::ButtonText, color);
+    }
+    widget->setPalette(p);
+}
+
+QColor foreColor(const QWidget *widget)
+{
+    return widget->palette().color(QPalette::Active, QPalette::WindowText);
+}
+
+QColor buttonShadowColor()
+{
+    return QApplication::palette().color(QPalette::Active, QPalette::Dark);
+}
+
+} // namespace tunvaro

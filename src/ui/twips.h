@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QColor>
+#include <QRect>
+
+class QWidget;
+
+// Places and sizes are written in twips, 15 to a pixel, and colours as
+// 0x00BBGGRR (blue, green, red bytes), the way the window tables give them.
+namespace tunvaro {
+
+constexpr int TwipsPerPixel = 15;
+
+// Twips to pixels, rounded to the nearest pixel.
+constexpr int tw(int twips)
+{
+    return (twips >= 0 ? twips + TwipsPerPixel / 2 : twips - TwipsPerPixel / 2) / TwipsPerPixel;
+}
+
+inline QRect twRect(int left, int top, int width, int height)
+{
+    return QRect(tw(left), tw(top), tw(width), tw(height));
+}
+
+// 0x00BBGGRR -> the colour.
+constexpr QColor bgr(unsigned value)
+{
+    return QColor(static_cast<int>(value & 0xff), static_cast<int>((value >> 8) & 0xff),
+                  static_cast<int>((value >> 16) & 0xff));
+}
+
+void setBackColor(QWidget *widget, const QColor &color);
+void setForeColor(QWidget *widget, const QColor &color);
+QColor foreColor(const QWidget *widget);
+
+// The desktop's button-shadow colour, used for labels of inputs that are off.
+QColor buttonShadowColor();
+
+} // namespace tunvaro

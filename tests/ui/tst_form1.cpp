@@ -1,0 +1,365 @@
+#include "fakedevice.h"
+#include "fakeservices.h"
+#include "ui/form1.h"
+#include "ui/twips.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+using namespace tunvaro;
+using namespace tunvaro::test;
+
+namespace {
+
+struct Rig {
+    FakeDevice *device;
+    FakePrompts *prompts;
+    FakeOpener *opener;
+    std::unique_ptr<Form1> form;
+};
+
+Rig makeForm()
+{
+    Rig rig;
+    Form1Services services;
+    auto device = std::make_unique<FakeDevice>();
+    auto prompts = std::make_unique<FakePrompts>();
+    auto opener = std::make_unique<FakeOpener>();
+    rig.device = device.get();
+    rig.prompts = prompts.get();
+    rig.opener = opener.get();
+    services.device = std::move(device);
+    services.details = std::make_unique<FakeDetails>();
+    services.dialogs = std::make_unique<FakeDialogs>();
+    services.prompts = std::move(prompts);
+    services.opener = std::move(opener);
+    rig.form = std::make_unique<Form1>(std::move(services));
+    return rig;
+}
+
+// Place of a control in the client area, in twips (rounded to pixels).
+QRect clientRect(Form1 &form, QWidget *w)
+{
+    return QRect(w->mapTo(form.centralWidget(), QPoint(0, 0)), w->size());
+}
+
+} // namespace
+
+class TestForm1 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startUpState()
+    {
+        Rig rig = makeForm();
+        Form1 &f = *rig.form;
+        for (QPushButton *b : {f.ComPlayPause, f.ComStop, f.ComFastB, f.ComFastF, f.ComPrev, f.ComNext,
+                               f.ComClose, f.comUp, f.comDw, f.ComAddG})
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+        QVERIFY(f.ComExit->isEnabled());
+        QVERIFY(f.ComOpen->isEnabled());
+        QVERIFY(!f.RegVolume->isEnabled());
+        QCOMPARE(f.RegVolume->value(), 0);
+        QCOMPARE(f.lblVol->text(), QStringLiteral("100%"));
+        QCOMPARE(f.TxtFile->text(), QStringLiteral("No file"));
+        QCOMPARE(f.labelTuttiA->text(), QStringLiteral("0 Candidate Files"));
+        QCOMPARE(f.inPList->text(), QStringLiteral("0 Files"));
+        QCOMPARE(f.DuPlist->text(), QStringLiteral("Tot.Time= 0"));
+        QCOMPARE(f.Durata->text(), QStringLiteral("0'00\""));
+        QCOMPARE(f.Origine->text(), QDir::currentPath());
+        QCOMPARE(f.DaQui->text(), QStringLiteral("1"));
+        QCOMPARE(f.Quanti->text(), QStringLiteral("10"));
+        QCOMPARE(f.Tempo->text(), QStringLiteral("0"));
+        for (QWidget *w : {static_cast<QWidget *>(f.DaQui), static_cast<QWidget *>(f.Quanti),
+                           static_cast<QWidget *>(f.Tempo)})
+            QVERIFY(!w->isEnabled());
+        for (QLabel *l : {f.Label3, f.Label4, f.Label5, f.Label6, f.Label7})
+            QCOMPARE(foreColor(l), buttonShadowColor());
+        QCOMPARE(f.ComPlayPause->toolTip(), QStringLiteral("Play"));
+        QVERIFY(!f.TimeMusic->isActive());
+        QCOMPARE(f.TimeMusic->interval(), 500);
+        QVERIFY(f.ListOrigini->isHidden());
+        QVERIFY(f.PleaseWait->isHidden());
+        QCOMPARE(f.ListA->count() + f.ListB->count() + f.ListOrigini->count(), 0);
+        QCOMPARE(f.state.VolumeText, QStringLiteral(" 1000"));
+        QCOMPARE(f.state.FolderCount, 0);
+        QVERIFY(!f.state.ShowDetails);
+        QVERIFY(!f.state.SingleFileMode);
+        QCOMPARE(f.mViewFold->text(), QStringLiteral("View used Folders"));
+        QVERIFY(f.mSoloU->isCheckable() && f.mSoloU->isChecked());
+        QVERIFY(rig.device->commands.isEmpty());
+    }
+
+    void window()
+    {
+        Rig rig = makeForm();
+        Form1 &f = *rig.form;
+        QCOMPARE(f.windowTitle(), QStringLiteral("  Tunvaro v 2.0"));
+        QCOMPARE(f.centralWidget()->size(), QSize(423, 483));
+        QCOMPARE(f.minimumSize(), f.maximumSize());
+        QVERIFY(!f.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(f.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        QCOMPARE(f.mViewFold->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+        QCOMPARE(f.mHelp2->shortcut(), QKeySequence(Qt::Key_F1));
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("twips");
+        QTest::newRow("Origine") << QStringLiteral("Origine") << QRect(240, 405, 4215, 285);
+        QTest::newRow("ListA") << QStringLiteral("ListA") << QRect(240, 795, 4215, 2010);
+        QTest::newRow("ListOrigini") << QStringLiteral("ListOrigini") << QRect(240, 720, 4215, 840);
+        QTest::newRow("ListB") << QStringLiteral("ListB") << QRect(240, 3250, 4215, 2010);
+        QTest::newRow("Quanti in its frame") << QStringLiteral("Quanti") << QRect(4725 + 640, 705 + 867, 615, 285);
+        QTest::newRow("TxtFile in its frame") << QStringLiteral("TxtFile") << QRect(120 + 120, 2840 + 2445, -1, 195);
+        QTest::newRow("ProgSong") << QStringLiteral("ProgSong") << QRect(120, 5880, 6080, 255);
+        QTest::newRow("ComPlayPause") << QStringLiteral("ComPlayPause") << QRect(240, 6600, 500, 500);
+        QTest::newRow("ComNext") << QStringLiteral("ComNext") << QRect(3470, 6600, 900, 500);
+        QTest::newRow("ComExit") << QStringLiteral("ComExit") << QRect(5160, 6525, 1060, 615);
+        QTest::newRow("RegVolume") << QStringLiteral("RegVolume") << QRect(4920, 4020, 615, 1740);
+        QTest::newRow("Durata") << QStringLiteral("Durata") << QRect(5240, 6180, 975, 255);
+    }
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, twips);
+        Rig rig = makeForm();
+        auto *w = rig.form->findChild<QWidget *>(name);
+        QVERIFY(w);
+        const QRect got = clientRect(*rig.form, w);
+        QCOMPARE(got.topLeft(), QPoint(tw(twips.x()), tw(twips.y())));
+        if (twips.width() >= 0) // auto-sized labels take their text's width
+            QCOMPARE(got.width(), tw(twips.width()));
+        QCOMPARE(got.height(), tw(twips.height()));
+    }
+
+    void stacking()
+    {
+        Rig rig = makeForm();
+        Form1 &f = *rig.form;
+        const QList<QObject *> order = f.centralWidget()->children();
+        // Later siblings lie over earlier ones.
+        QVERIFY(order.indexOf(f.ListOrigini) > order.indexOf(f.ListA));
+        QVERIFY(order.indexOf(f.PleaseWait) > order.indexOf(f.ListB));
+        QVERIFY(order.indexOf(f.ListB) > order.indexOf(f.Frame2));
+        QVERIFY(order.indexOf(f.RegVolume) > order.indexOf(f.Frame4));
+        // Shown, the used folders cover ListA from its top down to 1560 twips.
+        QCOMPARE(clientRect(f, f.ListOrigini).bottom() + 1, tw(1560));
+    }
+
+    void ctrlF_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("toggles");
+        QTest::newRow("Ctrl+F") << int(Qt::ControlModifier) << true;
+        QTest::newRow("Ctrl+Shift+F") << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+        QTest::newRow("Alt+F") << int(Qt::AltModifier) << false;
+        QTest::newRow("Ctrl+Alt+F") << int(Qt::ControlModifier | Qt::AltModifier) << false;
+        QTest::newRow("F") << int(Qt::NoModifier) << false;
+    }
+    void ctrlF()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(bool, toggles);
+        Rig rig = makeForm();
+        Form1 &f = *rig.form;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        for (QWidget *target : {static_cast<QWidget *>(f.ListB), static_cast<QWidget *>(f.Origine)}) {
+            target->setFocus();
+            const bool before = f.ListOrigini->isVisible();
+            QTest::keyClick(target, Qt::Key_F, Qt::KeyboardModifiers(modifiers));
+            QCOMPARE(f.ListOrigini->isVisible(), toggles ? !before : before);
+        }
+    }
+
+    void toggleCaptions()
+    {
+        Rig rig = makeForm();
+        Form1 &f = *rig.form;
+        f.show();
+        f.mViewFold_Click();
+        QVERIFY(f.ListOrigini->isVisible());
+        QCOMPARE(f.mViewFold->text(), QStringLiteral("Hide used folders"));
+        f.mViewFold->trigger();
+        QVERIFY(f.ListOrigini->isHidden());
+        QCOMPARE(f.mViewFold->text(), QStringLiteral("View used folders"));
+    }
+
+    void hideUsedFoldersIfShown()
+    {
+        Rig rig = makeForm();
+        Form1 &f = *rig.form;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QTest::mouseClick(f.Origine, Qt::LeftButton);
+        QVERIFY(f.ListOrigini->isHidden());
+        QCOMPARE(f.mViewFold->text(), QStringLiteral("View used Folders")); // unchanged
+
+        f.mViewFold_Click();
+        QTest::mouseClick(f.Origine, Qt::LeftButton);
+        QVERIFY(f.ListOrigini->isHidden());
+        QCOMPARE(f.mViewFold->text(), QStringLiteral("View used folders"));
+
+        f.mViewFold_Click();
+        f.Frame3_DragDrop();
+        QVERIFY(f.ListOrigini->isHidden());
+    }
+
+    void shortcutsBox()
+    {
+        Rig rig = makeForm();
+        rig.form->mShortcuts->trigger();
+        QCOMPARE(rig.prompts->shown.size(), 1);
+        const FakePrompts::Shown box = rig.prompts->shown.constFirst();
+        QCOMPARE(box.title, QStringLiteral("           TUNVARO SHORTCUTS"));
+        QCOMPARE(box.icon, Prompts::Icon::None);
+        const QStringList lines = box.text.split(QStringLiteral("\r\n"));
+        const QStringList expected = {
+            QStringLiteral("Ctrl+F                              = View/Hide used Folders"),
+            QStringLiteral("Click on a Candidate file   = Hide used Folders (if opened)"),
+            QStringLiteral("2click on a Candidate file = Add it to Playlist"),
+            QStringLiteral("2click on a Playlist file       = Makes it the current to play"),
+            QStringLiteral("Canc key                          = Erase from Playlist the selected file"),
+            QStringLiteral("                                             if it is not on playing"),
+            QStringLiteral("F1                                     = Show Online Help"),
+        };
+        QCOMPARE(lines, expected);
+        QVERIFY(!box.text.endsWith(QLatin1Char('\n')));
+    }
+
+    void helpPage()
+    {
+        Rig rig = makeForm();
+        Form1 &f = *rig.form;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.mHelp2->trigger();
+        f.ListB->setFocus();
+        QTest::keyClick(f.ListB, Qt::Key_F1);
+        QCOMPARE(rig.opener->opened.size(), 2);
+        for (const QUrl &url : rig.opener->opened) {
+            QVERIFY(url.isLocalFile());
+            QVERIFY2(url.path().endsWith(QStringLiteral("/contiene/TUNVAROH2.HTM")), qPrintable(url.path()));
+            QVERIFY(QFile::exists(url.toLocalFile()));
+        }
+        // A desktop that cannot open it changes nothing and reports nothing.
+        rig.opener->result = false;
+        f.mHelp2_Click();
+        QVERIFY(rig.prompts->shown.isEmpty());
+    }
+
+    void shutdown_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close box") << QStringLiteral("close");
+        QTest::newRow("Exit button") << QStringLiteral("ComExit");
+        QTest::newRow("Exit menu") << QStringLiteral("mExit");
+    }
+    void shutdown()
+    {
+        QFETCH(QString, how);
+        Rig rig = makeForm();
+        Form1 &f = *rig.form;
+        f.show();
+        QSignalSpy ended(&f, &Form1::unloaded);
+        if (how == QStringLiteral("close"))
+            f.close();
+        else if (how == QStringLiteral("ComExit"))
+            f.ComExit->click();
+        else
+            f.mExit->trigger();
+        QVERIFY(!f.isVisible());
+        QCOMPARE(rig.device->commands, QStringList({QStringLiteral("stop MP3Play"), QStringLiteral("close MP3Play")}));
+        QCOMPARE(ended.count(), 1);
+        // A second close does not run the shutdown again.
+        f.close();
+        QCOMPARE(rig.device->commands.size(), 2);
+        QCOMPARE(ended.count(), 1);
+    }
+
+    void shutdownIgnoresDeviceFailures()
+    {
+        Rig rig = makeForm();
+        rig.device->setResultForPrefix(QStringLiteral("stop"), 263);
+        rig.device->setResultForPrefix(QStringLiteral("close"), 263);
+        rig.form->show();
+        rig.form->close();
+        QCOMPARE(rig.device->commands.size(), 2);
+        QVERIFY(rig.prompts->shown.isEmpty());
+    }
+
+    void fitFileCaption_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("shortened");
+        QTest::newRow("fits") << QStringLiteral("Take Five.mp3") << false;
+        QTest::newRow("too wide")
+            << QStringLiteral("A very long name of a live recording, with all the musicians named one by one.mp3") << true;
+    }
+    void fitFileCaption()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, shortened);
+        Rig rig = makeForm();
+        Form1 &f = *rig.form;
+        f.state.CurrentIndex = 4;
+        f.state.CurrentFile = file;
+        f.ShowCurrentFileCaption();
+        const QString full = QStringLiteral("File nr.5 - ") + file;
+        if (shortened) {
+            QVERIFY(f.TxtFile->text().endsWith(QStringLiteral("...")));
+            QVERIFY(full.startsWith(f.TxtFile->text().chopped(3)));
+            QCOMPARE(f.TxtFile->toolTip(), file);
+            // Without the marker the caption is narrower than 4100 twips.
+            QLabel probe(f.TxtFile->text().chopped(3));
+            probe.setFont(f.TxtFile->font());
+            QVERIFY(probe.sizeHint().width() * TwipsPerPixel < 4100);
+        } else {
+            QCOMPARE(f.TxtFile->text(), full);
+            QCOMPARE(f.TxtFile->toolTip(), QString());
+        }
+    }
+
+    void recurringChanges()
+    {
+        Rig rig = makeForm();
+        Form1 &f = *rig.form;
+        f.GroupInputsOn();
+        QVERIFY(f.DaQui->isEnabled() && f.Quanti->isEnabled() && f.Tempo->isEnabled() && f.ComAddG->isEnabled());
+        QCOMPARE(foreColor(f.Label4), bgr(0xFFC0FF));
+        f.PlayButtonShowsPause();
+        QCOMPARE(f.ComPlayPause->toolTip(), QStringLiteral("Pause"));
+        f.PlayButtonShowsPlay();
+        QCOMPARE(f.ComPlayPause->toolTip(), QStringLiteral("Play"));
+
+        for (int i = 0; i < 3; ++i)
+            f.ListB->addItem(QStringLiteral("01-%1.mp3").arg(i));
+        f.ShowPlaylistCount();
+        QCOMPARE(f.inPList->text(), QStringLiteral(" 3  Files"));
+
+        f.ComStop->setEnabled(true);
+        f.ComFastB->setEnabled(true);
+        f.ComFastF->setEnabled(true);
+        f.state.CurrentIndex = 0;
+        f.NextPrevious();
+        QVERIFY(!f.ComStop->isEnabled() && !f.ComFastB->isEnabled() && !f.ComFastF->isEnabled());
+        QVERIFY(!f.ComPrev->isEnabled() && f.ComNext->isEnabled());
+        f.state.CurrentIndex = 2;
+        f.ApplyTransportNeighbours();
+        QVERIFY(f.ComPrev->isEnabled() && !f.ComNext->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"
