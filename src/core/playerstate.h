@@ -9,27 +9,27 @@ namespace tunvaro {
 // Everything the player knows while it runs, with its start values. The
 // main window owns one of these for the whole run.
 struct PlayerState {
-    qint16 CurrentIndex = 0;     // index in ListB of the current entry
-    QString CurrentFile;         // file name part of the current entry
-    QString CurrentPath;         // full path of the entry last prepared
-    QString FolderTag;           // two-digit folder number last taken apart
-    QString PendingEntry;        // file entry about to be added; scan scratch
-    qint64 CandidateCount = 0;   // candidates found by the last scan
-    qint16 PauseState = 0;       // 2 while paused, 0 otherwise
-    bool ShowDetails = false;    // FaiDurata fills the detail labels
-    int FolderCount = 0;         // highest folder number given out so far
-    qint16 OpenedFolder = 0;     // folder number of the folder opened last
-    QString PlaylistDir;         // where playlist dialogs open; empty = cwd
-    QString PlaylistPath;        // playlist file last saved or opened
-    qint32 ListedSeconds = 0;    // duration of the file last looked up
-    qint32 DeviceSeconds = 0;    // length of the open file as the device says
-    double ElapsedSeconds = 0;   // play time, advanced by 0.5 a clock tick
-    qint32 ElapsedWhole = 0;     // whole seconds of ElapsedSeconds last shown
-    bool FastWasOn = false;      // rewind/forward were on when pause began
-    bool PlayMode = false;       // the user asked for playback
-    bool GoingBack = false;      // the last move was Previous
+    qint16 CurrentIndex = 0; // index in ListB of the current entry
+    QString CurrentFile; // file name part of the current entry
+    QString CurrentPath; // full path of the entry last prepared
+    QString FolderTag; // two-digit folder number last taken apart
+    QString PendingEntry; // file entry about to be added; scan scratch
+    qint64 CandidateCount = 0; // candidates found by the last scan
+    qint16 PauseState = 0; // 2 while paused, 0 otherwise
+    bool ShowDetails = false; // FaiDurata fills the detail labels
+    int FolderCount = 0; // highest folder number given out so far
+    qint16 OpenedFolder = 0; // folder number of the folder opened last
+    QString PlaylistDir; // where playlist dialogs open; empty = cwd
+    QString PlaylistPath; // playlist file last saved or opened
+    qint32 ListedSeconds = 0; // duration of the file last looked up
+    qint32 DeviceSeconds = 0; // length of the open file as the device says
+    double ElapsedSeconds = 0; // play time, advanced by 0.5 a clock tick
+    qint32 ElapsedWhole = 0; // whole seconds of ElapsedSeconds last shown
+    bool FastWasOn = false; // rewind/forward were on when pause began
+    bool PlayMode = false; // the user asked for playback
+    bool GoingBack = false; // the last move was Previous
     QString VolumeText = SpacedNumber(1000); // volume as sent to the device
-    bool FileMissing = false;    // the last lookup found no such file
+    bool FileMissing = false; // the last lookup found no such file
     bool SingleFileMode = false; // true only while one file is being loaded
 };
 

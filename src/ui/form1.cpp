@@ -33,6 +33,8 @@ constexpr int MaxCaptionTwips = 4100;
 Form1::Form1(Form1Services services, QWidget *parent)
     : QMainWindow(parent)
     , m_services(std::move(services))
+    , m_options(*m_services.prompts)
+    , m_about(pictureIcon(QStringLiteral("notes")))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("  Tunvaro v 2.0"));
@@ -44,7 +46,7 @@ Form1::Form1(Form1Services services, QWidget *parent)
 
     // Fixed size: no resizing and no maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     adjustSize();
     setFixedSize(sizeHint());
 
@@ -69,25 +71,32 @@ void Form1::connectOwnCommands()
     connect(ComExit, &QPushButton::clicked, this, &Form1::comExit_Click);
     connect(mHelp2, &QAction::triggered, this, &Form1::mHelp2_Click);
     connect(mShortcuts, &QAction::triggered, this, &Form1::mShortcuts_Click);
+    connect(mOpzioni, &QAction::triggered, this, &Form1::mOpzioni_Click);
+    connect(mAbout, &QAction::triggered, this, &Form1::mAbout_Click);
+    connect(&m_options, &OptionsHost::groupValuesChosen, this,
+        [this](const QString &quanti, const QString &tempo) {
+            Quanti->setText(quanti);
+            Tempo->setText(tempo);
+        });
 }
 
 // --- Recurring control changes -------------------------------------------
 
 void Form1::GroupInputsOn()
 {
-    for (QWidget *w : {static_cast<QWidget *>(DaQui), static_cast<QWidget *>(Quanti),
-                       static_cast<QWidget *>(Tempo), static_cast<QWidget *>(ComAddG)})
+    for (QWidget *w : { static_cast<QWidget *>(DaQui), static_cast<QWidget *>(Quanti),
+             static_cast<QWidget *>(Tempo), static_cast<QWidget *>(ComAddG) })
         w->setEnabled(true);
-    for (QLabel *l : {Label4, Label5, Label6, Label7})
+    for (QLabel *l : { Label4, Label5, Label6, Label7 })
         setForeColor(l, GroupLabelColor);
 }
 
 void Form1::GroupInputsOff()
 {
-    for (QWidget *w : {static_cast<QWidget *>(DaQui), static_cast<QWidget *>(Quanti),
-                       static_cast<QWidget *>(Tempo), static_cast<QWidget *>(ComAddG)})
+    for (QWidget *w : { static_cast<QWidget *>(DaQui), static_cast<QWidget *>(Quanti),
+             static_cast<QWidget *>(Tempo), static_cast<QWidget *>(ComAddG) })
         w->setEnabled(false);
-    for (QLabel *l : {Label4, Label5, Label6, Label7})
+    for (QLabel *l : { Label4, Label5, Label6, Label7 })
         setForeColor(l, buttonShadowColor());
 }
 
@@ -111,7 +120,7 @@ void Form1::ShowPlaylistCount()
 void Form1::ShowCurrentFileCaption()
 {
     TxtFile->setText(QStringLiteral("File nr.") + PlainNumber(state.CurrentIndex + 1) + QStringLiteral(" - ")
-                     + state.CurrentFile);
+        + state.CurrentFile);
     TxtFile->adjustSize();
     FitFileCaption();
 }
@@ -163,7 +172,7 @@ void Form1::Form_Load()
     Quanti->setText(QStringLiteral("10"));
     Tempo->setText(QStringLiteral("0"));
     PlayButtonShowsPlay();
-    for (QPushButton *b : {ComPlayPause, ComStop, ComFastB, ComFastF, ComPrev, ComNext, ComClose})
+    for (QPushButton *b : { ComPlayPause, ComStop, ComFastB, ComFastF, ComPrev, ComNext, ComClose })
         b->setEnabled(false);
     ComExit->setEnabled(true);
     TxtFile->setText(QStringLiteral("No file"));
@@ -217,7 +226,8 @@ void Form1::Form_KeyDown(int KeyCode, int Shift)
     if (Shift == MaskCtrl && KeyCode == KeyF) {
         const bool wasVisible = ListOrigini->isVisibleTo(this);
         ListOrigini->setVisible(!wasVisible);
-        mViewFold->setText(wasVisible ? QStringLiteral("View used folders") : QStringLiteral("Hide used folders"));
+        mViewFold->setText(
+            wasVisible ? QStringLiteral("View used folders") : QStringLiteral("Hide used folders"));
     }
 }
 
@@ -270,8 +280,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -313,9 +322,11 @@ QString Form1::ShortcutsText()
     const auto blanks = [](int n) { return QString(n, QLatin1Char(' ')); };
     const QStringList lines = {
         QStringLiteral("Ctrl+F") + blanks(30) + QStringLiteral("= View/Hide used Folders"),
-        QStringLiteral("Click on a Candidate file") + blanks(3) + QStringLiteral("= Hide used Folders (if opened)"),
+        QStringLiteral("Click on a Candidate file") + blanks(3)
+            + QStringLiteral("= Hide used Folders (if opened)"),
         QStringLiteral("2click on a Candidate file = Add it to Playlist"),
-        QStringLiteral("2click on a Playlist file") + blanks(7) + QStringLiteral("= Makes it the current to play"),
+        QStringLiteral("2click on a Playlist file") + blanks(7)
+            + QStringLiteral("= Makes it the current to play"),
         QStringLiteral("Canc key") + blanks(26) + QStringLiteral("= Erase from Playlist the selected file"),
         blanks(45) + QStringLiteral("if it is not on playing"),
         QStringLiteral("F1") + blanks(37) + QStringLiteral("= Show Online Help"),
@@ -326,6 +337,16 @@ QString Form1::ShortcutsText()
 QString Form1::ShortcutsTitle()
 {
     return QString(11, QLatin1Char(' ')) + QStringLiteral("TUNVARO SHORTCUTS");
+}
+
+void Form1::mOpzioni_Click()
+{
+    m_options.show(Quanti->text(), Tempo->text());
+}
+
+void Form1::mAbout_Click()
+{
+    m_about.show();
 }
 
 void Form1::mShortcuts_Click()

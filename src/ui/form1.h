@@ -3,6 +3,8 @@
 #include "core/playerstate.h"
 #include "playback/mcidevice.h"
 #include "playlist/filedetails.h"
+#include "ui/abouthost.h"
+#include "ui/optionshost.h"
 #include "ui/services.h"
 
 #include <QMainWindow>
@@ -51,6 +53,12 @@ public:
     UrlOpener &opener() { return *m_services.opener; }
 
     PlayerState state;
+
+    // The Options window, whose controls are the settings the handlers read
+    // at the moment of use; it exists from the start with its start values.
+    Form3 &options() { return m_options.options(); }
+    // The About window while it is open, else nullptr.
+    Form2 *aboutWindow() const { return m_about.window(); }
 
     // Folder panel.
     QFrame *Frame3 = nullptr;
@@ -160,6 +168,8 @@ public:
     // Hands url to the desktop; 1 when something opened it, 0 otherwise.
     int OpenLocation(const QString &url, int WindowState);
     void mShortcuts_Click();
+    void mOpzioni_Click();
+    void mAbout_Click();
 
     static QString ShortcutsText();
     static QString ShortcutsTitle();
@@ -180,6 +190,8 @@ private:
     void connectOwnCommands();
 
     Form1Services m_services;
+    OptionsHost m_options;
+    AboutHost m_about;
     bool m_unloaded = false;
     // The key press last seen and the control it first reached.
     const QEvent *m_keyEvent = nullptr;

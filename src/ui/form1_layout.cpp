@@ -30,8 +30,7 @@ constexpr unsigned Red = 0x0000FF;
 constexpr unsigned Blue = 0xFF0000;
 constexpr unsigned White = 0xFFFFFF;
 
-template <typename W>
-W *place(W *widget, const char *name, const QRect &rect)
+template <typename W> W *place(W *widget, const char *name, const QRect &rect)
 {
     widget->setObjectName(QLatin1String(name));
     widget->setGeometry(rect);
@@ -46,9 +45,8 @@ QFrame *frame(QWidget *parent, const char *name, const QRect &rect, unsigned bac
     return f;
 }
 
-QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &rect,
-              unsigned fore, std::optional<unsigned> back = DarkGrey,
-              Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop)
+QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &rect, unsigned fore,
+    std::optional<unsigned> back = DarkGrey, Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop)
 {
     auto *l = place(new QLabel(text, parent), name, rect);
     l->setAlignment(align);
@@ -58,8 +56,8 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, const QRec
     return l;
 }
 
-QLineEdit *textBox(QWidget *parent, const char *name, const QString &text, const QRect &rect,
-                   unsigned fore, Qt::Alignment align = Qt::AlignLeft)
+QLineEdit *textBox(QWidget *parent, const char *name, const QString &text, const QRect &rect, unsigned fore,
+    Qt::Alignment align = Qt::AlignLeft)
 {
     auto *e = place(new QLineEdit(text, parent), name, rect);
     e->setAlignment(align | Qt::AlignVCenter);
@@ -77,8 +75,8 @@ QListWidget *listBox(QWidget *parent, const char *name, const QRect &rect, unsig
     return l;
 }
 
-QPushButton *pictureButton(QWidget *parent, const char *name, const QRect &rect,
-                           const QString &picture, int iconSize, const QString &toolTip = {})
+QPushButton *pictureButton(QWidget *parent, const char *name, const QRect &rect, const QString &picture,
+    int iconSize, const QString &toolTip = {})
 {
     auto *b = place(new QPushButton(parent), name, rect);
     b->setIcon(pictureIcon(picture));
@@ -88,8 +86,8 @@ QPushButton *pictureButton(QWidget *parent, const char *name, const QRect &rect,
     return b;
 }
 
-QLabel *pictureBox(QWidget *parent, const char *name, const QRect &rect, const QString &picture,
-                   const QSize &size)
+QLabel *pictureBox(
+    QWidget *parent, const char *name, const QRect &rect, const QString &picture, const QSize &size)
 {
     auto *l = place(new QLabel(parent), name, rect);
     l->setAlignment(Qt::AlignCenter);
@@ -112,27 +110,27 @@ void Form1::buildControls()
     Frame3 = frame(client, "Frame3", twRect(120, 0, 4455, 2850), DarkGrey);
     Frame3->setAcceptDrops(true);
     Shape2 = frame(Frame3, "Shape2", twRect(0, -20, 4460, 100), Black);
-    lblFolder = label(Frame3, "lblFolder", QStringLiteral("Current FOLDER =  "),
-                      twRect(600, 195, 1395, 255), Pink);
+    lblFolder
+        = label(Frame3, "lblFolder", QStringLiteral("Current FOLDER =  "), twRect(600, 195, 1395, 255), Pink);
     labelTuttiA = label(Frame3, "labelTuttiA", QStringLiteral(" 0"), twRect(1980, 195, 2295, 255), Pink);
 
     ListeFiles = frame(client, "ListeFiles", twRect(4725, 705, 1455, 2130), DarkGrey);
     Shape3 = frame(ListeFiles, "Shape3", twRect(0, -20, 1440, 100), Black);
     Label7 = label(ListeFiles, "Label7", QStringLiteral("Set Group"), twRect(240, 200, 855, 255), Pink,
-                   DarkGrey, Qt::AlignHCenter | Qt::AlignTop);
+        DarkGrey, Qt::AlignHCenter | Qt::AlignTop);
     Label6 = label(ListeFiles, "Label6", QStringLiteral("from n."), twRect(120, 520, 495, 255), Pink);
-    DaQui = textBox(ListeFiles, "DaQui", QStringLiteral("1"), twRect(640, 480, 615, 300), Navy,
-                    Qt::AlignHCenter);
+    DaQui = textBox(
+        ListeFiles, "DaQui", QStringLiteral("1"), twRect(640, 480, 615, 300), Navy, Qt::AlignHCenter);
     Label5 = label(ListeFiles, "Label5", QStringLiteral("for n."), twRect(120, 880, 495, 255), Pink);
-    Quanti = textBox(ListeFiles, "Quanti", QStringLiteral("10"), twRect(640, 867, 615, 285), Navy,
-                     Qt::AlignHCenter);
-    Label4 = label(ListeFiles, "Label4", QStringLiteral("for min."), twRect(120, 1240, 615, 255), Pink,
-                   std::nullopt);
+    Quanti = textBox(
+        ListeFiles, "Quanti", QStringLiteral("10"), twRect(640, 867, 615, 285), Navy, Qt::AlignHCenter);
+    Label4 = label(
+        ListeFiles, "Label4", QStringLiteral("for min."), twRect(120, 1240, 615, 255), Pink, std::nullopt);
     Tempo = textBox(ListeFiles, "Tempo", QString(), twRect(640, 1240, 615, 285), Blue, Qt::AlignHCenter);
-    ComAddG = place(new QPushButton(QStringLiteral("Add Group"), ListeFiles), "ComAddG",
-                    twRect(120, 1660, 1215, 375));
-    for (QWidget *w : {static_cast<QWidget *>(DaQui), static_cast<QWidget *>(Quanti),
-                       static_cast<QWidget *>(Tempo)})
+    ComAddG = place(
+        new QPushButton(QStringLiteral("Add Group"), ListeFiles), "ComAddG", twRect(120, 1660, 1215, 375));
+    for (QWidget *w :
+        { static_cast<QWidget *>(DaQui), static_cast<QWidget *>(Quanti), static_cast<QWidget *>(Tempo) })
         w->setEnabled(false);
 
     Shape4 = place(new QFrame(client), "Shape4", twRect(4720, 2960, 1455, 735));
@@ -143,7 +141,8 @@ void Form1::buildControls()
 
     Frame2 = frame(client, "Frame2", twRect(120, 2840, 4455, 2960), DarkGrey);
     Shape1 = frame(Frame2, "Shape1", twRect(0, 0, 4455, 105), Black);
-    lblPList = label(Frame2, "lblPList", QStringLiteral("Current PLAY LIST ="), twRect(360, 165, 1575, 255), Red);
+    lblPList
+        = label(Frame2, "lblPList", QStringLiteral("Current PLAY LIST ="), twRect(360, 165, 1575, 255), Red);
     inPList = label(Frame2, "inPList", QStringLiteral(" 0"), twRect(1900, 165, 855, 255), Red);
     DuPlist = label(Frame2, "DuPlist", QStringLiteral("Tot.Time= 0"), twRect(2760, 165, 1575, 255), Red);
     TxtFile = label(Frame2, "TxtFile", QStringLiteral("File Name"), twRect(120, 2445, 705, 195), Red);
@@ -156,7 +155,7 @@ void Form1::buildControls()
     Frame4->setFrameShape(QFrame::NoFrame);
     setBackColor(Frame4, QApplication::palette().color(QPalette::Button));
     lblVol = label(Frame4, "lblVol", QStringLiteral("100%"), twRect(705, 1560, 495, 255), Red, std::nullopt,
-                   Qt::AlignRight | Qt::AlignTop);
+        Qt::AlignRight | Qt::AlignTop);
 
     Frame1 = frame(client, "Frame1", twRect(120, 6435, 4935, 705), Black);
 
@@ -174,7 +173,7 @@ void Form1::buildControls()
 
     ListB = listBox(client, "ListB", twRect(240, 3250, 4215, 2010), PaleCyan, 0xC00000);
     PleaseWait = textBox(client, "PleaseWait", QStringLiteral("... wait ..."), twRect(1440, 3960, 1935, 375),
-                         Red, Qt::AlignHCenter);
+        Red, Qt::AlignHCenter);
     PleaseWait->setFrame(false);
     PleaseWait->setReadOnly(true);
     setBackColor(PleaseWait, bgr(0xE0E0E0));
@@ -183,17 +182,17 @@ void Form1::buildControls()
     PleaseWait->hide();
 
     Picture2 = pictureBox(client, "Picture2", twRect(5100, 4140, 375, 1475), QStringLiteral("wedge"),
-                          twRect(0, 0, 375, 1475).size());
+        twRect(0, 0, 375, 1475).size());
     RegVolume = place(new QSlider(Qt::Vertical, client), "RegVolume", twRect(4920, 4020, 615, 1740));
     RegVolume->setRange(0, 20);
     RegVolume->setValue(0);
     RegVolume->setInvertedAppearance(true); // position 0 at the top
     RegVolume->setInvertedControls(true);
     RegVolume->setTickPosition(QSlider::NoTicks);
-    Picture3 = pictureBox(client, "Picture3", twRect(5520, 4440, 495, 495), QStringLiteral("speaker"),
-                          QSize(32, 32));
-    Picture1 = pictureBox(client, "Picture1", twRect(5475, 4800, 495, 495), QStringLiteral("notes"),
-                          QSize(32, 32));
+    Picture3 = pictureBox(
+        client, "Picture3", twRect(5520, 4440, 495, 495), QStringLiteral("speaker"), QSize(32, 32));
+    Picture1 = pictureBox(
+        client, "Picture1", twRect(5475, 4800, 495, 495), QStringLiteral("notes"), QSize(32, 32));
 
     ProgSong = place(new QProgressBar(client), "ProgSong", twRect(120, 5880, 6080, 255));
     ProgSong->setRange(0, 100);
@@ -203,7 +202,7 @@ void Form1::buildControls()
     TempOra = label(client, "TempOra", QStringLiteral("0"), twRect(2760, 6180, 90, 195), Red, Black);
     TempOra->adjustSize();
     Durata = label(client, "Durata", QStringLiteral("0'00\""), twRect(5240, 6180, 975, 255), Red, Black,
-                   Qt::AlignRight | Qt::AlignTop);
+        Qt::AlignRight | Qt::AlignTop);
 
     struct Transport {
         QPushButton **button;
@@ -213,25 +212,26 @@ void Form1::buildControls()
         bool enabled;
     };
     const Transport transport[] = {
-        {&ComPlayPause, "ComPlayPause", 240, 500, "Play", "play", false},
-        {&ComStop, "ComStop", 806, 500, "Stop", "stop", true},
-        {&ComFastB, "ComFastB", 1372, 500, "Rewind", "rewind", false},
-        {&ComFastF, "ComFastF", 1938, 500, "Forward", "forward", true},
-        {&ComPrev, "ComPrev", 2504, 900, "Previous", "previous", false},
-        {&ComNext, "ComNext", 3470, 900, "Next", "next", false},
-        {&ComClose, "ComClose", 4440, 500, "Clear Play List", "clear", false},
+        { &ComPlayPause, "ComPlayPause", 240, 500, "Play", "play", false },
+        { &ComStop, "ComStop", 806, 500, "Stop", "stop", true },
+        { &ComFastB, "ComFastB", 1372, 500, "Rewind", "rewind", false },
+        { &ComFastF, "ComFastF", 1938, 500, "Forward", "forward", true },
+        { &ComPrev, "ComPrev", 2504, 900, "Previous", "previous", false },
+        { &ComNext, "ComNext", 3470, 900, "Next", "next", false },
+        { &ComClose, "ComClose", 4440, 500, "Clear Play List", "clear", false },
     };
     for (const Transport &t : transport) {
         *t.button = pictureButton(client, t.name, twRect(t.left, 6600, t.width, 500),
-                                  QLatin1String(t.picture), 22, QLatin1String(t.tip));
+            QLatin1String(t.picture), 22, QLatin1String(t.tip));
         setBackColor(*t.button, bgr(White));
         (*t.button)->setEnabled(t.enabled);
     }
     ComExit = pictureButton(client, "ComExit", twRect(5160, 6525, 1060, 615), QStringLiteral("exit"), 32);
 
-    PicPlay = pictureBox(client, "PicPlay", twRect(360, 7320, 500, 500), QStringLiteral("play"), QSize(22, 22));
-    PicPause = pictureBox(client, "PicPause", twRect(960, 7320, 500, 500), QStringLiteral("pause"),
-                          QSize(22, 22));
+    PicPlay
+        = pictureBox(client, "PicPlay", twRect(360, 7320, 500, 500), QStringLiteral("play"), QSize(22, 22));
+    PicPause
+        = pictureBox(client, "PicPause", twRect(960, 7320, 500, 500), QStringLiteral("pause"), QSize(22, 22));
     PicPlay->hide();
     PicPause->hide();
 
@@ -280,7 +280,7 @@ void Form1::buildMenus()
     mHelp->addSeparator();
     mAbout = action(mHelp, "mAbout", "About");
     // Menu shortcuts work wherever the focus is in this window.
-    for (QAction *a : {mViewFold, mHelp2})
+    for (QAction *a : { mViewFold, mHelp2 })
         a->setShortcutContext(Qt::WindowShortcut);
 }
 

@@ -39,8 +39,8 @@ int keyCodeOf(const QKeyEvent *event)
 int shiftMaskOf(const QKeyEvent *event)
 {
     const Qt::KeyboardModifiers m = event->modifiers();
-    return (m.testFlag(Qt::ShiftModifier) ? MaskShift : 0)
-        | (m.testFlag(Qt::ControlModifier) ? MaskCtrl : 0) | (m.testFlag(Qt::AltModifier) ? MaskAlt : 0);
+    return (m.testFlag(Qt::ShiftModifier) ? MaskShift : 0) | (m.testFlag(Qt::ControlModifier) ? MaskCtrl : 0)
+        | (m.testFlag(Qt::AltModifier) ? MaskAlt : 0);
 }
 
 } // namespace tunvaro

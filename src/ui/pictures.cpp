@@ -30,7 +30,7 @@ QPixmap picture(const QString &name, int size)
 QIcon pictureIcon(const QString &name)
 {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64})
+    for (int size : { 16, 24, 32, 48, 64 })
         icon.addPixmap(picture(name, size));
     return icon;
 }

@@ -29,7 +29,7 @@ QString startPath(const QString &startFolder, const QString &fileName)
 }
 
 QFileDialog *makeDialog(QWidget *parent, const QString &title, const QString &startFolder,
-                        const QString &fileName, const QString &filter)
+    const QString &fileName, const QString &filter)
 {
     auto *dialog = new QFileDialog(parent, title);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -55,14 +55,13 @@ QString qtNameFilters(const QString &filter)
         QStringList patterns;
         for (const QString &p : parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
             patterns.append(caseBlindPattern(p.trimmed()));
-        out.append(parts.at(i) + QStringLiteral(" (") + patterns.join(QLatin1Char(' '))
-                   + QLatin1Char(')'));
+        out.append(parts.at(i) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
     }
     return out.join(QStringLiteral(";;"));
 }
 
 QString QtFileDialogs::openFile(QWidget *parent, const QString &title, const QString &startFolder,
-                                const QString &fileName, const QString &filter)
+    const QString &fileName, const QString &filter)
 {
     std::unique_ptr<QFileDialog> dialog(makeDialog(parent, title, startFolder, fileName, filter));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -73,7 +72,7 @@ QString QtFileDialogs::openFile(QWidget *parent, const QString &title, const QSt
 }
 
 QString QtFileDialogs::saveFile(QWidget *parent, const QString &title, const QString &startFolder,
-                                const QString &fileName, const QString &filter)
+    const QString &fileName, const QString &filter)
 {
     std::unique_ptr<QFileDialog> dialog(makeDialog(parent, title, startFolder, fileName, filter));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -82,7 +81,8 @@ QString QtFileDialogs::saveFile(QWidget *parent, const QString &title, const QSt
     const QStringList parts = filter.split(QLatin1Char('|'));
     if (parts.size() > 1) {
         const QString first = parts.at(1).split(QLatin1Char(';')).constFirst().trimmed();
-        if (first.startsWith(QStringLiteral("*.")) && first.size() > 2 && first.indexOf(QLatin1Char('*'), 1) < 0)
+        if (first.startsWith(QStringLiteral("*.")) && first.size() > 2
+            && first.indexOf(QLatin1Char('*'), 1) < 0)
             dialog->setDefaultSuffix(first.mid(2));
     }
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())

@@ -15,9 +15,9 @@ QString qtNameFilters(const QString &filter);
 class QtFileDialogs : public FileDialogs {
 public:
     QString openFile(QWidget *parent, const QString &title, const QString &startFolder,
-                     const QString &fileName, const QString &filter) override;
+        const QString &fileName, const QString &filter) override;
     QString saveFile(QWidget *parent, const QString &title, const QString &startFolder,
-                     const QString &fileName, const QString &filter) override;
+        const QString &fileName, const QString &filter) override;
 };
 
 } // namespace tunvaro

@@ -19,7 +19,7 @@ void setBackColor(QWidget *widget, const QColor &color)
 void setForeColor(QWidget *widget, const QColor &color)
 {
     QPalette p = widget->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
         p.setColor(group, QPalette::WindowText, color);
         p.setColor(group, QPalette::Text, color);
         p.setColor(group, QPalette::ButtonText, color);

@@ -26,7 +26,7 @@ inline QRect twRect(int left, int top, int width, int height)
 constexpr QColor bgr(unsigned value)
 {
     return QColor(static_cast<int>(value & 0xff), static_cast<int>((value >> 8) & 0xff),
-                  static_cast<int>((value >> 16) & 0xff));
+        static_cast<int>((value >> 16) & 0xff));
 }
 
 void setBackColor(QWidget *widget, const QColor &color);

@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(FolderNumberText(98), QStringLiteral("98"));
         QCOMPARE(EntryName(QStringLiteral("07")), QString());
 
-        const QStringList folders = {QStringLiteral("01-/music/a/"), QStringLiteral("02-/")};
+        const QStringList folders = { QStringLiteral("01-/music/a/"), QStringLiteral("02-/") };
         QCOMPARE(FolderPath(folders, 1), QStringLiteral("/music/a/"));
         QCOMPARE(FolderPath(folders, 2), QStringLiteral("/"));
         QCOMPARE(FolderPath(folders, 3), QString());

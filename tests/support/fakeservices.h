@@ -18,10 +18,10 @@ public:
         ++lookups;
         return m_table.value(folder + name);
     }
-    void add(const QString &path, const QString &duration, const QString &artist = {},
-             const QString &year = {})
+    void add(
+        const QString &path, const QString &duration, const QString &artist = {}, const QString &year = {})
     {
-        m_table.insert(path, FileInfo{true, duration, artist, year});
+        m_table.insert(path, FileInfo { true, duration, artist, year });
     }
     int lookups = 0;
 
@@ -37,16 +37,16 @@ public:
         bool save;
         QString title, startFolder, fileName, filter;
     };
-    QString openFile(QWidget *, const QString &title, const QString &startFolder,
-                     const QString &fileName, const QString &filter) override
+    QString openFile(QWidget *, const QString &title, const QString &startFolder, const QString &fileName,
+        const QString &filter) override
     {
-        requests.append({false, title, startFolder, fileName, filter});
+        requests.append({ false, title, startFolder, fileName, filter });
         return answers.isEmpty() ? QString() : answers.takeFirst();
     }
-    QString saveFile(QWidget *, const QString &title, const QString &startFolder,
-                     const QString &fileName, const QString &filter) override
+    QString saveFile(QWidget *, const QString &title, const QString &startFolder, const QString &fileName,
+        const QString &filter) override
     {
-        requests.append({true, title, startFolder, fileName, filter});
+        requests.append({ true, title, startFolder, fileName, filter });
         return answers.isEmpty() ? QString() : answers.takeFirst();
     }
     QStringList answers;
@@ -62,7 +62,7 @@ public:
     };
     void message(QWidget *, const QString &text, const QString &title, Icon icon) override
     {
-        shown.append({text, title, icon});
+        shown.append({ text, title, icon });
     }
     QList<Shown> shown;
 };

@@ -1,6 +1,7 @@
-#include "fakedevice.h"
-#include "fakeservices.h"
+#include "formrig.h"
 #include "ui/form1.h"
+#include "ui/form2.h"
+#include "ui/form3.h"
 #include "ui/twips.h"
 
 #include <QAction>
@@ -20,30 +21,11 @@ using namespace tunvaro::test;
 
 namespace {
 
-struct Rig {
-    FakeDevice *device;
-    FakePrompts *prompts;
-    FakeOpener *opener;
-    std::unique_ptr<Form1> form;
-};
+using Rig = FormRig;
 
 Rig makeForm()
 {
-    Rig rig;
-    Form1Services services;
-    auto device = std::make_unique<FakeDevice>();
-    auto prompts = std::make_unique<FakePrompts>();
-    auto opener = std::make_unique<FakeOpener>();
-    rig.device = device.get();
-    rig.prompts = prompts.get();
-    rig.opener = opener.get();
-    services.device = std::move(device);
-    services.details = std::make_unique<FakeDetails>();
-    services.dialogs = std::make_unique<FakeDialogs>();
-    services.prompts = std::move(prompts);
-    services.opener = std::move(opener);
-    rig.form = std::make_unique<Form1>(std::move(services));
-    return rig;
+    return Rig();
 }
 
 // Place of a control in the client area, in twips (rounded to pixels).
@@ -62,8 +44,8 @@ private slots:
     {
         Rig rig = makeForm();
         Form1 &f = *rig.form;
-        for (QPushButton *b : {f.ComPlayPause, f.ComStop, f.ComFastB, f.ComFastF, f.ComPrev, f.ComNext,
-                               f.ComClose, f.comUp, f.comDw, f.ComAddG})
+        for (QPushButton *b : { f.ComPlayPause, f.ComStop, f.ComFastB, f.ComFastF, f.ComPrev, f.ComNext,
+                 f.ComClose, f.comUp, f.comDw, f.ComAddG })
             QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
         QVERIFY(f.ComExit->isEnabled());
         QVERIFY(f.ComOpen->isEnabled());
@@ -79,10 +61,10 @@ private slots:
         QCOMPARE(f.DaQui->text(), QStringLiteral("1"));
         QCOMPARE(f.Quanti->text(), QStringLiteral("10"));
         QCOMPARE(f.Tempo->text(), QStringLiteral("0"));
-        for (QWidget *w : {static_cast<QWidget *>(f.DaQui), static_cast<QWidget *>(f.Quanti),
-                           static_cast<QWidget *>(f.Tempo)})
+        for (QWidget *w : { static_cast<QWidget *>(f.DaQui), static_cast<QWidget *>(f.Quanti),
+                 static_cast<QWidget *>(f.Tempo) })
             QVERIFY(!w->isEnabled());
-        for (QLabel *l : {f.Label3, f.Label4, f.Label5, f.Label6, f.Label7})
+        for (QLabel *l : { f.Label3, f.Label4, f.Label5, f.Label6, f.Label7 })
             QCOMPARE(foreColor(l), buttonShadowColor());
         QCOMPARE(f.ComPlayPause->toolTip(), QStringLiteral("Play"));
         QVERIFY(!f.TimeMusic->isActive());
@@ -120,8 +102,10 @@ private slots:
         QTest::newRow("ListA") << QStringLiteral("ListA") << QRect(240, 795, 4215, 2010);
         QTest::newRow("ListOrigini") << QStringLiteral("ListOrigini") << QRect(240, 720, 4215, 840);
         QTest::newRow("ListB") << QStringLiteral("ListB") << QRect(240, 3250, 4215, 2010);
-        QTest::newRow("Quanti in its frame") << QStringLiteral("Quanti") << QRect(4725 + 640, 705 + 867, 615, 285);
-        QTest::newRow("TxtFile in its frame") << QStringLiteral("TxtFile") << QRect(120 + 120, 2840 + 2445, -1, 195);
+        QTest::newRow("Quanti in its frame")
+            << QStringLiteral("Quanti") << QRect(4725 + 640, 705 + 867, 615, 285);
+        QTest::newRow("TxtFile in its frame")
+            << QStringLiteral("TxtFile") << QRect(120 + 120, 2840 + 2445, -1, 195);
         QTest::newRow("ProgSong") << QStringLiteral("ProgSong") << QRect(120, 5880, 6080, 255);
         QTest::newRow("ComPlayPause") << QStringLiteral("ComPlayPause") << QRect(240, 6600, 500, 500);
         QTest::newRow("ComNext") << QStringLiteral("ComNext") << QRect(3470, 6600, 900, 500);
@@ -175,7 +159,7 @@ private slots:
         Form1 &f = *rig.form;
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        for (QWidget *target : {static_cast<QWidget *>(f.ListB), static_cast<QWidget *>(f.Origine)}) {
+        for (QWidget *target : { static_cast<QWidget *>(f.ListB), static_cast<QWidget *>(f.Origine) }) {
             target->setFocus();
             const bool before = f.ListOrigini->isVisible();
             QTest::keyClick(target, Qt::Key_F, Qt::KeyboardModifiers(modifiers));
@@ -280,7 +264,8 @@ private slots:
         else
             f.mExit->trigger();
         QVERIFY(!f.isVisible());
-        QCOMPARE(rig.device->commands, QStringList({QStringLiteral("stop MP3Play"), QStringLiteral("close MP3Play")}));
+        QCOMPARE(rig.device->commands,
+            QStringList({ QStringLiteral("stop MP3Play"), QStringLiteral("close MP3Play") }));
         QCOMPARE(ended.count(), 1);
         // A second close does not run the shutdown again.
         f.close();
@@ -304,8 +289,9 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("shortened");
         QTest::newRow("fits") << QStringLiteral("Take Five.mp3") << false;
-        QTest::newRow("too wide")
-            << QStringLiteral("A very long name of a live recording, with all the musicians named one by one.mp3") << true;
+        QTest::newRow("too wide") << QStringLiteral(
+            "A very long name of a live recording, with all the musicians named one by one.mp3")
+                                  << true;
     }
     void fitFileCaption()
     {
@@ -331,12 +317,48 @@ private slots:
         }
     }
 
+    void optionsMenu()
+    {
+        Rig rig = makeForm();
+        Form1 &f = *rig.form;
+        // The settings are there before the window was ever shown.
+        QVERIFY(!f.options().isVisible());
+        QCOMPARE(f.options().opzQuanti->text(), QStringLiteral("10"));
+        f.Quanti->setText(QStringLiteral("7"));
+        f.Tempo->setText(QStringLiteral("25"));
+        f.mOpzioni->trigger();
+        QVERIFY(f.options().isVisible());
+        QCOMPARE(f.options().opzQuanti->text(), QStringLiteral("7"));
+        QCOMPARE(f.options().opzTempo->text(), QStringLiteral("25"));
+        f.options().opzQuanti->setText(QStringLiteral("12"));
+        f.options().comExit->click();
+        QVERIFY(!f.options().isVisible());
+        QCOMPARE(f.Quanti->text(), QStringLiteral("12"));
+        QCOMPARE(f.Tempo->text(), QStringLiteral("25"));
+    }
+
+    void aboutMenu()
+    {
+        Rig rig = makeForm();
+        Form1 &f = *rig.form;
+        QVERIFY(!f.aboutWindow());
+        f.mAbout->trigger();
+        Form2 *about = f.aboutWindow();
+        QVERIFY(about && about->isVisible());
+        about->Timer1_Timer();
+        const int scrolled = about->ScrollY;
+        f.mAbout->trigger(); // brought to the front, not restarted
+        QCOMPARE(f.aboutWindow(), about);
+        QCOMPARE(about->ScrollY, scrolled);
+    }
+
     void recurringChanges()
     {
         Rig rig = makeForm();
         Form1 &f = *rig.form;
         f.GroupInputsOn();
-        QVERIFY(f.DaQui->isEnabled() && f.Quanti->isEnabled() && f.Tempo->isEnabled() && f.ComAddG->isEnabled());
+        QVERIFY(
+            f.DaQui->isEnabled() && f.Quanti->isEnabled() && f.Tempo->isEnabled() && f.ComAddG->isEnabled());
         QCOMPARE(foreColor(f.Label4), bgr(0xFFC0FF));
         f.PlayButtonShowsPause();
         QCOMPARE(f.ComPlayPause->toolTip(), QStringLiteral("Pause"));
