@@ -3,19 +3,28 @@
 namespace tunvaro::test {
 
 FormRig::FormRig()
+    : FormRig(nullptr)
 {
-    auto fakeDevice = std::make_unique<FakeDevice>();
+}
+
+FormRig::FormRig(std::unique_ptr<MciDevice> realDevice)
+{
+    std::unique_ptr<MciDevice> theDevice = std::move(realDevice);
+    if (!theDevice) {
+        auto fakeDevice = std::make_unique<FakeDevice>();
+        device = fakeDevice.get();
+        theDevice = std::move(fakeDevice);
+    }
     auto fakeDetails = std::make_unique<FakeDetails>();
     auto fakeDialogs = std::make_unique<FakeDialogs>();
     auto fakePrompts = std::make_unique<FakePrompts>();
     auto fakeOpener = std::make_unique<FakeOpener>();
-    device = fakeDevice.get();
     details = fakeDetails.get();
     dialogs = fakeDialogs.get();
     prompts = fakePrompts.get();
     opener = fakeOpener.get();
     Form1Services services;
-    services.device = std::move(fakeDevice);
+    services.device = std::move(theDevice);
     services.details = std::move(fakeDetails);
     services.dialogs = std::move(fakeDialogs);
     services.prompts = std::move(fakePrompts);

@@ -12,6 +12,8 @@ namespace tunvaro::test {
 // pointers reach the fakes the window owns.
 struct FormRig {
     FormRig();
+    // With a real device in place of the fake (device stays null).
+    explicit FormRig(std::unique_ptr<MciDevice> realDevice);
 
     FakeDevice *device = nullptr;
     FakeDetails *details = nullptr;

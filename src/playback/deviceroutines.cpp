@@ -1,0 +1,129 @@
+#include "playback/deviceroutines.h"
+
+#include "core/textconv.h"
+#include "playback/mcicommand.h"
+#include "ui/form1.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace tunvaro {
+
+namespace {
+
+const QString TimeFormatCommand = QStringLiteral("set MP3Play time format milliseconds");
+
+} // namespace
+
+DeviceRoutines::DeviceRoutines(Form1 &form)
+    : m_form(form)
+{
+}
+
+int DeviceRoutines::send(const QString &command, QString *reply)
+{
+    return m_form.device().sendString(command, reply);
+}
+
+QString DeviceRoutines::VolumeCommand() const
+{
+    return QStringLiteral("setaudio MP3Play volume to") + m_form.state.VolumeText;
+}
+
+void DeviceRoutines::MP3Play(qint32 wndHandle, const QString &sFileName)
+{
+    Q_UNUSED(wndHandle);
+    PlayerState &st = m_form.state;
+
+    // Hidden files count as absent, as in a folder listing.
+    const QFileInfo file(sFileName);
+    if (!file.isFile() || file.isHidden())
+        return;
+
+    // The path travels quoted, so no file name can change the command.
+    const int result = send(QStringLiteral("open ") + quotedArgument(sFileName)
+        + QStringLiteral(" type MPEGVideo Alias MP3Play Wait"));
+    if (result != 0) {
+        m_form.prompts().message(
+            &m_form, m_form.device().errorString(result), QString(), Prompts::Icon::Critical);
+        return;
+    }
+    send(VolumeCommand());
+    send(QStringLiteral("play MP3Play"));
+    st.PauseState = 0;
+    st.ElapsedSeconds = 0;
+    m_form.TimeMusic->start();
+    send(TimeFormatCommand);
+    QString length;
+    send(QStringLiteral("status MP3Play length"), &length);
+    st.DeviceSeconds = MillisecondsToSeconds(NumberOf(length));
+
+    // Rewind and forward only when the two lengths agree within a tenth.
+    const double device = st.DeviceSeconds;
+    const bool lengthsAgree
+        = st.ListedSeconds >= device - device / 10 && st.ListedSeconds <= device + device / 10;
+    m_form.ComFastB->setEnabled(lengthsAgree);
+    m_form.ComFastF->setEnabled(lengthsAgree);
+
+    if (st.ListedSeconds == 0) {
+        st.ListedSeconds = st.DeviceSeconds;
+        m_form.Durata->setText(TimeCaption(st.DeviceSeconds));
+    }
+    if (st.ListedSeconds == 0)
+        m_form.Durata->setText(QStringLiteral("???"));
+    m_form.ProgSong->setEnabled(false);
+}
+
+bool DeviceRoutines::IsPlaying()
+{
+    QString mode;
+    if (send(QStringLiteral("status MP3Play mode"), &mode) != 0)
+        return false;
+    return mode.left(7) == QStringLiteral("playing");
+}
+
+qint32 DeviceRoutines::GetPositionInSec()
+{
+    send(TimeFormatCommand);
+    QString position;
+    if (send(QStringLiteral("status MP3Play position"), &position) != 0)
+        return 0;
+    return MillisecondsToSeconds(NumberOf(position));
+}
+
+void DeviceRoutines::SeekTo(qint16 Delta)
+{
+    PlayerState &st = m_form.state;
+    send(TimeFormatCommand);
+    qint64 target = qint64(GetPositionInSec()) + Delta;
+    if (target >= st.DeviceSeconds)
+        target = st.DeviceSeconds;
+    if (target > st.ListedSeconds)
+        target = st.ListedSeconds;
+    if (target < 0)
+        target = 0;
+    target *= 1000;
+    if (IsPlaying())
+        send(QStringLiteral("play MP3Play from") + SpacedNumber(target));
+    st.ElapsedSeconds = GetPositionInSec();
+}
+
+void DeviceRoutines::MP3Pause()
+{
+    send(QStringLiteral("pause MP3Play"));
+}
+
+void DeviceRoutines::MP3Resume()
+{
+    send(QStringLiteral("resume MP3Play"));
+}
+
+QString DeviceRoutines::GetMCIErrorString(qint32 ErrorCode)
+{
+    return m_form.device().errorString(ErrorCode);
+}
+
+} // namespace tunvaro

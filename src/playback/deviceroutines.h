@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+namespace tunvaro {
+
+class Form1;
+
+// The main window's side of the playback device: every command string the
+// player sends is built here. The device plays one file at a time under the
+// alias MP3Play.
+class DeviceRoutines {
+public:
+    explicit DeviceRoutines(Form1 &form);
+
+    // Opens sFileName, sets the volume, starts it and the clock, and reads its
+    // length into DeviceSeconds. A file that is not there is skipped without a
+    // word; a file the device refuses shows the device's reason in a critical
+    // box and nothing else happens. wndHandle is not used by any command.
+    void MP3Play(qint32 wndHandle, const QString &sFileName);
+
+    // True exactly when the device's mode begins with "playing".
+    bool IsPlaying();
+
+    // The play position in whole seconds (halves to even); 0 when the device
+    // gives no usable answer.
+    qint32 GetPositionInSec();
+
+    // Moves the position by Delta seconds, kept within 0 and the shorter of
+    // the two known lengths; jumps only while playing. ElapsedSeconds follows
+    // the device's position either way.
+    void SeekTo(qint16 Delta);
+
+    void MP3Pause();
+    void MP3Resume();
+
+    QString GetMCIErrorString(qint32 ErrorCode);
+
+    // "setaudio MP3Play volume to" followed directly by VolumeText.
+    QString VolumeCommand() const;
+
+private:
+    int send(const QString &command, QString *reply = nullptr);
+
+    Form1 &m_form;
+};
+
+} // namespace tunvaro

@@ -1,0 +1,152 @@
+#include "playback/gstmcidevice.h"
+
+#include "playback/asxreader.h"
+#include "playback/playbackpipeline.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace tunvaro {
+
+namespace {
+
+QString keyOf(const QString &alias)
+{
+    return alias.toCaseFolded();
+}
+
+// Why a local file cannot be handed to GStreamer, or None when it can.
+MciError localFileProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return MciError::FileNotFound;
+    if (!info.isFile() || !info.isReadable())
+        return MciError::FileNotReadable;
+    if (info.size() == 0)
+        return MciError::EmptyFile;
+    return MciError::None;
+}
+
+QLatin1String modeWord(PlaybackPipeline::Mode mode)
+{
+    switch (mode) {
+    case PlaybackPipeline::Mode::Playing: return QLatin1String("playing");
+    case PlaybackPipeline::Mode::Paused: return QLatin1String("paused");
+    case PlaybackPipeline::Mode::Stopped: break;
+    }
+    return QLatin1String("stopped");
+}
+
+} // namespace
+
+GstMciDevice::GstMciDevice()
+    : m_soundfonts { QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2"),
+        QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2") }
+{
+}
+
+GstMciDevice::~GstMciDevice() = default;
+
+int GstMciDevice::fail(MciError error, const QString &detail)
+{
+    m_details.insert(toCode(error), detail);
+    return toCode(error);
+}
+
+QString GstMciDevice::errorString(int code) const
+{
+    return mciErrorText(code, m_details.value(code));
+}
+
+QString GstMciDevice::soundfont() const
+{
+    for (const QString &path : m_soundfonts) {
+        const QFileInfo info(path);
+        if (info.isFile() && info.isReadable())
+            return info.absoluteFilePath();
+    }
+    return QString();
+}
+
+int GstMciDevice::sendString(const QString &command, QString *reply)
+{
+    if (reply)
+        reply->clear();
+    const MciParseResult parsed = parseMciCommand(command);
+    if (parsed.error != MciError::None)
+        return fail(parsed.error, parsed.detail);
+    const MciCommand &c = parsed.command;
+    if (c.verb == MciVerb::Open)
+        return open(c);
+    if (c.all) {
+        m_pipelines.clear();
+        return 0;
+    }
+    const auto found = m_pipelines.find(keyOf(c.alias));
+    if (found == m_pipelines.end())
+        return fail(MciError::AliasNotOpen, c.alias);
+    PlaybackPipeline &pipeline = *found->second;
+    switch (c.verb) {
+    case MciVerb::SetAudio: pipeline.setVolume(c.volume); break;
+    case MciVerb::Play:
+        if (c.from >= 0)
+            pipeline.playFrom(c.from);
+        else
+            pipeline.play();
+        break;
+    case MciVerb::Pause: pipeline.pause(); break;
+    case MciVerb::Resume: pipeline.resume(); break;
+    case MciVerb::Stop: pipeline.stop(); break;
+    case MciVerb::Close: m_pipelines.erase(found); break;
+    case MciVerb::Set:
+        // Milliseconds are the only time format, and always in force.
+        break;
+    case MciVerb::Status: return status(pipeline, c.item, reply);
+    case MciVerb::Open: break;
+    }
+    return 0;
+}
+
+int GstMciDevice::status(PlaybackPipeline &pipeline, MciStatusItem item, QString *reply)
+{
+    QString answer;
+    switch (item) {
+    case MciStatusItem::Length: answer = QString::number(pipeline.lengthMs()); break;
+    case MciStatusItem::Position: answer = QString::number(pipeline.positionMs()); break;
+    case MciStatusItem::Mode: answer = modeWord(pipeline.mode()); break;
+    }
+    if (reply)
+        *reply = answer;
+    return 0;
+}
+
+int GstMciDevice::open(const MciCommand &command)
+{
+    if (m_pipelines.count(keyOf(command.alias)) > 0)
+        return fail(MciError::AliasInUse, command.alias);
+    if (const MciError problem = localFileProblem(command.path); problem != MciError::None)
+        return fail(problem);
+
+    QUrl target = QUrl::fromLocalFile(QFileInfo(command.path).absoluteFilePath());
+    if (command.path.endsWith(QLatin1String(".asx"), Qt::CaseInsensitive)) {
+        target = AsxReader::firstPlayable(command.path);
+        if (target.isEmpty())
+            return fail(MciError::NoPlayableAsxEntry);
+        if (target.isLocalFile()) {
+            if (const MciError problem = localFileProblem(target.toLocalFile()); problem != MciError::None)
+                return fail(problem);
+        }
+    }
+
+    if (!PlaybackPipeline::startEngine())
+        return fail(MciError::SoundSystemUnavailable);
+    auto pipeline = std::make_unique<PlaybackPipeline>(soundfont());
+    const PlaybackPipeline::Failure failure = pipeline->open(target, m_openTimeout);
+    if (failure.error != MciError::None)
+        return fail(failure.error, failure.detail);
+    m_pipelines.emplace(keyOf(command.alias), std::move(pipeline));
+    return 0;
+}
+
+} // namespace tunvaro

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "playback/mcicommand.h"
+#include "playback/mcidevice.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+namespace tunvaro {
+
+class PlaybackPipeline;
+
+// The playback device on GStreamer: one pipeline per open alias (aliases
+// ignore letter case). GStreamer is started by the first open, so a player
+// that only stops and closes never starts it.
+//
+// status replies: length and position in decimal milliseconds, mode one of
+// "playing", "paused", "stopped" (after open, after stop, and once the end of
+// the file is reached). The end of the file is noticed when the next command
+// for the alias comes in; nothing runs in between.
+class GstMciDevice : public MciDevice {
+public:
+    GstMciDevice();
+    ~GstMciDevice() override;
+
+    int sendString(const QString &command, QString *reply = nullptr) override;
+
+    // The text of code, naming the alias, decoder or word of the last
+    // failure that gave this code when there was one.
+    QString errorString(int code) const override;
+
+    // The soundfonts tried for MIDI files, in order; the first readable one
+    // is used. An empty list, or one with no readable file, refuses MIDI.
+    void setSoundfontPaths(const QStringList &paths) { m_soundfonts = paths; }
+    // How long an open may take before it is refused (a slow network stream).
+    void setOpenTimeout(std::chrono::milliseconds timeout) { m_openTimeout = timeout; }
+
+private:
+    int fail(MciError error, const QString &detail = QString());
+    int open(const MciCommand &command);
+    int status(PlaybackPipeline &pipeline, MciStatusItem item, QString *reply);
+    QString soundfont() const;
+
+    std::map<QString, std::unique_ptr<PlaybackPipeline>> m_pipelines;
+    QHash<int, QString> m_details;
+    QStringList m_soundfonts;
+    std::chrono::milliseconds m_openTimeout { 15000 };
+};
+
+} // namespace tunvaro

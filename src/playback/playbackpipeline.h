@@ -1,0 +1,90 @@
+#pragma once
+
+#include "playback/mcierror.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <chrono>
+
+typedef struct _GstElement GstElement;
+typedef struct _GstBus GstBus;
+typedef struct _GstMessage GstMessage;
+
+namespace tunvaro {
+
+// One file open on GStreamer: a playbin for the sound only, and the whole of
+// this program's GStreamer code. Runs on the caller's thread and never polls:
+// the bus is read only when a command or a status query comes in, and a sync
+// handler keeps nothing on it but the few messages the device acts on, so the
+// queue cannot grow while a file plays unattended.
+class PlaybackPipeline {
+public:
+    enum class Mode { Stopped, Playing, Paused };
+
+    struct Failure {
+        MciError error = MciError::None;
+        QString detail;
+    };
+
+    // Starts GStreamer the first time it is called; false when it cannot be
+    // started. Nothing else in the program starts it.
+    static bool startEngine();
+    static bool engineStarted();
+
+    // soundfont: the .sf2 file given to the MIDI synthesiser; empty when none
+    // was found, and then a MIDI file is refused once it is recognised.
+    explicit PlaybackPipeline(const QString &soundfont);
+    ~PlaybackPipeline();
+    PlaybackPipeline(const PlaybackPipeline &) = delete;
+    PlaybackPipeline &operator=(const PlaybackPipeline &) = delete;
+
+    // Prepares uri to play from its start and returns once the first sound is
+    // ready (mode Stopped, error None) or the file is refused, at the latest
+    // after timeout. Called once per object; a refused object only goes away.
+    Failure open(const QUrl &uri, std::chrono::milliseconds timeout);
+
+    // level: 0 (silent) to 1000 (full), linear.
+    void setVolume(int level);
+
+    // Plays from the current position; after the end of the file, from the
+    // start. Returns at once.
+    void play();
+    // Moves to ms (beyond the length: to the end) and plays from there. Returns
+    // once the move is done, so that the position reads ms straight after.
+    void playFrom(qint64 ms);
+    // Pause holds the position and only acts while playing; resume only acts
+    // while paused. Stop holds the position too; the next play goes on from it.
+    void pause();
+    void resume();
+    void stop();
+
+    // Reads what happened since the last call: the end of the file (or an
+    // error while playing) turns Playing into Stopped.
+    Mode mode();
+    // Milliseconds; 0 while unknown. After the end of the file the position
+    // is the length.
+    qint64 lengthMs();
+    qint64 positionMs();
+
+private:
+    static void onElementSetup(GstElement *playbin, GstElement *element, void *self);
+    static GstElement *makeAudioSink();
+    void noteMissingPlugin(GstMessage *message);
+    Failure failureOf(GstMessage *error) const;
+    void readBus();
+    void seekTo(qint64 ms);
+
+    QString m_soundfont;
+    GstElement *m_playbin = nullptr;
+    GstElement *m_volume = nullptr;
+    GstBus *m_bus = nullptr;
+    Mode m_mode = Mode::Stopped;
+    bool m_ended = false;
+    qint64 m_length = -1;
+    QString m_missingDecoder;
+    std::atomic<bool> m_midiWithoutSoundfont { false };
+};
+
+} // namespace tunvaro

@@ -1,0 +1,163 @@
+#include "playback/asxreader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tunvaro;
+
+namespace {
+
+QStringList list(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *item : items)
+        out.append(QString::fromUtf8(item));
+    return out;
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(content);
+}
+
+} // namespace
+
+class TestAsxReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void references_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("xml, names in any case, mismatched end tags") << QByteArray(
+            "<ASX version=\"3.0\"><Entry><Ref href=\"a.mp3\"/></ENTRY>\r\n"
+            "<entry><REF HREF=\"b.wma\" /></entry></asx>") << list({ "a.mp3", "b.wma" });
+        QTest::newRow("xml, several refs in one entry, quotes of both kinds and none")
+            << QByteArray(
+                   "<asx><entry><ref href='x y.mp3'><ref href=z.wav/><Ref Href = \"w.mid\"></entry></asx>")
+            << list({ "x y.mp3", "z.wav", "w.mid" });
+        QTest::newRow("xml, commented out entries and entry references skipped")
+            << QByteArray("<asx><!-- <entry><ref href=\"old.mp3\"/></entry> -->"
+                          "<entryref href=\"more.asx\"/><entry><ref href=\"new.mp3\"/></entry></asx>")
+            << list({ "new.mp3" });
+        QTest::newRow("xml, entities decoded")
+            << QByteArray("<asx><entry><ref href=\"http://h/s?a=1&amp;b=2&#38;c\"/></entry></asx>")
+            << list({ "http://h/s?a=1&b=2&c" });
+        QTest::newRow("xml, byte order mark and declaration") << QByteArray(
+            "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<asx><entry><ref href=\"caf\xC3\xA9.mp3\"/></entry></asx>")
+                                                              << QStringList { QStringLiteral("café.mp3") };
+        QTest::newRow("xml in Windows-1252")
+            << QByteArray("<asx><entry><ref href=\"caf\xE9 \x80.mp3\"/></entry></asx>")
+            << QStringList { QStringLiteral("café €.mp3") };
+        QTest::newRow("xml, ref without href")
+            << QByteArray("<asx><entry><ref/><ref src=\"x\"/></entry></asx>") << QStringList();
+        QTest::newRow("reference section")
+            << QByteArray("[Reference]\r\nRef1=http://host/live\r\nRef2=local.mp3\r\n")
+            << list({ "http://host/live", "local.mp3" });
+        QTest::newRow("reference section, other keys and sections ignored")
+            << QByteArray("[Other]\nRef1=no.mp3\n[reference]\nBandwidth=5\n ref2 = yes.mp3 \nRefX=no2.mp3\n")
+            << list({ "yes.mp3" });
+        QTest::newRow("plain text") << QByteArray("just some words\n") << QStringList();
+        QTest::newRow("empty") << QByteArray() << QStringList();
+    }
+    void references()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, expected);
+        QCOMPARE(AsxReader::references(content), expected);
+    }
+
+    // Each row writes files (names relative to a temporary folder) and an
+    // .asx; %DIR% in the .asx stands for that folder. expected is the chosen
+    // file relative to the folder, an address, or empty when none qualifies.
+    void firstPlayable_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QByteArray>("asx");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("relative to the playlist's folder")
+            << list({ "lists/song.mp3" }) << QByteArray("<asx><entry><ref href=\"song.mp3\"/></entry></asx>")
+            << QStringLiteral("lists/song.mp3");
+        QTest::newRow("relative, in a sub-folder")
+            << list({ "lists/sub/a.wav" })
+            << QByteArray("<asx><entry><ref href=\"sub/a.wav\"/></entry></asx>")
+            << QStringLiteral("lists/sub/a.wav");
+        QTest::newRow("relative, in the folder above")
+            << list({ "b.wma" }) << QByteArray("<asx><entry><ref href=\"../b.wma\"/></entry></asx>")
+            << QStringLiteral("b.wma");
+        QTest::newRow("first missing, second present")
+            << list({ "lists/two.mp3" })
+            << QByteArray(
+                   "<asx><entry><ref href=\"one.mp3\"/></entry><entry><ref href=\"two.mp3\"/></entry></asx>")
+            << QStringLiteral("lists/two.mp3");
+        QTest::newRow("absolute path")
+            << list({ "elsewhere/x.mid" })
+            << QByteArray("<asx><entry><ref href=\"%DIR%/elsewhere/x.mid\"/></entry></asx>")
+            << QStringLiteral("elsewhere/x.mid");
+        QTest::newRow("file address")
+            << list({ "with space/x.mp3" })
+            << QByteArray("<asx><entry><ref href=\"file://%DIR%/with%20space/x.mp3\"/></entry></asx>")
+            << QStringLiteral("with space/x.mp3");
+        QTest::newRow("http address")
+            << QStringList()
+            << QByteArray("<asx><entry><ref href=\"http://radio.example/stream.mp3\"/></entry></asx>")
+            << QStringLiteral("http://radio.example/stream.mp3");
+        QTest::newRow("https address in the reference form")
+            << QStringList()
+            << QByteArray("[Reference]\r\nRef1=mms://old.example/x\r\nRef2=https://radio.example/s\r\n")
+            << QStringLiteral("https://radio.example/s");
+        QTest::newRow("reference form, relative")
+            << list({ "lists/tone.wav" }) << QByteArray("[Reference]\r\nRef1=tone.wav\r\n")
+            << QStringLiteral("lists/tone.wav");
+        QTest::newRow("other schemes are never used")
+            << QStringList()
+            << QByteArray("<asx><entry><ref href=\"mms://h/x\"/><ref href=\"javascript:alert(1)\"/>"
+                          "<ref href=\"rtsp://h/y\"/></entry></asx>")
+            << QString();
+        QTest::newRow("another playlist is not followed")
+            << list({ "lists/other.asx" })
+            << QByteArray("<asx><entry><ref href=\"other.asx\"/></entry></asx>") << QString();
+        QTest::newRow("a folder is not a file")
+            << list({ "lists/dir.mp3/inside" })
+            << QByteArray("<asx><entry><ref href=\"dir.mp3\"/></entry></asx>") << QString();
+        QTest::newRow("nothing reachable")
+            << QStringList() << QByteArray("<asx><entry><ref href=\"gone.mp3\"/></entry></asx>") << QString();
+    }
+    void firstPlayable()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QByteArray, asx);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const QString &file : files)
+            writeFile(dir.filePath(file), QByteArray("data"));
+        const QString asxPath = dir.filePath(QStringLiteral("lists/list.asx"));
+        writeFile(asxPath, QByteArray(asx).replace("%DIR%", QFile::encodeName(dir.path())));
+
+        const QUrl chosen = AsxReader::firstPlayable(asxPath);
+        if (expected.isEmpty())
+            QVERIFY2(chosen.isEmpty(), qPrintable(chosen.toString()));
+        else if (expected.startsWith(QLatin1String("http")))
+            QCOMPARE(chosen, QUrl(expected));
+        else
+            QCOMPARE(chosen, QUrl::fromLocalFile(QFileInfo(dir.filePath(expected)).absoluteFilePath()));
+    }
+
+    void unreadablePlaylistGivesNothing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(AsxReader::firstPlayable(dir.filePath(QStringLiteral("absent.asx"))).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAsxReader)
+#include "tst_asxreader.moc"

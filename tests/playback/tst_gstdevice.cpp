@@ -1,0 +1,384 @@
+#include "core/textconv.h"
+#include "playback/gstmcidevice.h"
+#include "playback/mcicommand.h"
+#include "playback/playbackpipeline.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace tunvaro;
+
+namespace {
+
+// The fixtures were made from 1.5 s of sound; these are their lengths as
+// they decode, the encoders' delay and padding included.
+constexpr qint64 FixtureMs = 1500;
+constexpr qint64 Mp3FixtureMs = 1541;
+constexpr qint64 WmaFixtureMs = 1532;
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/") + name;
+}
+
+QString openCommand(const QString &path, const QString &alias = QStringLiteral("MP3Play"))
+{
+    return QStringLiteral("open ") + quotedArgument(path) + QStringLiteral(" type MPEGVideo Alias ") + alias
+        + QStringLiteral(" Wait");
+}
+
+} // namespace
+
+class TestGstDevice : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    GstMciDevice m_device;
+
+    // The fixture copied into the temporary folder under name.
+    QString copy(const QString &fixtureName, const QString &name)
+    {
+        const QString target = m_dir.filePath(name);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::remove(target);
+        if (!QFile::copy(fixture(fixtureName), target))
+            qFatal("cannot copy %s", qPrintable(fixtureName));
+        return target;
+    }
+
+    QString status(const QString &item, const QString &alias = QStringLiteral("MP3Play"))
+    {
+        QString reply;
+        m_device.sendString(QStringLiteral("status ") + alias + QLatin1Char(' ') + item, &reply);
+        return reply;
+    }
+    qint64 position() { return status(QStringLiteral("position")).toLongLong(); }
+    QString mode() { return status(QStringLiteral("mode")); }
+    int send(const QString &command) { return m_device.sendString(command); }
+
+private slots:
+    // Must stay the first test: nothing before it may have started GStreamer.
+    void closingWithNothingOpenLeavesGStreamerAlone()
+    {
+        QVERIFY(!PlaybackPipeline::engineStarted());
+        QCOMPARE(send(QStringLiteral("stop MP3Play")), toCode(MciError::AliasNotOpen));
+        QCOMPARE(send(QStringLiteral("close MP3Play")), toCode(MciError::AliasNotOpen));
+        QCOMPARE(send(QStringLiteral("close all")), 0);
+        QString reply = QStringLiteral("stale");
+        QCOMPARE(m_device.sendString(QStringLiteral("status MP3Play mode"), &reply),
+            toCode(MciError::AliasNotOpen));
+        QVERIFY(reply.isEmpty());
+        QCOMPARE(
+            send(openCommand(m_dir.filePath(QStringLiteral("absent.mp3")))), toCode(MciError::FileNotFound));
+        QVERIFY(!PlaybackPipeline::engineStarted());
+    }
+
+    // Without a sound card the first open falls back to a silent output and
+    // says so once; the sound libraries' own complaints do not get through.
+    void firstOpensWriteAtMostOneWarning()
+    {
+        QTemporaryFile captured;
+        QVERIFY(captured.open());
+        fflush(stderr);
+        const int saved = dup(STDERR_FILENO);
+        dup2(captured.handle(), STDERR_FILENO);
+        const QString path = copy(QStringLiteral("tone.wav"), QStringLiteral("warn.wav"));
+        int first = send(openCommand(path));
+        int closed = send(QStringLiteral("close MP3Play"));
+        int second = send(openCommand(path));
+        send(QStringLiteral("close all"));
+        fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        QCOMPARE(first, 0);
+        QCOMPARE(closed, 0);
+        QCOMPARE(second, 0);
+        QVERIFY(PlaybackPipeline::engineStarted());
+        captured.seek(0);
+        const QStringList lines
+            = QString::fromUtf8(captured.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() <= 1, qPrintable(lines.join(QLatin1Char('\n'))));
+        if (!lines.isEmpty())
+            QVERIFY2(lines.first().contains(QLatin1String("no sound output")), qPrintable(lines.first()));
+    }
+
+    void eachTypePlaysToTheEnd_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("trueLength");
+        QTest::newRow("mp3") << QStringLiteral("tone.mp3") << Mp3FixtureMs;
+        QTest::newRow("wav") << QStringLiteral("tone.wav") << FixtureMs;
+        QTest::newRow("wma") << QStringLiteral("tone.wma") << WmaFixtureMs;
+        QTest::newRow("mid") << QStringLiteral("tune.mid") << FixtureMs;
+        QTest::newRow("asx, xml form, to the mp3") << QStringLiteral("playlist.asx") << Mp3FixtureMs;
+        QTest::newRow("asx, reference form, to the wav") << QStringLiteral("reference.asx") << FixtureMs;
+    }
+    void eachTypePlaysToTheEnd()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint64, trueLength);
+        QCOMPARE(send(openCommand(fixture(file))), 0);
+        QCOMPARE(mode(), QStringLiteral("stopped"));
+        QCOMPARE(send(QStringLiteral("set MP3Play time format milliseconds")), 0);
+        const qint64 length = status(QStringLiteral("length")).toLongLong();
+        QVERIFY2(qAbs(length - trueLength) <= 50, qPrintable(QString::number(length)));
+        QCOMPARE(send(QStringLiteral("setaudio MP3Play volume to 1000")), 0);
+        QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
+        QCOMPARE(mode(), QStringLiteral("playing"));
+        QTRY_VERIFY_WITH_TIMEOUT(position() >= 300, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(mode(), QStringLiteral("stopped"), 5000);
+        QCOMPARE(position(), length);
+        QCOMPARE(send(QStringLiteral("close MP3Play")), 0);
+        QCOMPARE(m_device.sendString(QStringLiteral("status MP3Play mode")), toCode(MciError::AliasNotOpen));
+    }
+
+    void pauseHoldsAndResumeGoesOn()
+    {
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.mp3")))), 0);
+        send(QStringLiteral("play MP3Play"));
+        QTRY_VERIFY_WITH_TIMEOUT(position() >= 200, 3000);
+        QCOMPARE(send(QStringLiteral("pause MP3Play")), 0);
+        QCOMPARE(mode(), QStringLiteral("paused"));
+        const qint64 held = position();
+        QTest::qWait(300);
+        QVERIFY2(
+            qAbs(position() - held) <= 10, qPrintable(QStringLiteral("%1 -> %2").arg(held).arg(position())));
+        QCOMPARE(mode(), QStringLiteral("paused"));
+        QCOMPARE(send(QStringLiteral("resume MP3Play")), 0);
+        QCOMPARE(mode(), QStringLiteral("playing"));
+        QTRY_VERIFY_WITH_TIMEOUT(position() >= held + 200, 3000);
+        send(QStringLiteral("close all"));
+    }
+
+    void stopHoldsAndPlayGoesOn()
+    {
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.wav")))), 0);
+        send(QStringLiteral("play MP3Play"));
+        QTRY_VERIFY_WITH_TIMEOUT(position() >= 300, 3000);
+        QCOMPARE(send(QStringLiteral("stop MP3Play")), 0);
+        QCOMPARE(mode(), QStringLiteral("stopped"));
+        const qint64 held = position();
+        QTest::qWait(200);
+        QVERIFY(qAbs(position() - held) <= 10);
+        send(QStringLiteral("play MP3Play"));
+        QCOMPARE(mode(), QStringLiteral("playing"));
+        QVERIFY(position() >= held - 10);
+        QTRY_COMPARE_WITH_TIMEOUT(mode(), QStringLiteral("stopped"), 5000);
+        // After the end, play starts again from the beginning.
+        send(QStringLiteral("play MP3Play"));
+        QCOMPARE(mode(), QStringLiteral("playing"));
+        QVERIFY(position() < 300);
+        send(QStringLiteral("close all"));
+    }
+
+    void playFromLandsNearTheTarget_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("target");
+        QTest::addColumn<bool>("pausedFirst");
+        QTest::newRow("mp3 forward") << QStringLiteral("tone.mp3") << qint64(1000) << false;
+        QTest::newRow("mp3 back to 0 while paused") << QStringLiteral("tone.mp3") << qint64(0) << true;
+        QTest::newRow("wav") << QStringLiteral("tone.wav") << qint64(700) << false;
+        QTest::newRow("wma") << QStringLiteral("tone.wma") << qint64(900) << true;
+        QTest::newRow("mid") << QStringLiteral("tune.mid") << qint64(800) << false;
+    }
+    void playFromLandsNearTheTarget()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint64, target);
+        QFETCH(bool, pausedFirst);
+        QCOMPARE(send(openCommand(fixture(file))), 0);
+        send(QStringLiteral("play MP3Play"));
+        QTRY_VERIFY_WITH_TIMEOUT(position() >= 300, 3000);
+        if (pausedFirst)
+            send(QStringLiteral("pause MP3Play"));
+        QCOMPARE(send(QStringLiteral("play MP3Play from") + SpacedNumber(target)), 0);
+        const qint64 landed = position();
+        QCOMPARE(mode(), QStringLiteral("playing"));
+        QVERIFY2(qAbs(landed - target) <= 100, qPrintable(QString::number(landed)));
+        send(QStringLiteral("close all"));
+    }
+
+    void playFromBeyondTheEndEnds()
+    {
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.mp3")))), 0);
+        QCOMPARE(send(QStringLiteral("play MP3Play from 99999")), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(mode(), QStringLiteral("stopped"), 2000);
+        send(QStringLiteral("close all"));
+    }
+
+    void refusedOpens_data()
+    {
+        QTest::addColumn<QString>("file"); // relative to the temporary folder
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("broken") << QStringLiteral("broken.mp3") << toCode(MciError::NotDecodable)
+                                << QStringLiteral(
+                                       "The file could not be opened: it is damaged or not a sound file");
+        QTest::newRow("empty") << QStringLiteral("empty.mp3") << toCode(MciError::EmptyFile)
+                               << QStringLiteral("The file could not be opened: it is empty");
+        QTest::newRow("missing") << QStringLiteral("absent.wav") << toCode(MciError::FileNotFound)
+                                 << QStringLiteral("The file does not exist");
+        QTest::newRow("folder") << QStringLiteral("folder.mp3") << toCode(MciError::FileNotReadable)
+                                << QStringLiteral("The file cannot be read");
+        QTest::newRow("asx with nothing to play")
+            << QStringLiteral("nothing.asx") << toCode(MciError::NoPlayableAsxEntry)
+            << QStringLiteral("The .asx playlist has no entry that can be played");
+        QTest::newRow("asx naming a broken file")
+            << QStringLiteral("tobroken.asx") << toCode(MciError::NotDecodable)
+            << QStringLiteral("The file could not be opened: it is damaged or not a sound file");
+    }
+    void refusedOpens()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        copy(QStringLiteral("broken.mp3"), QStringLiteral("broken.mp3"));
+        copy(QStringLiteral("empty.mp3"), QStringLiteral("empty.mp3"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("folder.mp3"));
+        for (const auto &[name, content] :
+            { std::pair { "nothing.asx", "<asx><entry><ref href=\"gone.mp3\"/></entry></asx>" },
+                std::pair { "tobroken.asx", "[Reference]\r\nRef1=broken.mp3\r\n" } }) {
+            QFile asx(m_dir.filePath(QString::fromUtf8(name)));
+            QVERIFY(asx.open(QIODevice::WriteOnly));
+            asx.write(content);
+        }
+        QCOMPARE(send(openCommand(m_dir.filePath(file))), code);
+        QCOMPARE(m_device.errorString(code), text);
+        // Nothing stays open under the alias, so the next file opens.
+        QCOMPARE(send(QStringLiteral("status MP3Play mode")), toCode(MciError::AliasNotOpen));
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.wav")))), 0);
+        send(QStringLiteral("close MP3Play"));
+    }
+
+    void midiWithoutSoundfontIsRefused()
+    {
+        GstMciDevice device;
+        device.setSoundfontPaths({ m_dir.filePath(QStringLiteral("none.sf2")) });
+        const int code = device.sendString(openCommand(fixture(QStringLiteral("tune.mid"))));
+        QCOMPARE(code, toCode(MciError::NoSoundfont));
+        QCOMPARE(device.errorString(code), QStringLiteral("No soundfont for MIDI playback was found"));
+        QCOMPARE(device.sendString(openCommand(fixture(QStringLiteral("tone.mp3")))), 0);
+    }
+
+    void secondOpenOfAnAliasIsRefused()
+    {
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.mp3")))), 0);
+        const int code = send(openCommand(fixture(QStringLiteral("tone.wav")), QStringLiteral("mp3play")));
+        QCOMPARE(code, toCode(MciError::AliasInUse));
+        QCOMPARE(m_device.errorString(code), QStringLiteral("The alias mp3play is already in use"));
+        send(QStringLiteral("play MP3Play"));
+        QCOMPARE(mode(), QStringLiteral("playing"));
+        // Another alias opens beside it; close all closes both.
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.wav")), QStringLiteral("Other"))), 0);
+        QCOMPARE(status(QStringLiteral("mode"), QStringLiteral("other")), QStringLiteral("stopped"));
+        QCOMPARE(send(QStringLiteral("close all")), 0);
+        QCOMPARE(send(QStringLiteral("status MP3Play mode")), toCode(MciError::AliasNotOpen));
+        QCOMPARE(send(QStringLiteral("status Other mode")), toCode(MciError::AliasNotOpen));
+    }
+
+    void trickyNamesOpenThatVeryFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("keywords in the name") << QStringLiteral("a type waveaudio alias x wait.mp3");
+        QTest::newRow("blanks") << QStringLiteral("two  blanks and   more.mp3");
+        QTest::newRow("quotes and backslashes") << QStringLiteral("say \"hi\" \\ \\\" end\\.mp3");
+        QTest::newRow("non-ASCII") << QStringLiteral("Ünïcødé ♪ 日本語.mp3");
+        QTest::newRow("longer than 255") << QString(10, QLatin1Char('d')) + QStringLiteral("/")
+                + QString(200, QLatin1Char('e')) + QStringLiteral("/") + QString(200, QLatin1Char('f'))
+                + QStringLiteral(" x.mp3");
+    }
+    void trickyNamesOpenThatVeryFile()
+    {
+        QFETCH(QString, name);
+        const QString path = copy(QStringLiteral("tone.mp3"), name);
+        // What a parser cutting at the first blank or quote would open instead.
+        copy(QStringLiteral("broken.mp3"), QStringLiteral("a"));
+        copy(QStringLiteral("broken.mp3"), QStringLiteral("say"));
+        const int code = send(openCommand(path));
+        QCOMPARE(code, 0);
+        QCOMPARE(send(QStringLiteral("status x mode")), toCode(MciError::AliasNotOpen));
+        QVERIFY(qAbs(status(QStringLiteral("length")).toLongLong() - Mp3FixtureMs) <= 50);
+        send(QStringLiteral("play MP3Play"));
+        QCOMPARE(mode(), QStringLiteral("playing"));
+        send(QStringLiteral("close all"));
+    }
+
+    void badCommandsGiveErrors_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("code");
+        QTest::newRow("unknown command")
+            << QStringLiteral("eject MP3Play") << toCode(MciError::UnknownCommand);
+        QTest::newRow("unknown alias") << QStringLiteral("play Nobody") << toCode(MciError::AliasNotOpen);
+        QTest::newRow("status of unknown alias")
+            << QStringLiteral("status Nobody length") << toCode(MciError::AliasNotOpen);
+        QTest::newRow("no closing quote")
+            << QStringLiteral("open \"/tmp/x.mp3 alias y") << toCode(MciError::BadQuoting);
+        QTest::newRow("empty") << QString() << toCode(MciError::UnknownCommand);
+        QTest::newRow("volume out of range")
+            << QStringLiteral("setaudio MP3Play volume to 5000") << toCode(MciError::VolumeOutOfRange);
+        QTest::newRow("unknown status item")
+            << QStringLiteral("status MP3Play tempo") << toCode(MciError::UnknownKeyword);
+    }
+    void badCommandsGiveErrors()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, code);
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.wav")))), 0);
+        QString reply = QStringLiteral("stale");
+        QCOMPARE(m_device.sendString(command, &reply), code);
+        QVERIFY(reply.isEmpty());
+        QVERIFY(!m_device.errorString(code).isEmpty());
+        // The open file is untouched.
+        QCOMPARE(mode(), QStringLiteral("stopped"));
+        send(QStringLiteral("close all"));
+    }
+
+    void keywordsInAnyLetterCase()
+    {
+        const QString path = quotedArgument(fixture(QStringLiteral("tone.wav")));
+        QCOMPARE(
+            send(QStringLiteral("OPEN ") + path + QStringLiteral(" TYPE mpegvideo ALIAS Mp3Play WAIT")), 0);
+        QCOMPARE(send(QStringLiteral("SETAUDIO MP3PLAY VOLUME TO 500")), 0);
+        QCOMPARE(send(QStringLiteral("Set mp3play Time Format Milliseconds")), 0);
+        QCOMPARE(send(QStringLiteral("PLAY mp3PLAY")), 0);
+        QString reply;
+        QCOMPARE(m_device.sendString(QStringLiteral("STATUS mp3play MODE"), &reply), 0);
+        QCOMPARE(reply, QStringLiteral("playing"));
+        QCOMPARE(send(QStringLiteral("Pause MP3PLAY")), 0);
+        QCOMPARE(mode(), QStringLiteral("paused"));
+        QCOMPARE(send(QStringLiteral("CLOSE MP3PLAY")), 0);
+        QCOMPARE(send(QStringLiteral("status MP3Play mode")), toCode(MciError::AliasNotOpen));
+    }
+
+    // Every pipeline holds descriptors (its bus, its threads' wake-ups); a
+    // close that forgot one would show after a few files.
+    void closingReleasesDescriptors()
+    {
+        const auto descriptors = [] {
+            return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+        };
+        const QString open = openCommand(fixture(QStringLiteral("tone.mp3")));
+        QCOMPARE(send(open), 0);
+        send(QStringLiteral("close MP3Play"));
+        const qsizetype before = descriptors();
+        for (int i = 0; i < 20; ++i) {
+            QCOMPARE(send(open), 0);
+            send(QStringLiteral("play MP3Play"));
+            QCOMPARE(mode(), QStringLiteral("playing"));
+            send(QStringLiteral("close all"));
+        }
+        QCOMPARE(descriptors(), before);
+    }
+
+    void cleanup() { m_device.sendString(QStringLiteral("close all")); }
+};
+
+QTEST_GUILESS_MAIN(TestGstDevice)
+#include "tst_gstdevice.moc"
