@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/deviceroutines.h"
+#include "playlist/detailslookup.h"
 #include "ui/form1.h"
 
 #include <QObject>
@@ -9,7 +11,7 @@
 namespace tunvaro {
 
 // The composition of the player: the main window with its services, and the
-// subsystems' handlers wired to its controls.
+// subsystems' routines working on it.
 class Player : public QObject {
     Q_OBJECT
 
@@ -18,9 +20,13 @@ public:
     ~Player() override;
 
     Form1 &form() { return *m_form; }
+    DeviceRoutines &deviceRoutines() { return m_device; }
+    DetailsLookup &detailsLookup() { return m_details; }
 
 private:
     std::unique_ptr<Form1> m_form;
+    DeviceRoutines m_device;
+    DetailsLookup m_details;
 };
 
 } // namespace tunvaro

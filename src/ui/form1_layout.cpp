@@ -243,7 +243,7 @@ void Form1::buildControls()
 
 void Form1::buildMenus()
 {
-    auto action = [this](QMenu *menu, const char *name, const char *caption) {
+    auto action = [](QMenu *menu, const char *name, const char *caption) {
         QAction *a = menu->addAction(QLatin1String(caption));
         a->setObjectName(QLatin1String(name));
         return a;

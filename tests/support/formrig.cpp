@@ -7,7 +7,7 @@ FormRig::FormRig()
 {
 }
 
-FormRig::FormRig(std::unique_ptr<MciDevice> realDevice)
+FormRig::FormRig(std::unique_ptr<MciDevice> realDevice, std::unique_ptr<FileDetails> realDetails)
 {
     std::unique_ptr<MciDevice> theDevice = std::move(realDevice);
     if (!theDevice) {
@@ -15,17 +15,20 @@ FormRig::FormRig(std::unique_ptr<MciDevice> realDevice)
         device = fakeDevice.get();
         theDevice = std::move(fakeDevice);
     }
-    auto fakeDetails = std::make_unique<FakeDetails>();
+    std::unique_ptr<FileDetails> theDetails = std::move(realDetails);
+    if (!theDetails) {
+        auto fakeDetails = std::make_unique<FakeDetails>();
+        theDetails = std::move(fakeDetails);
+    }
     auto fakeDialogs = std::make_unique<FakeDialogs>();
     auto fakePrompts = std::make_unique<FakePrompts>();
     auto fakeOpener = std::make_unique<FakeOpener>();
-    details = fakeDetails.get();
     dialogs = fakeDialogs.get();
     prompts = fakePrompts.get();
     opener = fakeOpener.get();
     Form1Services services;
     services.device = std::move(theDevice);
-    services.details = std::move(fakeDetails);
+    services.details = std::move(theDetails);
     services.dialogs = std::move(fakeDialogs);
     services.prompts = std::move(fakePrompts);
     services.opener = std::move(fakeOpener);

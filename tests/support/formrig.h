@@ -12,8 +12,10 @@ namespace tunvaro::test {
 // pointers reach the fakes the window owns.
 struct FormRig {
     FormRig();
-    // With a real device in place of the fake (device stays null).
-    explicit FormRig(std::unique_ptr<MciDevice> realDevice);
+    // With a real device or real details in place of the fakes (their
+    // pointers below then stay null).
+    explicit FormRig(
+        std::unique_ptr<MciDevice> realDevice, std::unique_ptr<FileDetails> realDetails = nullptr);
 
     FakeDevice *device = nullptr;
     FakeDetails *details = nullptr;

@@ -1,0 +1,33 @@
+#include "app/player.h"
+#include "playback/gstmcidevice.h"
+#include "playlist/tagfiledetails.h"
+#include "ui/desktopopener.h"
+#include "ui/messageprompts.h"
+#include "ui/qtfiledialogs.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tunvaro"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tunvaro"));
+    QApplication::setDesktopFileName(QStringLiteral("tunvaro"));
+    // Fusion follows the colours the windows set on their controls on every
+    // desktop.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    tunvaro::Form1Services services;
+    services.device = std::make_unique<tunvaro::GstMciDevice>();
+    services.details = std::make_unique<tunvaro::TagFileDetails>();
+    services.dialogs = std::make_unique<tunvaro::QtFileDialogs>();
+    services.prompts = std::make_unique<tunvaro::MessagePrompts>();
+    services.opener = std::make_unique<tunvaro::DesktopOpener>();
+
+    tunvaro::Player player(std::move(services));
+    QObject::connect(
+        &player.form(), &tunvaro::Form1::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
+    player.form().show();
+    return app.exec();
+}
