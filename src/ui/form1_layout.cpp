@@ -21,21 +21,7 @@ namespace tunvaro {
 
 namespace {
 
-constexpr unsigned Black = 0x000000;
-constexpr unsigned DarkGrey = 0x404040;
-constexpr unsigned Pink = 0xFFC0FF;
-constexpr unsigned PaleCyan = 0xFFFFC0;
-constexpr unsigned Navy = 0x800000;
-constexpr unsigned Red = 0x0000FF;
-constexpr unsigned Blue = 0xFF0000;
-constexpr unsigned White = 0xFFFFFF;
-
-template <typename W> W *place(W *widget, const char *name, const QRect &rect)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(rect);
-    return widget;
-}
+using namespace colours;
 
 QFrame *frame(QWidget *parent, const char *name, const QRect &rect, unsigned back)
 {

@@ -14,9 +14,7 @@ namespace tunvaro {
 
 namespace {
 
-constexpr unsigned Black = 0x000000;
-constexpr unsigned DarkGrey = 0x404040;
-constexpr unsigned Yellow = 0x00FFFF;
+using namespace colours;
 
 // P1's sunken border takes this many pixels off every side of its outer size.
 constexpr int PictureBorder = 2;

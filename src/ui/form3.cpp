@@ -17,18 +17,7 @@ namespace tunvaro {
 
 namespace {
 
-constexpr unsigned DarkGrey = 0x404040;
-constexpr unsigned Pink = 0xFFC0FF;
-constexpr unsigned PaleCyan = 0xFFFFC0;
-constexpr unsigned Blue = 0xFF0000;
-constexpr unsigned White = 0xFFFFFF;
-
-template <typename W> W *place(W *widget, const char *name, const QRect &rect)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(rect);
-    return widget;
-}
+using namespace colours;
 
 // A white-bordered rectangle behind a group of controls.
 QFrame *shape(QWidget *parent, const char *name, const QRect &rect)

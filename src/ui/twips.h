@@ -2,8 +2,8 @@
 
 #include <QColor>
 #include <QRect>
-
-class QWidget;
+#include <QString>
+#include <QWidget>
 
 // Places and sizes are written in twips, 15 to a pixel, and colours as
 // 0x00BBGGRR (blue, green, red bytes), the way the window tables give them.
@@ -20,6 +20,27 @@ constexpr int tw(int twips)
 inline QRect twRect(int left, int top, int width, int height)
 {
     return QRect(tw(left), tw(top), tw(width), tw(height));
+}
+
+// The colours the windows are painted with, as 0x00BBGGRR.
+namespace colours {
+inline constexpr unsigned Black = 0x000000;
+inline constexpr unsigned DarkGrey = 0x404040;
+inline constexpr unsigned Pink = 0xFFC0FF;
+inline constexpr unsigned PaleCyan = 0xFFFFC0;
+inline constexpr unsigned Navy = 0x800000;
+inline constexpr unsigned Red = 0x0000FF;
+inline constexpr unsigned Blue = 0xFF0000;
+inline constexpr unsigned Yellow = 0x00FFFF;
+inline constexpr unsigned White = 0xFFFFFF;
+} // namespace colours
+
+// Names a control and puts it at rect (pixels).
+template <typename W> W *place(W *widget, const char *name, const QRect &rect)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(rect);
+    return widget;
 }
 
 // 0x00BBGGRR -> the colour.

@@ -18,6 +18,7 @@ FormRig::FormRig(std::unique_ptr<MciDevice> realDevice, std::unique_ptr<FileDeta
     std::unique_ptr<FileDetails> theDetails = std::move(realDetails);
     if (!theDetails) {
         auto fakeDetails = std::make_unique<FakeDetails>();
+        details = fakeDetails.get();
         theDetails = std::move(fakeDetails);
     }
     auto fakeDialogs = std::make_unique<FakeDialogs>();
