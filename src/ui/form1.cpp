@@ -1,9 +1,9 @@
 #include "ui/form1.h"
 
 #include "core/textconv.h"
+#include "ui/controls.h"
 #include "ui/keys.h"
 #include "ui/pictures.h"
-#include "ui/twips.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The main window's controls: places, sizes, texts and colours at creation.
+#include "ui/controls.h"
 #include "ui/form1.h"
 #include "ui/pictures.h"
-#include "ui/twips.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,16 +40,6 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, const QRec
         setBackColor(l, bgr(*back));
     setForeColor(l, bgr(fore));
     return l;
-}
-
-QLineEdit *textBox(QWidget *parent, const char *name, const QString &text, const QRect &rect, unsigned fore,
-    Qt::Alignment align = Qt::AlignLeft)
-{
-    auto *e = place(new QLineEdit(text, parent), name, rect);
-    e->setAlignment(align | Qt::AlignVCenter);
-    setBackColor(e, bgr(PaleCyan));
-    setForeColor(e, bgr(fore));
-    return e;
 }
 
 QListWidget *listBox(QWidget *parent, const char *name, const QRect &rect, unsigned back, unsigned fore)

@@ -1,7 +1,7 @@
 #include "ui/form2.h"
 
 #include "core/textconv.h"
-#include "ui/twips.h"
+#include "ui/controls.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #include "ui/form3.h"
 
+#include "ui/controls.h"
 #include "ui/keys.h"
-#include "ui/twips.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -65,16 +65,6 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, const QRec
     return l;
 }
 
-QLineEdit *textBox(QWidget *parent, const char *name, const QString &text, const QRect &rect,
-    Qt::Alignment align = Qt::AlignLeft)
-{
-    auto *e = place(new QLineEdit(text, parent), name, rect);
-    e->setAlignment(align | Qt::AlignVCenter);
-    setBackColor(e, bgr(PaleCyan));
-    setForeColor(e, bgr(Blue));
-    return e;
-}
-
 // The check boxes carry no text: the label to their right names them.
 QCheckBox *checkBox(QWidget *parent, const char *name, const QRect &rect)
 {
@@ -123,7 +113,7 @@ void Form3::buildControls()
     Line3 = line(this, "Line3", 840, 480, 2880);
     Label13
         = label(this, "Label13", QStringLiteral("Name with "), twRect(240, 600, 855, 255), Qt::AlignRight);
-    opzFiltro = textBox(this, "opzFiltro", QString(), twRect(1080, 600, 735, 285));
+    opzFiltro = textBox(this, "opzFiltro", QString(), twRect(1080, 600, 735, 285), Blue);
     Label14 = label(this, "Label14", QStringLiteral("Filetype"), twRect(1960, 600, 615, 255), Qt::AlignRight);
     optType = place(new QComboBox(this), "optType", twRect(2640, 560, 735, 315));
     optType->setEditable(true);
@@ -137,10 +127,12 @@ void Form3::buildControls()
         Qt::AlignHCenter);
     Line2 = line(this, "Line2", 840, 1440, 2880);
     Label8 = label(this, "Label8", QStringLiteral("Files (nr)"), twRect(240, 1560, 615, 255), Qt::AlignRight);
-    opzQuanti = textBox(this, "opzQuanti", QStringLiteral("10"), twRect(960, 1560, 615, 285), Qt::AlignRight);
+    opzQuanti
+        = textBox(this, "opzQuanti", QStringLiteral("10"), twRect(960, 1560, 615, 285), Blue, Qt::AlignRight);
     Label9 = label(
         this, "Label9", QStringLiteral("Duration (min) "), twRect(1680, 1560, 975, 255), Qt::AlignRight);
-    opzTempo = textBox(this, "opzTempo", QStringLiteral("0"), twRect(2760, 1560, 615, 285), Qt::AlignRight);
+    opzTempo
+        = textBox(this, "opzTempo", QStringLiteral("0"), twRect(2760, 1560, 615, 285), Blue, Qt::AlignRight);
 
     Label2 = label(
         this, "Label2", QStringLiteral("PlayList  Handling"), twRect(480, 2280, 2415, 255), Qt::AlignHCenter);

@@ -14,9 +14,11 @@ class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
     virtual QString openFile(QWidget *parent, const QString &title, const QString &startFolder,
-                             const QString &fileName, const QString &filter) = 0;
+        const QString &fileName, const QString &filter)
+        = 0;
     virtual QString saveFile(QWidget *parent, const QString &title, const QString &startFolder,
-                             const QString &fileName, const QString &filter) = 0;
+        const QString &fileName, const QString &filter)
+        = 0;
 };
 
 // Modal message boxes. An empty title shows the program's title.

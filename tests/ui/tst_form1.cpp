@@ -2,7 +2,7 @@
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
-#include "ui/twips.h"
+#include "ui/controls.h"
 
 #include <QAction>
 #include <QDir>

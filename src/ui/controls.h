@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+class QLineEdit;
+
 // Places and sizes are written in twips, 15 to a pixel, and colours as
 // 0x00BBGGRR (blue, green, red bytes), the way the window tables give them.
 namespace tunvaro {
@@ -49,6 +51,11 @@ constexpr QColor bgr(unsigned value)
     return QColor(static_cast<int>(value & 0xff), static_cast<int>((value >> 8) & 0xff),
         static_cast<int>((value >> 16) & 0xff));
 }
+
+// A text box in the pale cyan of every box of the player, text colour fore
+// (0x00BBGGRR), vertically centred.
+QLineEdit *textBox(QWidget *parent, const char *name, const QString &text, const QRect &rect, unsigned fore,
+    Qt::Alignment align = Qt::AlignLeft);
 
 void setBackColor(QWidget *widget, const QColor &color);
 void setForeColor(QWidget *widget, const QColor &color);

@@ -1,10 +1,21 @@
-#include "ui/twips.h"
+#include "ui/controls.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPalette>
 #include <QWidget>
 
 namespace tunvaro {
+
+QLineEdit *textBox(QWidget *parent, const char *name, const QString &text, const QRect &rect, unsigned fore,
+    Qt::Alignment align)
+{
+    auto *e = place(new QLineEdit(text, parent), name, rect);
+    e->setAlignment(align | Qt::AlignVCenter);
+    setBackColor(e, bgr(colours::PaleCyan));
+    setForeColor(e, bgr(fore));
+    return e;
+}
 
 void setBackColor(QWidget *widget, const QColor &color)
 {
