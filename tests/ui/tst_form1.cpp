@@ -1,8 +1,8 @@
 #include "formrig.h"
+#include "ui/controls.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
-#include "ui/controls.h"
 
 #include <QAction>
 #include <QDir>
@@ -21,14 +21,7 @@ using namespace tunvaro::test;
 
 namespace {
 
-using Rig = FormRig;
-
-Rig makeForm()
-{
-    return Rig();
-}
-
-// Place of a control in the client area, in twips (rounded to pixels).
+// Place of a control in the client area, in pixels.
 QRect clientRect(Form1 &form, QWidget *w)
 {
     return QRect(w->mapTo(form.centralWidget(), QPoint(0, 0)), w->size());
@@ -42,7 +35,7 @@ class TestForm1 : public QObject {
 private slots:
     void startUpState()
     {
-        Rig rig = makeForm();
+        FormRig rig;
         Form1 &f = *rig.form;
         for (QPushButton *b : { f.ComPlayPause, f.ComStop, f.ComFastB, f.ComFastF, f.ComPrev, f.ComNext,
                  f.ComClose, f.comUp, f.comDw, f.ComAddG })
@@ -83,7 +76,7 @@ private slots:
 
     void window()
     {
-        Rig rig = makeForm();
+        FormRig rig;
         Form1 &f = *rig.form;
         QCOMPARE(f.windowTitle(), QStringLiteral("  Tunvaro v 2.0"));
         QCOMPARE(f.centralWidget()->size(), QSize(423, 483));
@@ -117,7 +110,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QRect, twips);
-        Rig rig = makeForm();
+        FormRig rig;
         auto *w = rig.form->findChild<QWidget *>(name);
         QVERIFY(w);
         const QRect got = clientRect(*rig.form, w);
@@ -129,7 +122,7 @@ private slots:
 
     void stacking()
     {
-        Rig rig = makeForm();
+        FormRig rig;
         Form1 &f = *rig.form;
         const QList<QObject *> order = f.centralWidget()->children();
         // Later siblings lie over earlier ones.
@@ -155,7 +148,7 @@ private slots:
     {
         QFETCH(int, modifiers);
         QFETCH(bool, toggles);
-        Rig rig = makeForm();
+        FormRig rig;
         Form1 &f = *rig.form;
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -169,7 +162,7 @@ private slots:
 
     void toggleCaptions()
     {
-        Rig rig = makeForm();
+        FormRig rig;
         Form1 &f = *rig.form;
         f.show();
         f.mViewFold_Click();
@@ -182,7 +175,7 @@ private slots:
 
     void hideUsedFoldersIfShown()
     {
-        Rig rig = makeForm();
+        FormRig rig;
         Form1 &f = *rig.form;
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -202,7 +195,7 @@ private slots:
 
     void shortcutsBox()
     {
-        Rig rig = makeForm();
+        FormRig rig;
         rig.form->mShortcuts->trigger();
         QCOMPARE(rig.prompts->shown.size(), 1);
         const FakePrompts::Shown box = rig.prompts->shown.constFirst();
@@ -224,7 +217,7 @@ private slots:
 
     void helpPage()
     {
-        Rig rig = makeForm();
+        FormRig rig;
         Form1 &f = *rig.form;
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -253,7 +246,7 @@ private slots:
     void shutdown()
     {
         QFETCH(QString, how);
-        Rig rig = makeForm();
+        FormRig rig;
         Form1 &f = *rig.form;
         f.show();
         QSignalSpy ended(&f, &Form1::unloaded);
@@ -275,7 +268,7 @@ private slots:
 
     void shutdownIgnoresDeviceFailures()
     {
-        Rig rig = makeForm();
+        FormRig rig;
         rig.device->setResultForPrefix(QStringLiteral("stop"), 263);
         rig.device->setResultForPrefix(QStringLiteral("close"), 263);
         rig.form->show();
@@ -297,7 +290,7 @@ private slots:
     {
         QFETCH(QString, file);
         QFETCH(bool, shortened);
-        Rig rig = makeForm();
+        FormRig rig;
         Form1 &f = *rig.form;
         f.state.CurrentIndex = 4;
         f.state.CurrentFile = file;
@@ -319,7 +312,7 @@ private slots:
 
     void optionsMenu()
     {
-        Rig rig = makeForm();
+        FormRig rig;
         Form1 &f = *rig.form;
         // The settings are there before the window was ever shown.
         QVERIFY(!f.options().isVisible());
@@ -339,7 +332,7 @@ private slots:
 
     void aboutMenu()
     {
-        Rig rig = makeForm();
+        FormRig rig;
         Form1 &f = *rig.form;
         QVERIFY(!f.aboutWindow());
         f.mAbout->trigger();
@@ -354,7 +347,7 @@ private slots:
 
     void recurringChanges()
     {
-        Rig rig = makeForm();
+        FormRig rig;
         Form1 &f = *rig.form;
         f.GroupInputsOn();
         QVERIFY(
