@@ -6,7 +6,7 @@
 //   first lookups at least 20 times as fast as GStreamer's discoverer.
 // The files are copies of one small tagged mp3, written at start-up so that
 // they sit in the page cache.
-#include "playlist/tagfiledetails.h"
+#include "details/tagfiledetails.h"
 
 #include <QFile>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // details layer writes.
 #include "core/durationtext.h"
 #include "core/textconv.h"
-#include "playlist/durationformat.h"
+#include "details/durationformat.h"
 
 #include <cstdint>
 #include <cstdlib>

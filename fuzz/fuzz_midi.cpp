@@ -1,7 +1,7 @@
 // Any bytes at all: the MIDI length reader must return, within its caps,
 // without reading outside the buffer, and any length it gives is a real,
 // non-negative number of seconds.
-#include "playlist/midireader.h"
+#include "details/midireader.h"
 
 #include <cmath>
 #include <cstdlib>

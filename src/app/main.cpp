@@ -1,6 +1,6 @@
 #include "app/player.h"
 #include "playback/gstmcidevice.h"
-#include "playlist/tagfiledetails.h"
+#include "details/tagfiledetails.h"
 #include "ui/desktopopener.h"
 #include "ui/messageprompts.h"
 #include "ui/qtfiledialogs.h"

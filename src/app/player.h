@@ -1,7 +1,7 @@
 #pragma once
 
-#include "playback/deviceroutines.h"
-#include "playlist/detailslookup.h"
+#include "routines/deviceroutines.h"
+#include "routines/detailslookup.h"
 #include "ui/form1.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "playback/mcicommand.h"
-#include "playback/mcidevice.h"
+#include "core/mcidevice.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/mciquote.h"
 #include "playback/mcierror.h"
 
 #include <QString>
@@ -47,9 +48,5 @@ std::optional<QStringList> splitMciWords(const QString &text);
 // Reads one command; never fails silently: anything it does not understand
 // gives an error code.
 MciParseResult parseMciCommand(const QString &text);
-
-// path in double quotes, with " and \ escaped, so that splitMciWords reads it
-// back as exactly one word: a"b\c -> "a\"b\\c".
-QString quotedArgument(const QString &path);
 
 } // namespace tunvaro

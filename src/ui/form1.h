@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/playerstate.h"
-#include "playback/mcidevice.h"
-#include "playlist/filedetails.h"
+#include "core/mcidevice.h"
+#include "core/filedetails.h"
 #include "ui/abouthost.h"
 #include "ui/optionshost.h"
 #include "ui/services.h"

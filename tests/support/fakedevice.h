@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/mcidevice.h"
+#include "core/mcidevice.h"
 
 #include <QHash>
 #include <QStringList>

@@ -2,7 +2,7 @@
 #include "fakeservices.h"
 #include "playback/gstmcidevice.h"
 #include "playback/playbackpipeline.h"
-#include "playlist/tagfiledetails.h"
+#include "details/tagfiledetails.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "playlist/durationformat.h"
+#include "details/durationformat.h"
 
 namespace tunvaro {
 

@@ -1,9 +1,9 @@
-#include "playlist/tagfiledetails.h"
+#include "details/tagfiledetails.h"
 
 #include "core/textconv.h"
-#include "playlist/durationformat.h"
-#include "playlist/midireader.h"
-#include "playlist/tagreader.h"
+#include "details/durationformat.h"
+#include "details/midireader.h"
+#include "details/tagreader.h"
 
 #include <QFile>
 

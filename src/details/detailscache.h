@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playlist/filedetails.h"
+#include "core/filedetails.h"
 
 #include <QHash>
 #include <QString>

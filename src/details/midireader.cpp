@@ -1,4 +1,4 @@
-#include "playlist/midireader.h"
+#include "details/midireader.h"
 
 #include <algorithm>
 #include <vector>

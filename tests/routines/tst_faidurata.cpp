@@ -1,6 +1,6 @@
 #include "core/durationtext.h"
 #include "formrig.h"
-#include "playlist/detailslookup.h"
+#include "routines/detailslookup.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -1,6 +1,6 @@
 #include "formrig.h"
-#include "playlist/detailslookup.h"
-#include "playlist/tagfiledetails.h"
+#include "routines/detailslookup.h"
+#include "details/tagfiledetails.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "playlist/detailscache.h"
-#include "playlist/filedetails.h"
+#include "details/detailscache.h"
+#include "core/filedetails.h"
 
 namespace tunvaro {
 

@@ -1,5 +1,5 @@
-#include "playlist/midireader.h"
-#include "playlist/tagfiledetails.h"
+#include "details/midireader.h"
+#include "details/tagfiledetails.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "playlist/detailscache.h"
+#include "details/detailscache.h"
 
 #include <algorithm>
 

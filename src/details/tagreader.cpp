@@ -1,7 +1,7 @@
-#include "playlist/tagreader.h"
+#include "details/tagreader.h"
 
 #include "core/textconv.h"
-#include "playlist/eightbittext.h"
+#include "details/eightbittext.h"
 
 #include <QByteArrayView>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "playlist/eightbittext.h"
+#include "details/eightbittext.h"
 
 namespace tunvaro {
 

@@ -1,7 +1,7 @@
-#include "playback/deviceroutines.h"
+#include "routines/deviceroutines.h"
 
 #include "core/textconv.h"
-#include "playback/mcicommand.h"
+#include "core/mciquote.h"
 #include "ui/form1.h"
 
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 #include "core/durationtext.h"
-#include "playlist/durationformat.h"
+#include "details/durationformat.h"
 
 #include <QTest>
 

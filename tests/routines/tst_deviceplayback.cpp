@@ -1,5 +1,5 @@
 #include "formrig.h"
-#include "playback/deviceroutines.h"
+#include "routines/deviceroutines.h"
 #include "playback/gstmcidevice.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "playlist/detailslookup.h"
+#include "routines/detailslookup.h"
 
 #include "core/durationtext.h"
 #include "core/textconv.h"

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/filedetails.h"
+
+#include <QHash>
+
+namespace tunvaro::test {
+
+// File details from a table keyed by folder + name; anything not in the
+// table is a missing file. lookups counts the questions asked.
+class FakeDetails : public FileDetails {
+public:
+    FileInfo lookup(const QString &folder, const QString &name) override
+    {
+        ++lookups;
+        return m_table.value(folder + name);
+    }
+    void add(
+        const QString &path, const QString &duration, const QString &artist = {}, const QString &year = {})
+    {
+        m_table.insert(path, FileInfo { true, duration, artist, year });
+    }
+    int lookups = 0;
+
+private:
+    QHash<QString, FileInfo> m_table;
+};
+
+} // namespace tunvaro::test
