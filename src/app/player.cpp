@@ -1,5 +1,11 @@
 #include "app/player.h"
 
+#include <QAction>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
 namespace tunvaro {
 
 Player::Player(Form1Services services, QObject *parent)
@@ -7,9 +13,68 @@ Player::Player(Form1Services services, QObject *parent)
     , m_form(std::make_unique<Form1>(std::move(services)))
     , m_device(*m_form)
     , m_details(*m_form)
+    , m_editing(*m_form, m_details)
+    , m_transport(*m_form, m_device, m_details)
+    , m_candidates(*m_form, m_details, m_editing, m_transport)
+    , m_folders(*m_form, m_candidates, m_editing)
+    , m_playlistFile(*m_form, m_editing, m_transport)
 {
+    wireEditing();
+    wireTransport();
+    wireCandidates();
+    wireFolders();
+    wirePlaylistFile();
 }
 
 Player::~Player() = default;
+
+void Player::wireEditing()
+{
+    Form1 &f = *m_form;
+    connect(f.comUp, &QPushButton::clicked, this, [this] { m_editing.comUp_Click(); });
+    connect(f.comDw, &QPushButton::clicked, this, [this] { m_editing.comDw_Click(); });
+    connect(f.ComClose, &QPushButton::clicked, this, [this] { m_editing.ComClose_Click(); });
+    connect(f.mClearPlay, &QAction::triggered, this, [this] { m_editing.mClearPlay_Click(); });
+    connect(&f, &Form1::keyDown, this, [this](int key, int shift) { m_editing.Form_KeyDown(key, shift); });
+}
+
+void Player::wireTransport()
+{
+    Form1 &f = *m_form;
+    connect(f.ComPlayPause, &QPushButton::clicked, this, [this] { m_transport.ComPlayPause_Click(); });
+    connect(f.ComStop, &QPushButton::clicked, this, [this] { m_transport.comStop_Click(); });
+    connect(f.ComPrev, &QPushButton::clicked, this, [this] { m_transport.comPrev_Click(); });
+    connect(f.ComNext, &QPushButton::clicked, this, [this] { m_transport.ComNext_Click(); });
+    connect(f.ComFastB, &QPushButton::clicked, this, [this] { m_transport.ComFastB_Click(); });
+    connect(f.ComFastF, &QPushButton::clicked, this, [this] { m_transport.ComFastF_Click(); });
+    connect(f.ListB, &QListWidget::itemDoubleClicked, this, [this] { m_transport.ListB_DblClick(); });
+    connect(f.TimeMusic, &QTimer::timeout, this, [this] { m_transport.TimeMusic_Timer(); });
+}
+
+void Player::wireCandidates()
+{
+    Form1 &f = *m_form;
+    connect(f.ListA, &QListWidget::itemDoubleClicked, this, [this] { m_candidates.ListA_DblClick(); });
+    connect(f.ComAddG, &QPushButton::clicked, this, [this] { m_candidates.comAddG_Click(); });
+}
+
+void Player::wireFolders()
+{
+    Form1 &f = *m_form;
+    connect(f.ComOpen, &QPushButton::clicked, this, [this] { m_folders.ComOpen_Click(); });
+    connect(f.mOpen, &QAction::triggered, this, [this] { m_folders.ComOpen_Click(); });
+    connect(f.mLoad, &QAction::triggered, this, [this] { m_folders.mLoad_Click(); });
+    connect(f.mSoloU, &QAction::triggered, this, [this] { m_folders.mSoloU_Click(); });
+    connect(f.mClearThis, &QAction::triggered, this, [this] { m_folders.mClearThis_Click(); });
+    connect(f.mClearFold, &QAction::triggered, this, [this] { m_folders.mClearFold_Click(); });
+}
+
+void Player::wirePlaylistFile()
+{
+    Form1 &f = *m_form;
+    connect(f.mSavePlistok, &QAction::triggered, this, [this] { m_playlistFile.mSavePlistok_Click(); });
+    connect(f.mSavePlist, &QAction::triggered, this, [this] { m_playlistFile.mSavePlist_Click(); });
+    connect(f.mOpenPlist, &QAction::triggered, this, [this] { m_playlistFile.mOpenPlist_Click(); });
+}
 
 } // namespace tunvaro

@@ -1,7 +1,12 @@
 #pragma once
 
-#include "routines/deviceroutines.h"
+#include "routines/candidates.h"
 #include "routines/detailslookup.h"
+#include "routines/deviceroutines.h"
+#include "routines/folders.h"
+#include "routines/playlistediting.h"
+#include "routines/playlistfile.h"
+#include "routines/transport.h"
 #include "ui/form1.h"
 
 #include <QObject>
@@ -11,7 +16,7 @@
 namespace tunvaro {
 
 // The composition of the player: the main window with its services, and the
-// subsystems' routines working on it.
+// routines and handlers working on it, wired to its controls.
 class Player : public QObject {
     Q_OBJECT
 
@@ -22,11 +27,27 @@ public:
     Form1 &form() { return *m_form; }
     DeviceRoutines &deviceRoutines() { return m_device; }
     DetailsLookup &detailsLookup() { return m_details; }
+    PlaylistEditing &playlistEditing() { return m_editing; }
+    Transport &transport() { return m_transport; }
+    Candidates &candidates() { return m_candidates; }
+    Folders &folders() { return m_folders; }
+    PlaylistFile &playlistFile() { return m_playlistFile; }
 
 private:
+    void wireEditing();
+    void wireTransport();
+    void wireCandidates();
+    void wireFolders();
+    void wirePlaylistFile();
+
     std::unique_ptr<Form1> m_form;
     DeviceRoutines m_device;
     DetailsLookup m_details;
+    PlaylistEditing m_editing;
+    Transport m_transport;
+    Candidates m_candidates;
+    Folders m_folders;
+    PlaylistFile m_playlistFile;
 };
 
 } // namespace tunvaro

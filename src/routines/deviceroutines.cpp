@@ -1,7 +1,7 @@
 #include "routines/deviceroutines.h"
 
-#include "core/textconv.h"
 #include "core/mciquote.h"
+#include "core/textconv.h"
 #include "ui/form1.h"
 
 #include <QFileInfo>

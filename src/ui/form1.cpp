@@ -229,6 +229,7 @@ void Form1::Form_KeyDown(int KeyCode, int Shift)
         mViewFold->setText(
             wasVisible ? QStringLiteral("View used folders") : QStringLiteral("Hide used folders"));
     }
+    emit keyDown(KeyCode, Shift);
 }
 
 void Form1::mViewFold_Click()

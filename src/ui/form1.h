@@ -179,6 +179,9 @@ public:
 signals:
     // The window has closed and the program should end.
     void unloaded();
+    // Every key pressed in the window, after the window's own keys were
+    // handled; the playlist's Delete key is handled there.
+    void keyDown(int KeyCode, int Shift);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

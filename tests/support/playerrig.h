@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/player.h"
+#include "fakedevice.h"
+#include "fakeservices.h"
+
+#include <memory>
+
+namespace tunvaro::test {
+
+// The whole player (window, routines and their wiring) built offscreen with
+// every outside service faked; the raw pointers reach the fakes it owns.
+struct PlayerRig {
+    PlayerRig();
+    // With a real device or real details in place of the fakes (their
+    // pointers below then stay null).
+    explicit PlayerRig(
+        std::unique_ptr<MciDevice> realDevice, std::unique_ptr<FileDetails> realDetails = nullptr);
+
+    Form1 &form() { return player->form(); }
+
+    FakeDevice *device = nullptr;
+    FakeDetails *details = nullptr;
+    FakeDialogs *dialogs = nullptr;
+    FakePrompts *prompts = nullptr;
+    FakeOpener *opener = nullptr;
+    std::unique_ptr<Player> player;
+};
+
+} // namespace tunvaro::test
