@@ -35,6 +35,7 @@ void Player::wireEditing()
     connect(f.comDw, &QPushButton::clicked, this, [this] { m_editing.comDw_Click(); });
     connect(f.ComClose, &QPushButton::clicked, this, [this] { m_editing.ComClose_Click(); });
     connect(f.mClearPlay, &QAction::triggered, this, [this] { m_editing.mClearPlay_Click(); });
+    connect(&f, &Form1::ListBSelected, this, [this] { m_editing.ListB_Click(); });
     connect(&f, &Form1::keyDown, this, [this](int key, int shift) { m_editing.Form_KeyDown(key, shift); });
 }
 

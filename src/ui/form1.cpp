@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
 #include <QUrl>
@@ -66,6 +67,10 @@ Form1::~Form1()
 
 void Form1::connectOwnCommands()
 {
+    // A click or a keyboard move on the playlist selects an entry as the
+    // program's own selection does.
+    connect(ListB, &QListWidget::currentRowChanged, this, &Form1::ListBSelected);
+    connect(ListB, &QListWidget::itemClicked, this, &Form1::ListBSelected);
     connect(mViewFold, &QAction::triggered, this, &Form1::mViewFold_Click);
     connect(mExit, &QAction::triggered, this, &Form1::mExit_Click);
     connect(ComExit, &QPushButton::clicked, this, &Form1::comExit_Click);
@@ -143,6 +148,20 @@ void Form1::NextPrevious()
     ComFastB->setEnabled(false);
     ComFastF->setEnabled(false);
     ApplyTransportNeighbours();
+}
+
+void Form1::selectPlaylistEntry(int index)
+{
+    {
+        const QSignalBlocker quiet(ListB);
+        if (index >= 0 && index < ListB->count()) {
+            ListB->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+        } else {
+            ListB->clearSelection();
+            ListB->setCurrentRow(-1);
+        }
+    }
+    emit ListBSelected();
 }
 
 void Form1::FitFileCaption()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/playerstate.h"
-#include "core/mcidevice.h"
 #include "core/filedetails.h"
+#include "core/mcidevice.h"
+#include "core/playerstate.h"
 #include "ui/abouthost.h"
 #include "ui/optionshost.h"
 #include "ui/services.h"
@@ -150,6 +150,11 @@ public:
     void ApplyTransportNeighbours();
     // Stop, rewind and forward off; previous and next by position.
     void NextPrevious();
+    // Makes entry index of ListB the selected one, as a click on it would
+    // (index -1 or past the end clears the selection), and announces it
+    // through ListBSelected even when that entry was already selected.
+    void selectPlaylistEntry(int index);
+
     // Shortens TxtFile's caption while it is 4100 twips wide or more, ends a
     // shortened caption with "..." and puts the bare file name in its tool
     // tip (empty tool tip when the caption fits).
@@ -182,6 +187,8 @@ signals:
     // Every key pressed in the window, after the window's own keys were
     // handled; the playlist's Delete key is handled there.
     void keyDown(int KeyCode, int Shift);
+    // ListB's selected entry was set, by the user or by selectPlaylistEntry.
+    void ListBSelected();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
