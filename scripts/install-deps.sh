@@ -14,6 +14,9 @@ packages=(
   fonts-liberation2
   libbenchmark-dev
   xdg-utils
+  # The desktop side: the D-Bus tests' private bus and MPRIS client, the
+  # checks of the .desktop and AppStream files, the package check.
+  dbus-daemon playerctl desktop-file-utils appstream shared-mime-info lintian dpkg-dev file
 )
 
 missing=()
