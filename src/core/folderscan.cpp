@@ -1,0 +1,107 @@
+#include "core/folderscan.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+namespace tunvaro {
+
+namespace {
+
+const QString AllSoundFilter = QStringLiteral(
+    "Sound Files (*.mp3;*.wav;*.wma;*.asx;*.mid)|*.mp3;*.wav;*.wma;*.asx;*.mid|All Files (*.*)|*.*");
+
+bool isSoundType(const QString &type)
+{
+    return type == QLatin1String("mp3") || type == QLatin1String("wav") || type == QLatin1String("wma")
+        || type == QLatin1String("asx") || type == QLatin1String("mid");
+}
+
+bool isBlanksOnly(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c != QLatin1Char(' '))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString OpenDialogFilter(const ScanFilter &filter)
+{
+    if (!filter.on || !isSoundType(filter.type))
+        return AllSoundFilter;
+    const QString &t = filter.type;
+    return QStringLiteral("Sound Files (*.") + t + QStringLiteral(")|*.") + t + QStringLiteral("|") + t
+        + QStringLiteral(" Files (*.*)|*.*");
+}
+
+bool IsSoundFileName(const QString &name)
+{
+    return isSoundType(name.right(3).toLower());
+}
+
+bool AcceptCandidate(const QString &name, const QString &chosenName, const ScanFilter &filter)
+{
+    const QString type = name.right(3).toLower();
+    if (!isSoundType(type))
+        return false;
+    if (filter.on) {
+        if (!isBlanksOnly(filter.name) && !name.contains(filter.name, Qt::CaseSensitive))
+            return false;
+        if (filter.type != QLatin1String("all") && filter.type != type)
+            return false;
+    }
+    return QString::compare(name, chosenName, Qt::CaseSensitive) >= 0;
+}
+
+QString FolderOfChosenFile(const QString &path)
+{
+    QString folder = QFileInfo(path).absolutePath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+bool CandidateLess(const QString &a, const QString &b)
+{
+    const int blind = QString::compare(a, b, Qt::CaseInsensitive);
+    if (blind != 0)
+        return blind < 0;
+    return QString::compare(a, b, Qt::CaseSensitive) < 0;
+}
+
+ScanResult ScanFolder(const QString &folder, const QString &chosenName, const ScanFilter &filter,
+    const std::function<bool()> &keepGoing, int intervalMs)
+{
+    ScanResult result;
+    // Without QDir::Hidden and QDir::System, dot files, sockets, devices and
+    // broken links stay out; QDir::Files alone leaves out folders and links
+    // to folders, and the iterator never descends, so a link loop is harmless.
+    QDirIterator it(folder, QDir::Files);
+    const qint64 intervalNs = qint64(intervalMs) * 1'000'000;
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    while (it.hasNext()) {
+        if (sinceEvents.nsecsElapsed() >= intervalNs) {
+            if (!keepGoing()) {
+                result.finished = false;
+                return result;
+            }
+            sinceEvents.restart();
+        }
+        const QString name = it.nextFileInfo().fileName();
+        if (!AcceptCandidate(name, chosenName, filter))
+            continue;
+        // Bytes that do not decode come back as U+FFFD; such a text no longer
+        // names the file, which then could be neither looked up nor played.
+        if (name.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(folder + name))
+            continue;
+        result.names.append(name);
+    }
+    result.finished = keepGoing();
+    return result;
+}
+
+} // namespace tunvaro

@@ -1,0 +1,272 @@
+#include "core/folderscan.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace tunvaro;
+
+namespace {
+
+ScanFilter filterOf(bool on, const QString &type, const QString &name)
+{
+    return ScanFilter { on, type, name };
+}
+
+bool touch(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly);
+}
+
+QStringList sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestFolderScan : public QObject {
+    Q_OBJECT
+
+private slots:
+    void accept_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("accepted");
+        const QString all = QStringLiteral("all");
+        const QString a = QStringLiteral("a.mp3");
+        // Type by the last three letters, in any case.
+        QTest::newRow("mp3") << QStringLiteral("b.mp3") << a << true << all << QString() << true;
+        QTest::newRow("capitals") << QStringLiteral("SONG.MP3") << QString() << true << all << QString()
+                                  << true;
+        QTest::newRow("mixed wav") << QStringLiteral("x.WaV") << a << true << all << QString() << true;
+        QTest::newRow("wma asx mid") << QStringLiteral("z.mid") << a << true << all << QString() << true;
+        QTest::newRow("no dot") << QStringLiteral("songmp3") << a << true << all << QString() << true;
+        QTest::newRow("text file") << QStringLiteral("notes.txt") << a << true << all << QString() << false;
+        QTest::newRow("mp4") << QStringLiteral("film.mp4") << a << true << all << QString() << false;
+        QTest::newRow("two letters") << QStringLiteral("mp") << QString() << false << all << QString()
+                                     << false;
+        QTest::newRow("filter off") << QStringLiteral("b.wav") << a << false << QStringLiteral("mp3")
+                                    << QStringLiteral("Live") << true;
+        // The type setting, compared exactly.
+        QTest::newRow("type mp3 takes mp3")
+            << QStringLiteral("b.MP3") << a << true << QStringLiteral("mp3") << QString() << true;
+        QTest::newRow("type mp3 refuses wav")
+            << QStringLiteral("b.wav") << a << true << QStringLiteral("mp3") << QString() << false;
+        QTest::newRow("type MP3 takes nothing")
+            << QStringLiteral("b.mp3") << a << true << QStringLiteral("MP3") << QString() << false;
+        QTest::newRow("type All takes nothing")
+            << QStringLiteral("b.mp3") << a << true << QStringLiteral("All") << QString() << false;
+        QTest::newRow("type typed junk")
+            << QStringLiteral("b.mp3") << a << true << QStringLiteral("xyz") << QString() << false;
+        // The name setting, exactly as typed.
+        QTest::newRow("name found") << QStringLiteral("b Live.mp3") << a << true << all
+                                    << QStringLiteral("Live") << true;
+        QTest::newRow("Live refuses live")
+            << QStringLiteral("live.mp3") << a << true << all << QStringLiteral("Live") << false;
+        QTest::newRow("blanks only refuse nothing")
+            << QStringLiteral("b.mp3") << a << true << all << QStringLiteral("   ") << true;
+        QTest::newRow("blanks inside count")
+            << QStringLiteral("bLive.mp3") << a << true << all << QStringLiteral(" Live") << false;
+        // The first file, by character codes.
+        QTest::newRow("chosen itself") << a << a << true << all << QString() << true;
+        QTest::newRow("before chosen") << QStringLiteral("Z.mp3") << a << true << all << QString() << false;
+        QTest::newRow("b picked, C left out")
+            << QStringLiteral("C.mp3") << QStringLiteral("b.mp3") << true << all << QString() << false;
+        QTest::newRow("C picked, b taken")
+            << QStringLiteral("b.mp3") << QStringLiteral("C.mp3") << true << all << QString() << true;
+        QTest::newRow("shorter is less")
+            << QStringLiteral("b.mp3") << QStringLiteral("b.mp3x") << false << all << QString() << false;
+        QTest::newRow("longer is greater")
+            << QStringLiteral("b.mp3.mp3") << QStringLiteral("b.mp3") << false << all << QString() << true;
+        QTest::newRow("chosen not a sound file")
+            << QStringLiteral("s.mp3") << QStringLiteral("readme.txt") << true << all << QString() << true;
+    }
+    void accept()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, chosen);
+        QFETCH(bool, on);
+        QFETCH(QString, type);
+        QFETCH(QString, filter);
+        QFETCH(bool, accepted);
+        QCOMPARE(AcceptCandidate(name, chosen, filterOf(on, type, filter)), accepted);
+    }
+
+    void dialogFilter_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("filter");
+        const QString general = QStringLiteral(
+            "Sound Files (*.mp3;*.wav;*.wma;*.asx;*.mid)|*.mp3;*.wav;*.wma;*.asx;*.mid|All Files (*.*)|*.*");
+        QTest::newRow("all") << true << QStringLiteral("all") << general;
+        QTest::newRow("mp3") << true << QStringLiteral("mp3")
+                             << QStringLiteral("Sound Files (*.mp3)|*.mp3|mp3 Files (*.*)|*.*");
+        QTest::newRow("mid") << true << QStringLiteral("mid")
+                             << QStringLiteral("Sound Files (*.mid)|*.mid|mid Files (*.*)|*.*");
+        QTest::newRow("asx") << true << QStringLiteral("asx")
+                             << QStringLiteral("Sound Files (*.asx)|*.asx|asx Files (*.*)|*.*");
+        QTest::newRow("capitals") << true << QStringLiteral("MP3") << general;
+        QTest::newRow("junk") << true << QStringLiteral("ogg") << general;
+        QTest::newRow("switch off") << false << QStringLiteral("wav") << general;
+    }
+    void dialogFilter()
+    {
+        QFETCH(bool, on);
+        QFETCH(QString, type);
+        QFETCH(QString, filter);
+        QCOMPARE(OpenDialogFilter(filterOf(on, type, QString())), filter);
+    }
+
+    void chosenFolder_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("folder") << QStringLiteral("/home/ann/Jazz/Take Five.mp3")
+                                << QStringLiteral("/home/ann/Jazz/");
+        QTest::newRow("root") << QStringLiteral("/x.mp3") << QStringLiteral("/");
+        QTest::newRow("dots cleaned")
+            << QStringLiteral("/home/ann/./Jazz/../Jazz/a.mp3") << QStringLiteral("/home/ann/Jazz/");
+    }
+    void chosenFolder()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, folder);
+        QCOMPARE(FolderOfChosenFile(path), folder);
+    }
+
+    void fileManagerOrder()
+    {
+        QStringList names
+            = { QStringLiteral("01-b.mp3"), QStringLiteral("01-C.mp3"), QStringLiteral("01-a.mp3"),
+                  QStringLiteral("01-B.mp3"), QStringLiteral("01-_x.mp3"), QStringLiteral("01-10.mp3"),
+                  QStringLiteral("01-2.mp3"), QStringLiteral("01-Ä.mp3"), QStringLiteral("01-ä.mp3") };
+        std::sort(names.begin(), names.end(), CandidateLess);
+        const QStringList expected
+            = { QStringLiteral("01-10.mp3"), QStringLiteral("01-2.mp3"), QStringLiteral("01-_x.mp3"),
+                  QStringLiteral("01-a.mp3"), QStringLiteral("01-B.mp3"), QStringLiteral("01-b.mp3"),
+                  QStringLiteral("01-C.mp3"), QStringLiteral("01-Ä.mp3"), QStringLiteral("01-ä.mp3") };
+        QCOMPARE(names, expected);
+        QVERIFY(!CandidateLess(QStringLiteral("a"), QStringLiteral("a")));
+    }
+
+    // A real folder with what a user's folder holds besides sound files.
+    void scanFolder()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = dir.path() + QLatin1Char('/');
+        for (const char *name : { "a.mp3", "B.WAV", "c.mid", "notes.txt", ".hidden.mp3", "d.wma", "e.asx" })
+            QVERIFY(touch(folder + QLatin1String(name)));
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("sub.mp3")));
+        QVERIFY(touch(folder + QStringLiteral("sub.mp3/inner.mp3")));
+        // A link to a folder, a link to itself, a broken link and a link to a file.
+        QVERIFY(QFile::link(folder + QStringLiteral("sub.mp3"), folder + QStringLiteral("tofolder.mp3")));
+        QVERIFY(QFile::link(folder + QStringLiteral("loop.mp3"), folder + QStringLiteral("loop.mp3")));
+        QVERIFY(QFile::link(folder + QStringLiteral("gone.mp3"), folder + QStringLiteral("broken.mp3")));
+        QVERIFY(QFile::link(folder + QStringLiteral("a.mp3"), folder + QStringLiteral("tofile.mp3")));
+
+        int asked = 0;
+        const ScanResult all = ScanFolder(folder, QStringLiteral("B.WAV"), ScanFilter {}, [&] {
+            ++asked;
+            return true;
+        });
+        QVERIFY(all.finished);
+        QVERIFY(asked >= 1);
+        QCOMPARE(sorted(all.names),
+            QStringList({ QStringLiteral("B.WAV"), QStringLiteral("a.mp3"), QStringLiteral("c.mid"),
+                QStringLiteral("d.wma"), QStringLiteral("e.asx"), QStringLiteral("tofile.mp3") }));
+
+        const ScanResult mp3 = ScanFolder(folder, QString(),
+            filterOf(true, QStringLiteral("mp3"), QStringLiteral("to")), [] { return true; });
+        QCOMPARE(mp3.names, QStringList { QStringLiteral("tofile.mp3") });
+    }
+
+    void oddBytes()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+        // Latin-1 "é" alone is not UTF-8: such a name cannot be named again.
+        const QByteArray odd = folder + "caf\xe9.mp3";
+        const int fd = ::open(odd.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        QVERIFY(touch(dir.path() + QStringLiteral("/café.mp3")));
+        QVERIFY(touch(dir.path() + QStringLiteral("/\uFFFD.mp3")));
+        const ScanResult result
+            = ScanFolder(dir.path() + QLatin1Char('/'), QString(), ScanFilter {}, [] { return true; });
+        QCOMPARE(
+            sorted(result.names), QStringList({ QStringLiteral("café.mp3"), QStringLiteral("\uFFFD.mp3") }));
+        // QTemporaryDir cannot name it either.
+        QCOMPARE(::unlink(odd.constData()), 0);
+    }
+
+    void unreadableOrMissing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString locked = dir.path() + QStringLiteral("/locked/");
+        QVERIFY(QDir().mkpath(locked));
+        QVERIFY(touch(locked + QStringLiteral("a.mp3")));
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions {}));
+        const bool root = ::geteuid() == 0;
+        const ScanResult lockedResult = ScanFolder(locked, QString(), ScanFilter {}, [] { return true; });
+        QFile::setPermissions(
+            locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (!root)
+            QVERIFY(lockedResult.names.isEmpty());
+        QVERIFY(lockedResult.finished);
+
+        const ScanResult missing = ScanFolder(
+            dir.path() + QStringLiteral("/none/"), QString(), ScanFilter {}, [] { return true; });
+        QVERIFY(missing.names.isEmpty());
+        QVERIFY(missing.finished);
+    }
+
+    // Events run every interval, not for every name; a "no" ends the scan.
+    void keepGoing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(touch(dir.path() + QStringLiteral("/%1.mp3").arg(i)));
+        const QString folder = dir.path() + QLatin1Char('/');
+
+        int asked = 0;
+        const ScanResult quick = ScanFolder(folder, QString(), ScanFilter {}, [&] {
+            ++asked;
+            return true;
+        });
+        QCOMPARE(quick.names.size(), 300);
+        QVERIFY(asked < 300);
+
+        asked = 0;
+        const ScanResult stopped = ScanFolder(
+            folder, QString(), ScanFilter {},
+            [&] {
+                ++asked;
+                return false;
+            },
+            0);
+        QVERIFY(!stopped.finished);
+        QCOMPARE(asked, 1);
+        QVERIFY(stopped.names.size() < 300);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFolderScan)
+#include "tst_folderscan.moc"
