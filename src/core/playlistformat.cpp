@@ -1,0 +1,250 @@
+#include "core/playlistformat.h"
+
+#include "core/entries.h"
+
+#include <QHash>
+#include <QIODevice>
+
+#include <algorithm>
+
+namespace tunvaro {
+
+namespace {
+
+constexpr qsizetype ChunkBytes = 65536;
+
+const QString HeaderTag = QStringLiteral("@ ");
+const QString FolderTag = QStringLiteral("# ");
+const QString EntryTag = QStringLiteral("$ ");
+// The header of a playlist saved before any entry was prepared or totalled.
+const QString BareHeader = QStringLiteral("@ -");
+
+// Windows-1252 at 0x80..0x9F, eight to a row; every other byte is the
+// Unicode code point of the same number. The five bytes the code page
+// leaves undefined become the control characters of the same number, as
+// Windows maps them.
+// clang-format off
+constexpr char16_t Cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+// clang-format on
+
+// Collects lines from chunks of bytes; a line that grows past the limit is
+// dropped and the rest of it skipped up to its line end.
+class LineSplitter {
+public:
+    explicit LineSplitter(QStringList &lines)
+        : m_lines(lines)
+    {
+    }
+
+    // False when keepGoing said stop.
+    bool feed(QByteArrayView bytes, const std::function<bool()> &keepGoing)
+    {
+        while (!bytes.isEmpty()) {
+            const qsizetype end = bytes.indexOf('\n');
+            const QByteArrayView piece = end < 0 ? bytes : bytes.first(end);
+            append(piece);
+            if (end < 0)
+                return true;
+            if (keepGoing && !keepGoing())
+                return false;
+            finishLine();
+            bytes = bytes.sliced(end + 1);
+        }
+        return true;
+    }
+
+    bool finish(const std::function<bool()> &keepGoing)
+    {
+        if (m_pending.isEmpty() && !m_skipping)
+            return true;
+        if (keepGoing && !keepGoing())
+            return false;
+        finishLine();
+        return true;
+    }
+
+private:
+    void append(QByteArrayView piece)
+    {
+        if (m_skipping)
+            return;
+        // One byte more for the CR of a CR LF line end.
+        if (m_pending.size() + piece.size() > MaxPlaylistLineBytes + 1) {
+            m_skipping = true;
+            m_pending.clear();
+            return;
+        }
+        m_pending.append(piece);
+    }
+
+    void finishLine()
+    {
+        if (!m_skipping) {
+            QByteArrayView line(m_pending);
+            if (m_first && line.startsWith("\xEF\xBB\xBF"))
+                line = line.sliced(3);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (line.size() <= MaxPlaylistLineBytes)
+                m_lines.append(playlistLineText(line));
+        }
+        m_first = false;
+        m_skipping = false;
+        m_pending.clear();
+    }
+
+    QStringList &m_lines;
+    QByteArray m_pending;
+    bool m_skipping = false;
+    bool m_first = true;
+};
+
+} // namespace
+
+QString playlistLineText(QByteArrayView bytes)
+{
+    if (bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        *out++ = QChar(byte >= 0x80 && byte < 0xA0 ? Cp1252High[byte - 0x80] : static_cast<char16_t>(byte));
+    }
+    return text;
+}
+
+LinesRead readPlaylistLines(QIODevice &device, QStringList &lines, const std::function<bool()> &keepGoing)
+{
+    LineSplitter splitter(lines);
+    // A small file needs no bigger buffer than itself (and one byte to see
+    // its end).
+    qsizetype chunkBytes = ChunkBytes;
+    if (!device.isSequential())
+        chunkBytes = std::clamp<qint64>(device.size() - device.pos() + 1, 1, ChunkBytes);
+    QByteArray chunk(chunkBytes, Qt::Uninitialized);
+    for (;;) {
+        if (keepGoing && !keepGoing())
+            return LinesRead::Stopped;
+        const qint64 got = device.read(chunk.data(), chunk.size());
+        if (got < 0)
+            return LinesRead::Failed;
+        if (got == 0)
+            break;
+        if (!splitter.feed(QByteArrayView(chunk.constData(), got), keepGoing))
+            return LinesRead::Stopped;
+    }
+    return splitter.finish(keepGoing) ? LinesRead::Complete : LinesRead::Stopped;
+}
+
+PlaylistLoad readPlaylist(const QStringList &lines, const QStringList &foldersInUse, int folderCount)
+{
+    PlaylistLoad load;
+    bool headerSeen = false;
+
+    // Folder number in use for each path, the tail "-<path>" of its entry;
+    // the first entry wins, as a search from the top would find it.
+    QHash<QString, QString> numberOfTail;
+    for (const QString &folder : foldersInUse)
+        numberOfTail.insert(folder.mid(2), folder.left(2));
+
+    // The renumbering table: for each folder number of the file, the number
+    // the first folder line with it was given here (empty when that folder
+    // was refused). Entry and header lines look their number up in it.
+    QHash<QString, QString> newNumberOf;
+
+    for (const QString &line : lines) {
+        if (line == BareHeader) {
+            headerSeen = true;
+            continue;
+        }
+        if (line.size() < 4)
+            continue;
+        const QStringView tag = QStringView(line).first(2);
+        const QString rest = line.mid(2);
+        const QString number = rest.left(2);
+        const QString tail = rest.mid(2);
+
+        if (tag == HeaderTag) {
+            if (!headerSeen)
+                load.header = rest;
+            headerSeen = true;
+        } else if (tag == FolderTag) {
+            QString newNumber = numberOfTail.value(tail);
+            if (newNumber.isNull()) {
+                ++folderCount;
+                if (folderCount > MaxFolderNumber) {
+                    load.folderRefused = true;
+                    newNumber = QLatin1String("");
+                } else {
+                    newNumber = FolderNumberText(folderCount);
+                    numberOfTail.insert(tail, newNumber);
+                    load.newFolders.append(newNumber + tail);
+                }
+            }
+            if (!newNumberOf.contains(number))
+                newNumberOf.insert(number, newNumber);
+        } else if (tag == EntryTag) {
+            const auto row = newNumberOf.constFind(number);
+            if (row != newNumberOf.cend() && !row->isEmpty())
+                load.entries.append(*row + tail);
+        }
+    }
+
+    if (!load.header.isEmpty()) {
+        const auto row = newNumberOf.constFind(load.header.left(2));
+        if (row == newNumberOf.cend())
+            load.restartEntry = load.header;
+        else if (!row->isEmpty())
+            load.restartEntry = *row + load.header.mid(2);
+    }
+
+    load.folderCount = 0;
+    for (const QString &folder : foldersInUse)
+        load.folderCount = std::max(load.folderCount, EntryFolderNumber(folder));
+    for (const QString &folder : std::as_const(load.newFolders))
+        load.folderCount = std::max(load.folderCount, EntryFolderNumber(folder));
+    return load;
+}
+
+QString headerFolderTag(
+    const QStringList &entries, qsizetype currentIndex, const QString &currentFile, const QString &folderTag)
+{
+    // The same name stands in many folders ("01 Intro.mp3"), and one name can
+    // end another ("my song.mp3", "song.mp3"): the current entry and whole
+    // names come first.
+    if (!currentFile.isEmpty()) {
+        if (currentIndex >= 0 && currentIndex < entries.size()
+            && EntryName(entries.at(currentIndex)) == currentFile)
+            return EntryFolderTag(entries.at(currentIndex));
+        for (const QString &entry : entries) {
+            if (EntryName(entry) == currentFile)
+                return EntryFolderTag(entry);
+        }
+    }
+    for (const QString &entry : entries) {
+        if (entry.endsWith(currentFile))
+            return EntryFolderTag(entry);
+    }
+    return folderTag;
+}
+
+QByteArray playlistFileBytes(
+    const QString &folderTag, const QString &name, const QStringList &folders, const QStringList &entries)
+{
+    static const QByteArray LineEnd("\r\n");
+    QByteArray bytes;
+    bytes += HeaderTag.toUtf8() + folderTag.toUtf8() + '-' + name.toUtf8() + LineEnd;
+    for (const QString &folder : folders)
+        bytes += FolderTag.toUtf8() + folder.toUtf8() + LineEnd;
+    for (const QString &entry : entries)
+        bytes += EntryTag.toUtf8() + entry.toUtf8() + LineEnd;
+    return bytes;
+}
+
+} // namespace tunvaro

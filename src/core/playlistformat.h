@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QIODevice;
+
+// The playlist file (".plt"): one record a line, each line ended by CR LF,
+// each line opening with a two-character tag:
+//   "@ 02-track07.mp3"    the header: folder number and name of the file last
+//                         played ("@ 02-" when the name is not kept)
+//   "# 01-/home/ann/Music/"  one folder line per used folder, as in the
+//                         folder list
+//   "$ 01-intro.wav"      one entry line per playlist entry, in play order
+// Written in UTF-8. Read in UTF-8, a line that is not valid UTF-8 as
+// Windows-1252, so playlists written on Windows open too; LF alone ends a
+// line as well as CR LF. The folder numbers in a file are those of the run
+// that wrote it; the reader gives the folders this run's numbers.
+namespace tunvaro {
+
+// Lines longer than this many bytes are skipped whole: no system names a
+// folder or a file that long, and the line is never held in memory.
+inline constexpr qsizetype MaxPlaylistLineBytes = 65536;
+
+// How reading the lines of a playlist file ended.
+enum class LinesRead {
+    Complete, // every line up to the end of the file
+    Failed, // the device reported an error; its errorString() says why
+    Stopped, // keepGoing answered false
+};
+
+// Reads every line of device (open for reading) into lines, decoded as the
+// format says, without their line ends. A UTF-8 byte order mark at the start
+// is dropped; a last line without a line end counts. keepGoing, when given,
+// is asked before every line and may let window events run; false ends the
+// reading with Stopped.
+LinesRead readPlaylistLines(
+    QIODevice &device, QStringList &lines, const std::function<bool()> &keepGoing = {});
+
+// One line's bytes (without its line end) as text: UTF-8 when valid, else
+// Windows-1252.
+QString playlistLineText(QByteArrayView bytes);
+
+// What a playlist file adds to the player, in this run's folder numbers.
+struct PlaylistLoad {
+    // Folder entries for folders the file names that are not in use yet,
+    // numbered on from the folder count; to be appended to the folder list.
+    QStringList newFolders;
+    // The file's entries in file order, renumbered; entries whose folder
+    // number no earlier folder line gave are left out.
+    QStringList entries;
+    // The header's text after "@ " as read ("02-track07.mp3"); empty without
+    // a header line and for the header "@ -".
+    QString header;
+    // The header renumbered into a whole entry text ("05-track07.mp3"); as
+    // read when no folder line has its number; empty when there is no header
+    // or its folder was refused.
+    QString restartEntry;
+    // A folder would have got the number 99 or more: it and every later new
+    // folder were refused and their entries left out.
+    bool folderRefused = false;
+    // The highest folder number in use afterwards, 0 with no folders.
+    int folderCount = 0;
+};
+
+// Reads the lines of a playlist file against the folders already in use
+// (folder entries in list order) and the folder count. A folder line whose
+// path (compared as exact text) is in use keeps that folder's number; a new
+// one gets folderCount + 1, and so on. Lines shorter than four characters
+// are ignored, except "@ -", the header of a playlist saved before anything
+// was played; lines with another tag are ignored; a second header line is
+// ignored; a folder line after entry lines is taken as usual (it serves the
+// entry lines after it); any number of folder lines is taken.
+PlaylistLoad readPlaylist(const QStringList &lines, const QStringList &foldersInUse, int folderCount);
+
+// The folder number Save writes into the header, for the file last played
+// (currentFile, a bare file name). Taken from the current entry when its
+// name is currentFile, else from the first entry named currentFile, else
+// from the first entry whose text ends with currentFile (an empty
+// currentFile gives the first entry's number); folderTag when no entry
+// qualifies, an empty playlist among them.
+QString headerFolderTag(
+    const QStringList &entries, qsizetype currentIndex, const QString &currentFile, const QString &folderTag);
+
+// The bytes of a playlist file: the header "@ " + folderTag + "-" + name,
+// then "# " + every folder entry, then "$ " + every playlist entry, each
+// line ended by CR LF, in UTF-8.
+QByteArray playlistFileBytes(
+    const QString &folderTag, const QString &name, const QStringList &folders, const QStringList &entries);
+
+} // namespace tunvaro

@@ -1,0 +1,304 @@
+#include "core/playlistformat.h"
+
+#include <QBuffer>
+#include <QTest>
+
+using namespace tunvaro;
+
+namespace {
+
+QStringList list(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *item : items)
+        out.append(QString::fromUtf8(item));
+    return out;
+}
+
+QStringList linesOf(const QByteArray &bytes, LinesRead *outcome = nullptr)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QStringList lines;
+    const LinesRead result = readPlaylistLines(buffer, lines);
+    if (outcome)
+        *outcome = result;
+    return lines;
+}
+
+// A device whose every read fails, as a file on a failing disk does.
+class BrokenDevice : public QIODevice {
+protected:
+    qint64 readData(char *, qint64) override
+    {
+        setErrorString(QStringLiteral("Input/output error"));
+        return -1;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+};
+
+} // namespace
+
+class TestPlaylistFormat : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Bytes to lines: line ends, encodings, the byte order mark and the
+    // length limit.
+    void lines_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty file") << QByteArray() << QStringList();
+        QTest::newRow("CR LF") << QByteArray("@ 01-a.mp3\r\n# 01-/m/\r\n")
+                               << list({ "@ 01-a.mp3", "# 01-/m/" });
+        QTest::newRow("LF only") << QByteArray("@ 01-a.mp3\n# 01-/m/\n")
+                                 << list({ "@ 01-a.mp3", "# 01-/m/" });
+        QTest::newRow("no last line end") << QByteArray("$ 01-a\r\n$ 01-b") << list({ "$ 01-a", "$ 01-b" });
+        QTest::newRow("empty lines kept") << QByteArray("\r\n\n$ 01-b\r\n") << list({ "", "", "$ 01-b" });
+        QTest::newRow("UTF-8") << QByteArray("$ 01-Caf\xC3\xA9 \xE2\x82\xAC.mp3\r\n")
+                               << list({ "$ 01-Café €.mp3" });
+        QTest::newRow("Windows-1252 per line")
+            << QByteArray("$ 01-Caf\xE9 \x80\x92.mp3\r\n$ 01-Caf\xC3\xA9.mp3\r\n")
+            << list({ "$ 01-Café €’.mp3", "$ 01-Café.mp3" });
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF@ 01-a\r\n\xEF\xBB\xBF$ 01-b\r\n")
+                                         << list({ "@ 01-a", "\xEF\xBB\xBF$ 01-b" });
+        QTest::newRow("CR inside a line stays") << QByteArray("$ 01-a\rb\r\n") << list({ "$ 01-a\rb" });
+        QTest::newRow("NUL bytes") << QByteArray("$ 01-a\0b\r\n", 10)
+                                   << QStringList { QStringLiteral("$ 01-a") + QChar(0) + QLatin1Char('b') };
+
+        const QByteArray longest = "$ 01-" + QByteArray(MaxPlaylistLineBytes - 5, 'x');
+        QTest::newRow("longest line kept")
+            << QByteArray(longest + "\r\n$ 01-b\r\n")
+            << QStringList { QString::fromLatin1(longest), QStringLiteral("$ 01-b") };
+        QTest::newRow("longer line skipped whole")
+            << QByteArray("$ 01-a\r\n" + longest + "y\r\n$ 01-b") << list({ "$ 01-a", "$ 01-b" });
+        QTest::newRow("huge line without end")
+            << QByteArray("$ 01-a\n" + QByteArray(5 * MaxPlaylistLineBytes, '\xFF')) << list({ "$ 01-a" });
+    }
+    void lines()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        LinesRead outcome = LinesRead::Failed;
+        QCOMPARE(linesOf(bytes, &outcome), lines);
+        QCOMPARE(outcome, LinesRead::Complete);
+    }
+
+    void readFailureAndStop()
+    {
+        BrokenDevice broken;
+        broken.open(QIODevice::ReadOnly);
+        QStringList lines;
+        QCOMPARE(readPlaylistLines(broken, lines), LinesRead::Failed);
+        QCOMPARE(broken.errorString(), QStringLiteral("Input/output error"));
+
+        // Asked before each line; stopping keeps what was read so far.
+        QByteArray bytes("$ 01-a\r\n$ 01-b\r\n$ 01-c\r\n");
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        int asked = 0;
+        lines.clear();
+        QCOMPARE(readPlaylistLines(buffer, lines, [&] { return ++asked < 3; }), LinesRead::Stopped);
+        QCOMPARE(lines, list({ "$ 01-a" }));
+    }
+
+    // Lines to folders and entries in this run's numbers.
+    void read_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("inUse");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("newFolders");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("restart");
+        QTest::addColumn<int>("countAfter");
+
+        const QStringList twoFolders = list({ "@ 02-track07.mp3", "# 01-/m/", "# 02-/s/old/",
+            "$ 01-intro.wav", "$ 02-track07.mp3", "$ 01-finale.mp3" });
+        QTest::newRow("fresh start") << twoFolders << QStringList() << 0 << list({ "01-/m/", "02-/s/old/" })
+                                     << list({ "01-intro.wav", "02-track07.mp3", "01-finale.mp3" })
+                                     << QStringLiteral("02-track07.mp3") << QStringLiteral("02-track07.mp3")
+                                     << 2;
+
+        // Folder Q is in use as 05 and P is new: P becomes 06.
+        QTest::newRow("maintained") << list({ "@ 01-p.mp3", "# 01-/P/", "# 02-/Q/", "$ 02-q.mp3",
+            "$ 01-p.mp3" }) << list({ "01-/a/", "02-/b/", "03-/c/", "04-/d/", "05-/Q/" })
+                                    << 5 << list({ "06-/P/" }) << list({ "05-q.mp3", "06-p.mp3" })
+                                    << QStringLiteral("01-p.mp3") << QStringLiteral("06-p.mp3") << 6;
+
+        QTest::newRow("paths compared exactly")
+            << list({ "# 01-/Q", "# 02-/q/", "$ 01-a", "$ 02-b" }) << list({ "01-/Q/" }) << 1
+            << list({ "02-/Q", "03-/q/" }) << list({ "02-a", "03-b" }) << QString() << QString() << 3;
+
+        QTest::newRow("header without name")
+            << list({ "@ 07-", "# 07-/m/", "$ 07-a" }) << QStringList() << 0 << list({ "01-/m/" })
+            << list({ "01-a" }) << QStringLiteral("07-") << QStringLiteral("01-") << 1;
+
+        QTest::newRow("bare header and short lines")
+            << list({ "@ -", "", "@", "# 0", "$ 0", "x", "@ 01-late.mp3", "# 01-/m/", "$ 01-a" })
+            << QStringList() << 0 << list({ "01-/m/" }) << list({ "01-a" }) << QString() << QString() << 1;
+
+        QTest::newRow("second header ignored")
+            << list({ "@ 01-a", "# 01-/m/", "@ 01-b", "$ 01-a", "$ 01-b" }) << QStringList() << 0
+            << list({ "01-/m/" }) << list({ "01-a", "01-b" }) << QStringLiteral("01-a")
+            << QStringLiteral("01-a") << 1;
+
+        QTest::newRow("entry before its folder dropped")
+            << list({ "$ 01-early", "# 01-/m/", "$ 01-late", "$ 09-nowhere" }) << QStringList() << 0
+            << list({ "01-/m/" }) << list({ "01-late" }) << QString() << QString() << 1;
+
+        QTest::newRow("folder line after entries taken")
+            << list({ "# 01-/m/", "$ 01-a", "# 02-/n/", "$ 02-b" }) << QStringList() << 0
+            << list({ "01-/m/", "02-/n/" }) << list({ "01-a", "02-b" }) << QString() << QString() << 2;
+
+        QTest::newRow("no folder lines")
+            << list({ "@ 01-a", "$ 01-a", "$ 02-b" }) << QStringList() << 0 << QStringList() << QStringList()
+            << QStringLiteral("01-a") << QStringLiteral("01-a") << 0;
+
+        QTest::newRow("header of an unknown folder stays as read")
+            << list({ "@ 04-x", "# 01-/m/" }) << list({ "04-/z/" }) << 4 << list({ "05-/m/" })
+            << QStringList() << QStringLiteral("04-x") << QStringLiteral("04-x") << 5;
+
+        QTest::newRow("first of two folder lines with one number wins")
+            << list({ "# 01-/m/", "# 01-/n/", "$ 01-a" }) << QStringList() << 0
+            << list({ "01-/m/", "02-/n/" }) << list({ "01-a" }) << QString() << QString() << 2;
+
+        QTest::newRow("one path twice keeps one number")
+            << list({ "# 01-/m/", "# 02-/m/", "$ 02-a" }) << QStringList() << 0 << list({ "01-/m/" })
+            << list({ "01-a" }) << QString() << QString() << 1;
+
+        QTest::newRow("other tags ignored")
+            << list({ "#01-/m/", "% 01-/m/", "$01-a", "# 01-/m/", "$ 01-b" }) << QStringList() << 0
+            << list({ "01-/m/" }) << list({ "01-b" }) << QString() << QString() << 1;
+
+        QTest::newRow("windows playlist")
+            << list({ "@ 02-Caf\xC3\xA9.mp3", "# 01-C:\\Music\\", "# 02-D:\\Old Songs\\",
+                   "$ 02-Caf\xC3\xA9.mp3", "$ 01-b.wma" })
+            << QStringList() << 0 << list({ "01-C:\\Music\\", "02-D:\\Old Songs\\" })
+            << list({ "02-Caf\xC3\xA9.mp3", "01-b.wma" }) << QString::fromUtf8("02-Caf\xC3\xA9.mp3")
+            << QString::fromUtf8("02-Caf\xC3\xA9.mp3") << 2;
+
+        // The folder count may be past the folders shown (a refused 99th
+        // folder leaves it there); afterwards it is the highest in use.
+        QTest::newRow("count recomputed") << list({ "# 01-/known/" }) << list({ "01-/known/" }) << 40
+                                          << QStringList() << QStringList() << QString() << QString() << 1;
+    }
+    void read()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, inUse);
+        QFETCH(int, count);
+        const PlaylistLoad load = readPlaylist(lines, inUse, count);
+        QTEST(load.newFolders, "newFolders");
+        QTEST(load.entries, "entries");
+        QTEST(load.header, "header");
+        QTEST(load.restartEntry, "restart");
+        QTEST(load.folderCount, "countAfter");
+        QVERIFY(!load.folderRefused);
+    }
+
+    // With 97 folders in use, the file's first new folder is 98; the next
+    // ones would be 99 and more: refused, their entries and the header that
+    // names one of them dropped. Hundreds of folder lines are no trouble.
+    void folderLimit()
+    {
+        QStringList inUse;
+        for (int k = 1; k <= 97; ++k)
+            inUse.append(QStringLiteral("%1-/in/%2/").arg(k, 2, 10, QLatin1Char('0')).arg(k));
+        QStringList lines { QStringLiteral("@ 03-c.mp3") };
+        for (int k = 0; k < 300; ++k)
+            lines.append(QStringLiteral("# %1-/new/%2/").arg(k % 100, 2, 10, QLatin1Char('0')).arg(k));
+        lines << QStringLiteral("# 50-/in/50/") << QStringLiteral("$ 00-a.mp3")
+              << QStringLiteral("$ 01-b.mp3") << QStringLiteral("$ 03-c.mp3") << QStringLiteral("$ 50-d.mp3");
+
+        const PlaylistLoad load = readPlaylist(lines, inUse, 97);
+        QVERIFY(load.folderRefused);
+        QCOMPARE(load.newFolders, list({ "98-/new/0/" }));
+        // Folder line 50 came first with a new path and was refused, so the
+        // later line 50 for a folder in use does not serve its entries.
+        QCOMPARE(load.entries, list({ "98-a.mp3" }));
+        QCOMPARE(load.header, QStringLiteral("03-c.mp3"));
+        QCOMPARE(load.restartEntry, QString());
+        QCOMPARE(load.folderCount, 98);
+    }
+
+    void headerFolder_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("tag");
+        const QStringList songs = list({ "01-my song.mp3", "02-song.mp3", "03-intro.mp3", "04-intro.mp3" });
+        QTest::newRow("current entry") << songs << 3 << QStringLiteral("intro.mp3") << QStringLiteral("04");
+        QTest::newRow("first whole name")
+            << songs << 0 << QStringLiteral("intro.mp3") << QStringLiteral("03");
+        QTest::newRow("whole name before an ending")
+            << songs << 0 << QStringLiteral("song.mp3") << QStringLiteral("02");
+        QTest::newRow("ending of a name") << songs << 0 << QStringLiteral("ong.mp3") << QStringLiteral("01");
+        QTest::newRow("entry text as Open left it")
+            << songs << 0 << QStringLiteral("02-song.mp3") << QStringLiteral("02");
+        QTest::newRow("empty name takes the first") << songs << 2 << QString() << QStringLiteral("01");
+        QTest::newRow("not found keeps the tag")
+            << songs << 0 << QStringLiteral("x.mp3") << QStringLiteral("07");
+        QTest::newRow("empty playlist keeps the tag")
+            << QStringList() << 0 << QString() << QStringLiteral("07");
+        QTest::newRow("index past the end")
+            << songs << 9 << QStringLiteral("intro.mp3") << QStringLiteral("03");
+    }
+    void headerFolder()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(int, current);
+        QFETCH(QString, file);
+        QTEST(headerFolderTag(entries, current, file, QStringLiteral("07")), "tag");
+    }
+
+    void write_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("two folders, three entries")
+            << QStringLiteral("02") << QStringLiteral("track07.mp3") << list({ "01-/m/", "02-/s/old/" })
+            << list({ "01-intro.wav", "02-track07.mp3", "01-finale.mp3" })
+            << QByteArray("@ 02-track07.mp3\r\n# 01-/m/\r\n# 02-/s/old/\r\n$ 01-intro.wav\r\n"
+                          "$ 02-track07.mp3\r\n$ 01-finale.mp3\r\n");
+        QTest::newRow("name not kept") << QStringLiteral("02") << QString() << list({ "01-/m/" })
+                                       << list({ "01-a" }) << QByteArray("@ 02-\r\n# 01-/m/\r\n$ 01-a\r\n");
+        QTest::newRow("nothing played yet")
+            << QString() << QString() << QStringList() << QStringList() << QByteArray("@ -\r\n");
+        QTest::newRow("UTF-8") << QStringLiteral("01") << QString::fromUtf8("Caf\xC3\xA9.mp3")
+                               << list({ "01-/m\xC3\xBCsik/" }) << QStringList()
+                               << QByteArray("@ 01-Caf\xC3\xA9.mp3\r\n# 01-/m\xC3\xBCsik/\r\n");
+    }
+    void write()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, name);
+        QFETCH(QStringList, folders);
+        QFETCH(QStringList, entries);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(playlistFileBytes(tag, name, folders, entries), bytes);
+    }
+
+    // What is written reads back to the same folders, entries and header.
+    void roundTrip()
+    {
+        const QStringList folders = list({ "01-/home/ann/Müsic/", "02-/srv/a b/" });
+        const QStringList entries = list({ "02-b é.mp3", "01-a.wav", "02-b é.mp3" });
+        const QStringList lines
+            = linesOf(playlistFileBytes(QStringLiteral("02"), QStringLiteral("b é.mp3"), folders, entries));
+        const PlaylistLoad load = readPlaylist(lines, {}, 0);
+        QCOMPARE(load.newFolders, folders);
+        QCOMPARE(load.entries, entries);
+        QCOMPARE(load.restartEntry, QStringLiteral("02-b é.mp3"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlaylistFormat)
+#include "tst_playlistformat.moc"
