@@ -2,13 +2,14 @@
 # make test  installs what is missing, builds and runs every test
 # make bench builds and runs the benchmarks in bench/
 # make fuzz  builds the fuzz targets with clang and runs each for FUZZ_SECONDS
+# make package builds a .deb of what make install installs and checks it with lintian
 BUILD ?= build
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUNVARO_WERROR=$(WERROR)
 
-.PHONY: all deps configure build run test bench fuzz install clean
+.PHONY: all deps configure build run test bench fuzz install package clean
 
 all: build
 
@@ -42,6 +43,11 @@ fuzz:
 
 install: build
 	cmake --install $(BUILD)
+
+package: build
+	rm -f $(BUILD)/tunvaro_*.deb
+	cd $(BUILD) && cpack -G DEB
+	lintian --fail-on error $(BUILD)/tunvaro_*.deb
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz

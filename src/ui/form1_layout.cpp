@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -61,6 +62,29 @@ QPushButton *pictureButton(QWidget *parent, const char *name, const QRect &rect,
     b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
+
+// A screen reader names a control by its accessible name. A button that
+// shows only a picture is named by its tool tip, and keeps following it (the
+// play button's changes between "Play" and "Pause").
+class NameFollowsToolTip : public QObject {
+public:
+    explicit NameFollowsToolTip(QWidget *control)
+        : QObject(control)
+    {
+        control->setAccessibleName(control->toolTip());
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTipChange) {
+            auto *control = static_cast<QWidget *>(watched);
+            control->setAccessibleName(control->toolTip());
+        }
+        return false;
+    }
+};
 
 QLabel *pictureBox(
     QWidget *parent, const char *name, const QRect &rect, const QString &picture, const QSize &size)
@@ -210,6 +234,21 @@ void Form1::buildControls()
         = pictureBox(client, "PicPause", twRect(960, 7320, 500, 500), QStringLiteral("pause"), QSize(22, 22));
     PicPlay->hide();
     PicPause->hide();
+
+    for (QPushButton *b : { ComPlayPause, ComStop, ComFastB, ComFastF, ComPrev, ComNext, ComClose })
+        new NameFollowsToolTip(b);
+    // The picture-only controls without a tool tip, and the three lists.
+    ComOpen->setAccessibleName(QStringLiteral("Open Folder"));
+    comUp->setAccessibleName(QStringLiteral("Move up"));
+    comDw->setAccessibleName(QStringLiteral("Move down"));
+    ComExit->setAccessibleName(QStringLiteral("Exit"));
+    RegVolume->setAccessibleName(QStringLiteral("Volume"));
+    Picture2->setAccessibleName(QStringLiteral("Volume scale"));
+    Picture3->setAccessibleName(QStringLiteral("Loudspeaker"));
+    Picture1->setAccessibleName(QStringLiteral("Music notes"));
+    ListA->setAccessibleName(QStringLiteral("Candidates"));
+    ListB->setAccessibleName(QStringLiteral("Playlist"));
+    ListOrigini->setAccessibleName(QStringLiteral("Used folders"));
 
     TimeMusic = new QTimer(this);
     TimeMusic->setObjectName(QStringLiteral("TimeMusic"));
