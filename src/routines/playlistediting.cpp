@@ -1,50 +1,213 @@
 #include "routines/playlistediting.h"
 
+#include "core/entries.h"
+#include "core/playlistrules.h"
+#include "routines/detailslookup.h"
+#include "routines/deviceroutines.h"
+#include "ui/controls.h"
 #include "ui/form1.h"
+#include "ui/keys.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 
 namespace tunvaro {
 
-PlaylistEditing::PlaylistEditing(Form1 &form, DetailsLookup &details)
+namespace {
+
+// The hourglass over the window for as long as the totals are counted.
+class BusyPointer {
+public:
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+    BusyPointer(const BusyPointer &) = delete;
+    BusyPointer &operator=(const BusyPointer &) = delete;
+};
+
+} // namespace
+
+PlaylistEditing::PlaylistEditing(Form1 &form, DeviceRoutines &device, DetailsLookup &details)
     : m_form(form)
+    , m_device(device)
     , m_details(details)
 {
 }
 
+int PlaylistEditing::selectedEntry() const
+{
+    const QList<QListWidgetItem *> selected = m_form.ListB->selectedItems();
+    return selected.isEmpty() ? -1 : m_form.ListB->row(selected.first());
+}
+
 void PlaylistEditing::RefreshPlaylistTotals()
 {
-    // TODO(build): not built yet
+    PlayerState &st = m_form.state;
+    QListWidget *list = m_form.ListB;
+    const int count = list->count();
+    {
+        const BusyPointer busy;
+        // The clock reads these two for the file being played; every entry is
+        // looked up below, so they are put back afterwards.
+        const qint32 listedSeconds = st.ListedSeconds;
+        const bool fileMissing = st.FileMissing;
+
+        QStringList folders;
+        folders.reserve(m_form.ListOrigini->count());
+        for (int k = 0; k < m_form.ListOrigini->count(); ++k)
+            folders.append(m_form.ListOrigini->item(k)->text());
+
+        PlaylistTotal total;
+        QString entry;
+        QString folder;
+        for (int i = 0; i < count; ++i) {
+            entry = list->item(i)->text();
+            folder = FolderPath(folders, EntryFolderNumber(entry));
+            if (folder.isEmpty()) {
+                // An entry of a folder no longer listed: a look-up with no
+                // folder would search the working directory instead.
+                total.add(true, 0);
+                continue;
+            }
+            m_details.FaiDurata(folder, EntryName(entry));
+            total.add(st.FileMissing, st.ListedSeconds);
+        }
+
+        // The loop lets no events run, so only the last entry's values can
+        // ever be seen: they are written once.
+        if (count > 0) {
+            st.PendingEntry = EntryName(entry);
+            st.FolderTag = EntryFolderTag(entry);
+            m_form.Origine->setText(folder);
+        }
+        st.ListedSeconds = listedSeconds;
+        st.FileMissing = fileMissing;
+        m_form.DuPlist->setText(TotalTimeCaption(total.seconds(), total.noDuration()));
+    }
+    m_form.ComPlayPause->setEnabled(count > 0);
+    m_form.comUp->setEnabled(false);
+    m_form.comDw->setEnabled(false);
+    setForeColor(m_form.Label3, count > 0 ? bgr(colours::Red) : buttonShadowColor());
 }
 
 void PlaylistEditing::ListB_Click()
 {
-    // TODO(build): not built yet
+    const MoveButtons buttons = MoveButtonsFor(selectedEntry(), m_form.ListB->count());
+    m_form.comUp->setEnabled(buttons.up);
+    m_form.comDw->setEnabled(buttons.down);
 }
 
 void PlaylistEditing::comUp_Click()
 {
-    // TODO(build): not built yet
+    moveSelected(true);
 }
 
 void PlaylistEditing::comDw_Click()
 {
-    // TODO(build): not built yet
+    moveSelected(false);
+}
+
+void PlaylistEditing::moveSelected(bool upwards)
+{
+    PlayerState &st = m_form.state;
+    QListWidget *list = m_form.ListB;
+    const int count = list->count();
+    const int selected = selectedEntry();
+    const EntryMove move
+        = upwards ? MoveUp(selected, count, st.CurrentIndex) : MoveDown(selected, count, st.CurrentIndex);
+    if (!move.moves)
+        return;
+
+    m_form.comUp->setEnabled(false);
+    m_form.comDw->setEnabled(false);
+    QListWidgetItem *from = list->item(move.from);
+    QListWidgetItem *to = list->item(move.to);
+    const QString moved = from->text();
+    from->setText(to->text());
+    to->setText(moved);
+    m_form.selectPlaylistEntry(move.to);
+    const MoveButtons buttons = MoveButtonsFor(move.to, count);
+    m_form.comUp->setEnabled(buttons.up);
+    m_form.comDw->setEnabled(buttons.down);
+
+    st.CurrentIndex = static_cast<qint16>(move.currentIndex);
+    m_form.ApplyTransportNeighbours();
+    m_form.ShowCurrentFileCaption();
 }
 
 void PlaylistEditing::Form_KeyDown(int KeyCode, int Shift)
 {
-    Q_UNUSED(KeyCode);
-    Q_UNUSED(Shift);
-    // TODO(build): not built yet
+    Q_UNUSED(Shift); // Delete works whatever Shift, Ctrl or Alt are held
+    if (KeyCode != KeyDelete && KeyCode != KeyKeypadDelete)
+        return;
+    const int selected = selectedEntry();
+    if (selected < 0)
+        return;
+
+    PlayerState &st = m_form.state;
+    QListWidget *list = m_form.ListB;
+    DeleteRequest request;
+    request.selected = selected;
+    request.count = list->count();
+    request.currentIndex = st.CurrentIndex;
+    request.playing = m_device.IsPlaying();
+    request.selectedName = EntryName(list->item(selected)->text());
+    request.currentFile = st.CurrentFile;
+    const DeleteOutcome outcome = DeleteSelected(request);
+    st.CurrentIndex = static_cast<qint16>(outcome.currentIndex);
+    if (outcome.removes)
+        delete list->takeItem(selected);
+
+    // Also after a refused removal, so the selection goes back to the
+    // current entry.
+    m_form.ApplyTransportNeighbours();
+    m_form.ShowPlaylistCount();
+    RefreshPlaylistTotals();
+    if (list->count() > 0)
+        m_form.selectPlaylistEntry(st.CurrentIndex);
 }
 
 void PlaylistEditing::ComClose_Click()
 {
-    // TODO(build): not built yet
+    PlayerState &st = m_form.state;
+    m_form.TimeMusic->stop();
+    st.ElapsedSeconds = 0;
+    // Nothing may be open: the answers do not matter.
+    m_form.device().sendString(QStringLiteral("stop MP3Play"));
+    m_form.device().sendString(QStringLiteral("close MP3Play"));
+    m_form.PlayButtonShowsPlay();
+    for (QPushButton *b : { m_form.ComPlayPause, m_form.ComFastB, m_form.ComFastF, m_form.ComPrev,
+             m_form.ComNext, m_form.ComStop })
+        b->setEnabled(false);
+    m_form.ComClose->setEnabled(true);
+
+    m_form.ListB->clear();
+    m_form.ProgSong->setValue(0);
+    st.CurrentIndex = 0;
+    m_form.comUp->setEnabled(false);
+    m_form.comDw->setEnabled(false);
+    setForeColor(m_form.Label3, buttonShadowColor());
+
+    m_form.inPList->setText(QStringLiteral("0 Files"));
+    m_form.DuPlist->setText(ClearedTotalCaption());
+    m_form.txtArtist->setText(QStringLiteral("Artist"));
+    m_form.txtArtist->adjustSize();
+    m_form.txtYear->setText(QStringLiteral("Year"));
+    m_form.TxtFile->setText(QStringLiteral("No file"));
+    m_form.TxtFile->setToolTip(QString());
+    m_form.TxtFile->adjustSize();
+    m_form.TempOra->setText(QStringLiteral("0"));
+    m_form.TempOra->adjustSize();
+    m_form.Durata->setText(QStringLiteral("0'00\""));
 }
 
 void PlaylistEditing::mClearPlay_Click()
 {
-    // TODO(build): not built yet
+    ComClose_Click();
 }
 
 } // namespace tunvaro

@@ -4,6 +4,7 @@ namespace tunvaro {
 
 class Form1;
 class DetailsLookup;
+class DeviceRoutines;
 
 // What is done to the playlist (ListB) as a whole once entries are in it:
 // its totals, moving entries up and down, deleting with the Delete key and
@@ -11,13 +12,14 @@ class DetailsLookup;
 // handlers read the controls, call the rules and write the controls back.
 class PlaylistEditing {
 public:
-    PlaylistEditing(Form1 &form, DetailsLookup &details);
+    PlaylistEditing(Form1 &form, DeviceRoutines &device, DetailsLookup &details);
 
     // Totals every entry (180 s and "+x" for a present file without a
     // duration, nothing for a missing one) into DuPlist, and sets
     // ComPlayPause, comUp, comDw and Label3. Leaves PendingEntry, FolderTag
-    // and Origine holding the last entry's values, but ListedSeconds and
-    // FileMissing still describe the current file.
+    // and Origine holding the last entry's values (untouched when the
+    // playlist is empty), but ListedSeconds and FileMissing still describe
+    // the current file.
     void RefreshPlaylistTotals();
 
     // Runs whenever ListB's selected entry changes, by the user or in code.
@@ -32,7 +34,12 @@ public:
     void mClearPlay_Click();
 
 private:
+    // Index of ListB's selected entry; -1 when none is selected.
+    int selectedEntry() const;
+    void moveSelected(bool upwards);
+
     Form1 &m_form;
+    DeviceRoutines &m_device;
     DetailsLookup &m_details;
 };
 

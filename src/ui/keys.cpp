@@ -32,6 +32,10 @@ int keyCodeOf(const QKeyEvent *event)
     case Qt::Key_Down: return 40;
     case Qt::Key_Insert: return 45;
     case Qt::Key_Delete: return keypad ? KeyKeypadDelete : KeyDelete;
+    // With Num Lock on, the keypad's Del key types the decimal separator: a
+    // point, or a comma where the keyboard layout says so.
+    case Qt::Key_Period:
+    case Qt::Key_Comma: return keypad ? KeyKeypadDelete : 0;
     default: return 0;
     }
 }
