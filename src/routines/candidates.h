@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 namespace tunvaro {
 
 class Form1;
@@ -13,15 +15,29 @@ class Candidates {
 public:
     Candidates(Form1 &form, DetailsLookup &details, PlaylistEditing &editing, Transport &transport);
 
+    // A candidate became selected; with none selected nothing happens.
     void ListA_Click();
     // Appends the selected candidate, or PendingEntry in single-file mode.
+    // With no candidate selected (and not in single-file mode) nothing
+    // happens at all.
     void ListA_DblClick();
+    // Appends a group: by minutes when Tempo holds a number other than 0,
+    // else by count. A start position that is not a whole number of at
+    // least 1, or a count that is neither a whole number nor "all", is
+    // refused with "Unvalid entry" and nothing is added.
     void comAddG_Click();
     // Every key pressed in Quanti or Tempo, before it takes effect.
     void Quanti_KeyDown(int KeyCode, int Shift);
     void Tempo_KeyDown(int KeyCode, int Shift);
 
 private:
+    // Row of the selected candidate, -1 when none is selected.
+    int selectedRow() const;
+    QList<qsizetype> pickByMinutes(qint64 start, qint64 minutes);
+    // The common end of every addition; startSize is ListB's size before it.
+    void finishAddition(int startSize);
+    void refuseEntry();
+
     Form1 &m_form;
     DetailsLookup &m_details;
     PlaylistEditing &m_editing;

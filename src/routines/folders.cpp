@@ -1,39 +1,175 @@
 #include "routines/folders.h"
 
+#include "core/entries.h"
+#include "core/folderregistry.h"
+#include "core/textconv.h"
+#include "routines/candidates.h"
+#include "routines/playlistediting.h"
 #include "ui/form1.h"
+#include "ui/form3.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <algorithm>
 
 namespace tunvaro {
+
+namespace {
+
+// A candidate orders itself the way a file manager lists names, so the
+// list keeps that order whenever it sorts or inserts: QListWidgetItem's own
+// order compares character codes, putting "Zebra" before "apple".
+class CandidateItem : public QListWidgetItem {
+public:
+    explicit CandidateItem(const QString &entry)
+        : QListWidgetItem(entry)
+    {
+    }
+    bool operator<(const QListWidgetItem &other) const override
+    {
+        return CandidateLess(text(), other.text());
+    }
+};
+
+} // namespace
 
 Folders::Folders(Form1 &form, Candidates &candidates, PlaylistEditing &editing)
     : m_form(form)
     , m_candidates(candidates)
     , m_editing(editing)
 {
+    QObject::connect(&m_form, &Form1::unloaded, &m_connections, [this] { endScan(); });
+}
+
+ScanFilter Folders::currentFilter() const
+{
+    Form3 &options = m_form.options();
+    return ScanFilter { m_form.mSoloU->isChecked(), options.optType->currentText(),
+        options.opzFiltro->text() };
 }
 
 void Folders::ComOpen_Click()
 {
-    // TODO(build): not built yet
+    Form1 &f = m_form;
+    PlayerState &st = f.state;
+    f.HideUsedFoldersIfShown();
+    const bool single = st.SingleFileMode;
+    const QString title = single ? QStringLiteral("Choose a file to add to current Playlist")
+                                 : QStringLiteral("Choose your folder and the first file you want");
+    const QString chosen
+        = f.dialogs().openFile(&f, title, f.Origine->text(), QString(), OpenDialogFilter(currentFilter()));
+    if (chosen.isEmpty())
+        return;
+
+    const QString folder = FolderOfChosenFile(chosen);
+    f.Origine->setText(folder);
+    QStringList entries;
+    entries.reserve(f.ListOrigini->count() + 1);
+    for (int i = 0; i < f.ListOrigini->count(); ++i)
+        entries.append(f.ListOrigini->item(i)->text());
+    const FolderRegistration reg = RegisterFolder(entries, st.FolderCount, folder);
+    if (reg.outcome == FolderRegistration::Refused) {
+        f.prompts().message(&f, QStringLiteral("Folder number exedes 99 ..."), QStringLiteral("Error"),
+            Prompts::Icon::Critical);
+        return;
+    }
+    if (reg.outcome == FolderRegistration::Added)
+        f.ListOrigini->addItem(entries.constLast());
+    st.OpenedFolder = static_cast<qint16>(reg.number);
+
+    endScan();
+    const quint64 generation = m_scanGeneration;
+    f.ListA->clear();
+    const QString chosenName = QFileInfo(chosen).fileName();
+    if (single) {
+        showNoCandidates();
+        st.PendingEntry = MakeEntry(reg.number, chosenName);
+        m_candidates.ListA_DblClick();
+        return;
+    }
+    scanFolder(folder, reg.number, chosenName, generation);
+}
+
+void Folders::scanFolder(const QString &folder, int number, const QString &chosenName, quint64 generation)
+{
+    Form1 &f = m_form;
+    f.state.CandidateCount = 0;
+    ScanResult result = ScanFolder(folder, chosenName, currentFilter(), [&] {
+        QCoreApplication::processEvents();
+        return scanStillWanted(folder, number, generation);
+    });
+    if (!result.finished)
+        return;
+    f.state.CandidateCount = result.names.size();
+    fillCandidates(std::move(result.names), number);
+    f.labelTuttiA->setText(SpacedNumber(f.state.CandidateCount) + QStringLiteral("  Candidate Files"));
+    f.GroupInputsOn();
+    f.ComClose->setEnabled(true);
+}
+
+bool Folders::scanStillWanted(const QString &folder, int number, quint64 generation) const
+{
+    // Opening a playlist may renumber the folders while a scan waits.
+    const QListWidgetItem *entry = m_form.ListOrigini->item(number - 1);
+    return generation == m_scanGeneration && m_form.state.OpenedFolder == number && entry
+        && QStringView(entry->text()).mid(3) == folder;
+}
+
+void Folders::fillCandidates(QStringList names, int number)
+{
+    QListWidget *list = m_form.ListA;
+    // Sorted beforehand, each item's place in the sorting list is its end,
+    // where inserting moves no other item.
+    std::sort(names.begin(), names.end(), CandidateLess);
+    list->setUpdatesEnabled(false);
+    for (const QString &name : std::as_const(names))
+        list->addItem(new CandidateItem(MakeEntry(number, name)));
+    list->setUpdatesEnabled(true);
+}
+
+void Folders::showNoCandidates()
+{
+    m_form.labelTuttiA->setText(QStringLiteral("0 Candidate Files"));
+    m_form.GroupInputsOff();
 }
 
 void Folders::mLoad_Click()
 {
-    // TODO(build): not built yet
+    PlayerState &st = m_form.state;
+    st.SingleFileMode = true;
+    ComOpen_Click();
+    m_form.ComNext->setEnabled(st.CurrentIndex < m_form.ListB->count() - 1);
+    st.SingleFileMode = false;
 }
 
 void Folders::mSoloU_Click()
 {
-    // TODO(build): not built yet
+    m_form.mSoloU->setChecked(!m_form.mSoloU->isChecked());
 }
 
 void Folders::mClearThis_Click()
 {
-    // TODO(build): not built yet
+    endScan();
+    m_form.ListA->clear();
+    showNoCandidates();
 }
 
 void Folders::mClearFold_Click()
 {
-    // TODO(build): not built yet
+    endScan();
+    m_editing.ComClose_Click();
+    m_form.ListA->clear();
+    m_form.ListOrigini->clear();
+    showNoCandidates();
+    m_form.inPList->setText(QStringLiteral("0 Files"));
+    m_form.state.FolderCount = 0;
 }
 
 } // namespace tunvaro

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "core/folderscan.h"
+
+#include <QObject>
+#include <QString>
+
 namespace tunvaro {
 
 class Form1;
@@ -12,16 +17,38 @@ class Folders {
 public:
     Folders(Form1 &form, Candidates &candidates, PlaylistEditing &editing);
 
+    // Lets the user pick a file, registers its folder and makes the folder's
+    // sound files from the picked one on the candidates; in single-file mode
+    // appends the picked file to the playlist instead. The scan lets window
+    // events run; another opening, a clear or closing the window meanwhile
+    // ends it without touching the candidates.
     void ComOpen_Click();
     void mLoad_Click();
+    // Toggles the check mark of "Filter Folder Files".
     void mSoloU_Click();
     void mClearThis_Click();
     void mClearFold_Click();
 
 private:
+    ScanFilter currentFilter() const;
+    // Scans folder (registered under number) into the candidates unless the
+    // scan is ended early; generation is the one this opening started.
+    void scanFolder(const QString &folder, int number, const QString &chosenName, quint64 generation);
+    // Whether the scan of folder under number, started as generation, may
+    // still go on: no newer opening or clear, and the folder still holds
+    // its number.
+    bool scanStillWanted(const QString &folder, int number, quint64 generation) const;
+    void fillCandidates(QStringList names, int number);
+    void showNoCandidates();
+    // Ends a scan that is running, if any.
+    void endScan() { ++m_scanGeneration; }
+
     Form1 &m_form;
     Candidates &m_candidates;
     PlaylistEditing &m_editing;
+    quint64 m_scanGeneration = 0;
+    // Owns the connection to the window's closing, which ends a scan.
+    QObject m_connections;
 };
 
 } // namespace tunvaro

@@ -53,8 +53,12 @@ QString qtNameFilters(const QString &filter)
     QStringList out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns;
-        for (const QString &p : parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            patterns.append(caseBlindPattern(p.trimmed()));
+        for (const QString &p : parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            // "*.*" means every file, also one without a dot in its name.
+            const QString pattern = p.trimmed();
+            patterns.append(
+                pattern == QLatin1String("*.*") ? QStringLiteral("*") : caseBlindPattern(pattern));
+        }
         out.append(parts.at(i) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
     }
     return out.join(QStringLiteral(";;"));

@@ -5,8 +5,9 @@
 namespace tunvaro {
 
 // "Sound (*.mp3;*.wav)|*.mp3;*.wav|All|*.*" -> the Qt form
-// "Sound (*.mp3;*.wav) (*.[mM][pP]3 *.[wW][aA][vV]);;All (*.*)": pairs of
-// description and patterns, the patterns made blind to letter case.
+// "Sound (*.mp3;*.wav) (*.[mM][pP]3 *.[wW][aA][vV]);;All (*)": pairs of
+// description and patterns, the patterns made blind to letter case; "*.*"
+// takes every file, as "*".
 QString qtNameFilters(const QString &filter);
 
 // The desktop's file dialogs through QFileDialog. Saving asks before

@@ -1,0 +1,360 @@
+#include "playerrig.h"
+#include "routines/folders.h"
+#include "ui/form3.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace tunvaro;
+using namespace tunvaro::test;
+
+namespace {
+
+const QString OpenTitle = QStringLiteral("Choose your folder and the first file you want");
+const QString GeneralFilter = QStringLiteral(
+    "Sound Files (*.mp3;*.wav;*.wma;*.asx;*.mid)|*.mp3;*.wav;*.wma;*.asx;*.mid|All Files (*.*)|*.*");
+
+// A folder on disk with the given files (empty ones: the scan reads no
+// content), its path ending with "/".
+class Folder {
+public:
+    explicit Folder(const QStringList &names, const QString &sub = QStringLiteral("music"))
+    {
+        path = m_dir.path() + QLatin1Char('/') + sub + QLatin1Char('/');
+        QDir().mkpath(path);
+        for (const QString &name : names) {
+            QFile f(path + name);
+            if (!f.open(QIODevice::WriteOnly))
+                qFatal("cannot write a fixture file");
+        }
+    }
+    QString path;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QStringList itemsOf(const QListWidget *list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items.append(list->item(i)->text());
+    return items;
+}
+
+bool groupInputsOn(Form1 &f)
+{
+    return f.DaQui->isEnabled() && f.Quanti->isEnabled() && f.Tempo->isEnabled() && f.ComAddG->isEnabled();
+}
+
+bool groupInputsOff(Form1 &f)
+{
+    return !f.DaQui->isEnabled() && !f.Quanti->isEnabled() && !f.Tempo->isEnabled()
+        && !f.ComAddG->isEnabled();
+}
+
+void open(PlayerRig &rig, const QString &chosenPath)
+{
+    rig.dialogs->answers.append(chosenPath);
+    rig.player->folders().ComOpen_Click();
+}
+
+} // namespace
+
+class TestFolders : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensAFolderFromThePickedFile()
+    {
+        Folder folder({ QStringLiteral("b.mp3"), QStringLiteral("C.mp3"), QStringLiteral("a.wav"),
+            QStringLiteral("zulu.MID"), QStringLiteral("d.txt"), QStringLiteral("e.wma"),
+            QStringLiteral(".f.mp3") });
+        PlayerRig rig;
+        Form1 &f = rig.form();
+        f.DaQui->setText(QStringLiteral("5"));
+        f.Quanti->setText(QStringLiteral("7"));
+        f.Tempo->setText(QStringLiteral("x"));
+        f.mViewFold->trigger();
+        QVERIFY(f.ListOrigini->isVisibleTo(&f));
+        const QString startFolder = f.Origine->text();
+
+        open(rig, folder.path + QStringLiteral("b.mp3"));
+
+        QCOMPARE(rig.dialogs->requests.size(), 1);
+        const FakeDialogs::Request &asked = rig.dialogs->requests.constFirst();
+        QVERIFY(!asked.save);
+        QCOMPARE(asked.title, OpenTitle);
+        QCOMPARE(asked.startFolder, startFolder);
+        QCOMPARE(asked.filter, GeneralFilter);
+        QVERIFY(!f.ListOrigini->isVisibleTo(&f));
+        QCOMPARE(f.Origine->text(), folder.path);
+        QCOMPARE(itemsOf(f.ListOrigini), QStringList { QStringLiteral("01-") + folder.path });
+        QCOMPARE(f.state.FolderCount, 1);
+        QCOMPARE(f.state.OpenedFolder, 1);
+        // "C.mp3" and "a.wav" come before "b.mp3" by character codes; the
+        // list shows the rest as a file manager does.
+        QCOMPARE(itemsOf(f.ListA),
+            QStringList(
+                { QStringLiteral("01-b.mp3"), QStringLiteral("01-e.wma"), QStringLiteral("01-zulu.MID") }));
+        QCOMPARE(f.state.CandidateCount, 3);
+        QCOMPARE(f.labelTuttiA->text(), QStringLiteral(" 3  Candidate Files"));
+        QVERIFY(groupInputsOn(f));
+        QVERIFY(f.ComClose->isEnabled());
+        QCOMPARE(f.DaQui->text(), QStringLiteral("5"));
+        QCOMPARE(f.Quanti->text(), QStringLiteral("7"));
+        QCOMPARE(f.Tempo->text(), QStringLiteral("x"));
+    }
+
+    void cancelledDialogChangesNothing()
+    {
+        Folder folder({ QStringLiteral("a.mp3") });
+        PlayerRig rig;
+        Form1 &f = rig.form();
+        open(rig, folder.path + QStringLiteral("a.mp3"));
+        f.mViewFold->trigger();
+        const QString origine = f.Origine->text();
+
+        rig.dialogs->answers.append(QString());
+        f.ComOpen->click();
+
+        QCOMPARE(rig.dialogs->requests.size(), 2);
+        QVERIFY(!f.ListOrigini->isVisibleTo(&f));
+        QCOMPARE(f.Origine->text(), origine);
+        QCOMPARE(itemsOf(f.ListA), QStringList { QStringLiteral("01-a.mp3") });
+        QCOMPARE(f.ListOrigini->count(), 1);
+    }
+
+    // The Options window's settings count while "Filter Folder Files" is
+    // checked, and are read when the folder is opened.
+    void filters_data()
+    {
+        QTest::addColumn<bool>("switchOn");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("dialogFilter");
+        QTest::addColumn<QStringList>("candidates");
+        const QStringList every = { QStringLiteral("01-a Live.wav"), QStringLiteral("01-b Live.mp3"),
+            QStringLiteral("01-c live.mp3"), QStringLiteral("01-d.MP3") };
+        QTest::newRow("all") << true << QStringLiteral("all") << QString() << GeneralFilter << every;
+        QTest::newRow("mp3") << true << QStringLiteral("mp3") << QString()
+                             << QStringLiteral("Sound Files (*.mp3)|*.mp3|mp3 Files (*.*)|*.*")
+                             << QStringList({ QStringLiteral("01-b Live.mp3"),
+                                    QStringLiteral("01-c live.mp3"), QStringLiteral("01-d.MP3") });
+        QTest::newRow("MP3 takes nothing")
+            << true << QStringLiteral("MP3") << QString() << GeneralFilter << QStringList();
+        QTest::newRow("Live") << true << QStringLiteral("all") << QStringLiteral("Live") << GeneralFilter
+                              << QStringList(
+                                     { QStringLiteral("01-a Live.wav"), QStringLiteral("01-b Live.mp3") });
+        QTest::newRow("blanks") << true << QStringLiteral("all") << QStringLiteral("  ") << GeneralFilter
+                                << every;
+        QTest::newRow("switch off") << false << QStringLiteral("wav") << QStringLiteral("Live")
+                                    << GeneralFilter << every;
+    }
+    void filters()
+    {
+        QFETCH(bool, switchOn);
+        QFETCH(QString, type);
+        QFETCH(QString, name);
+        QFETCH(QString, dialogFilter);
+        QFETCH(QStringList, candidates);
+        Folder folder({ QStringLiteral("a Live.wav"), QStringLiteral("b Live.mp3"),
+            QStringLiteral("c live.mp3"), QStringLiteral("d.MP3") });
+        PlayerRig rig;
+        Form1 &f = rig.form();
+        if (!switchOn)
+            f.mSoloU->trigger();
+        QCOMPARE(f.mSoloU->isChecked(), switchOn);
+        f.options().optType->setCurrentText(type);
+        f.options().opzFiltro->setText(name);
+
+        open(rig, folder.path + QStringLiteral("a Live.wav"));
+
+        QCOMPARE(rig.dialogs->requests.constFirst().filter, dialogFilter);
+        QCOMPARE(itemsOf(f.ListA), candidates);
+        QCOMPARE(
+            f.labelTuttiA->text(), SpacedNumber(candidates.size()) + QStringLiteral("  Candidate Files"));
+        QVERIFY(groupInputsOn(f));
+    }
+
+    void filterSwitchToggles()
+    {
+        PlayerRig rig;
+        Form1 &f = rig.form();
+        QVERIFY(f.mSoloU->isChecked());
+        f.mSoloU->trigger();
+        QVERIFY(!f.mSoloU->isChecked());
+        rig.player->folders().mSoloU_Click();
+        QVERIFY(f.mSoloU->isChecked());
+    }
+
+    void folderNumbers()
+    {
+        Folder jazz({ QStringLiteral("a.mp3") }, QStringLiteral("Jazz"));
+        Folder jazzLower({ QStringLiteral("b.mp3") }, QStringLiteral("jazz"));
+        Folder rock({ QStringLiteral("c.mp3") }, QStringLiteral("Rock"));
+        PlayerRig rig;
+        Form1 &f = rig.form();
+        open(rig, jazz.path + QStringLiteral("a.mp3"));
+        open(rig, rock.path + QStringLiteral("c.mp3"));
+        rig.player->folders().mClearThis_Click();
+        open(rig, jazz.path + QStringLiteral("a.mp3"));
+        QCOMPARE(f.state.OpenedFolder, 1);
+        QCOMPARE(itemsOf(f.ListA), QStringList { QStringLiteral("01-a.mp3") });
+        open(rig, jazzLower.path + QStringLiteral("b.mp3"));
+        QCOMPARE(itemsOf(f.ListOrigini),
+            QStringList({ QStringLiteral("01-") + jazz.path, QStringLiteral("02-") + rock.path,
+                QStringLiteral("03-") + jazzLower.path }));
+        QCOMPARE(itemsOf(f.ListA), QStringList { QStringLiteral("03-b.mp3") });
+    }
+
+    void the99thFolderIsRefused()
+    {
+        Folder known({ QStringLiteral("k.mp3") }, QStringLiteral("known"));
+        Folder fresh({ QStringLiteral("n.mp3") }, QStringLiteral("fresh"));
+        PlayerRig rig;
+        Form1 &f = rig.form();
+        open(rig, known.path + QStringLiteral("k.mp3"));
+        for (int i = 2; i <= 98; ++i)
+            f.ListOrigini->addItem(QStringLiteral("%1-/nowhere/%1/").arg(i, 2, 10, QLatin1Char('0')));
+        f.state.FolderCount = 98;
+
+        open(rig, fresh.path + QStringLiteral("n.mp3"));
+
+        QCOMPARE(rig.prompts->shown.size(), 1);
+        QCOMPARE(rig.prompts->shown.constFirst().text, QStringLiteral("Folder number exedes 99 ..."));
+        QCOMPARE(rig.prompts->shown.constFirst().title, QStringLiteral("Error"));
+        QCOMPARE(rig.prompts->shown.constFirst().icon, Prompts::Icon::Critical);
+        QCOMPARE(f.ListOrigini->count(), 98);
+        QCOMPARE(f.state.OpenedFolder, 1);
+        QCOMPARE(itemsOf(f.ListA), QStringList { QStringLiteral("01-k.mp3") });
+        QCOMPARE(f.Origine->text(), fresh.path);
+
+        // A registered folder still opens.
+        open(rig, known.path + QStringLiteral("k.mp3"));
+        QCOMPARE(rig.prompts->shown.size(), 1);
+        QCOMPARE(f.state.OpenedFolder, 1);
+
+        rig.player->folders().mClearFold_Click();
+        QCOMPARE(f.ListOrigini->count(), 0);
+        QCOMPARE(f.ListA->count(), 0);
+        QCOMPARE(f.labelTuttiA->text(), QStringLiteral("0 Candidate Files"));
+        QCOMPARE(f.inPList->text(), QStringLiteral("0 Files"));
+        QVERIFY(groupInputsOff(f));
+        open(rig, fresh.path + QStringLiteral("n.mp3"));
+        QCOMPARE(itemsOf(f.ListOrigini), QStringList { QStringLiteral("01-") + fresh.path });
+        QCOMPARE(itemsOf(f.ListA), QStringList { QStringLiteral("01-n.mp3") });
+    }
+
+    void clearCurrentFolder()
+    {
+        Folder folder({ QStringLiteral("a.mp3"), QStringLiteral("b.mp3") });
+        PlayerRig rig;
+        Form1 &f = rig.form();
+        open(rig, folder.path + QStringLiteral("a.mp3"));
+        f.ListB->addItem(QStringLiteral("01-a.mp3"));
+        const QString origine = f.Origine->text();
+
+        f.mClearThis->trigger();
+
+        QCOMPARE(f.ListA->count(), 0);
+        QCOMPARE(f.labelTuttiA->text(), QStringLiteral("0 Candidate Files"));
+        QVERIFY(groupInputsOff(f));
+        QCOMPARE(f.ListOrigini->count(), 1);
+        QCOMPARE(f.ListB->count(), 1);
+        QCOMPARE(f.state.CandidateCount, 2);
+        QCOMPARE(f.state.OpenedFolder, 1);
+        QCOMPARE(f.Origine->text(), origine);
+    }
+
+    // The folder vanished or cannot be read between the dialog and the scan,
+    // or the typed start folder does not exist: the player carries on.
+    void missingFolder()
+    {
+        PlayerRig rig;
+        Form1 &f = rig.form();
+        f.Origine->setText(QStringLiteral("/no/such/folder/here"));
+        open(rig, QStringLiteral("/no/such/folder/here/a.mp3"));
+        QCOMPARE(rig.dialogs->requests.constFirst().startFolder, QStringLiteral("/no/such/folder/here"));
+        QCOMPARE(itemsOf(f.ListOrigini), QStringList { QStringLiteral("01-/no/such/folder/here/") });
+        QCOMPARE(f.ListA->count(), 0);
+        QCOMPARE(f.labelTuttiA->text(), QStringLiteral(" 0  Candidate Files"));
+        QVERIFY(groupInputsOn(f));
+        QVERIFY(f.ComClose->isEnabled());
+    }
+
+    // Ten thousand files, in the file manager's order, scanned in one go.
+    void manyFiles()
+    {
+        QStringList names;
+        for (int i = 0; i < 10000; ++i)
+            names.append(QStringLiteral("%1 Track %2.mp3")
+                             .arg(i % 2 ? QStringLiteral("a") : QStringLiteral("B"))
+                             .arg(i, 5, 10, QLatin1Char('0')));
+        Folder folder(names);
+        PlayerRig rig;
+        Form1 &f = rig.form();
+        open(rig, folder.path + names.constFirst());
+        QCOMPARE(f.ListA->count(), 10000);
+        QCOMPARE(f.ListA->item(0)->text(), QStringLiteral("01-a Track 00001.mp3"));
+        QCOMPARE(f.ListA->item(4999)->text(), QStringLiteral("01-a Track 09999.mp3"));
+        QCOMPARE(f.ListA->item(5000)->text(), QStringLiteral("01-B Track 00000.mp3"));
+        // The list keeps that order for an item inserted later.
+        f.ListA->addItem(QStringLiteral("01-a zzz.mp3"));
+        QCOMPARE(f.ListA->item(5000)->text(), QStringLiteral("01-a zzz.mp3"));
+    }
+
+    // Something done while a scan lets events run ends that scan; the
+    // candidates then are those of what was done last.
+    void interruptedScan_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("second scan") << QStringLiteral("open");
+        QTest::newRow("clear current folder") << QStringLiteral("clear");
+        QTest::newRow("clear all") << QStringLiteral("clear all");
+        QTest::newRow("close window") << QStringLiteral("close");
+    }
+    void interruptedScan()
+    {
+        QFETCH(QString, action);
+        Folder first({ QStringLiteral("1.mp3"), QStringLiteral("2.mp3") }, QStringLiteral("first"));
+        Folder second({ QStringLiteral("3.mp3") }, QStringLiteral("second"));
+        PlayerRig rig;
+        Form1 &f = rig.form();
+        Folders &folders = rig.player->folders();
+        // Runs when the first scan lets events run.
+        QTimer::singleShot(0, &f, [&] {
+            if (action == QLatin1String("open"))
+                open(rig, second.path + QStringLiteral("3.mp3"));
+            else if (action == QLatin1String("clear"))
+                folders.mClearThis_Click();
+            else if (action == QLatin1String("clear all"))
+                folders.mClearFold_Click();
+            else
+                f.close();
+        });
+        open(rig, first.path + QStringLiteral("1.mp3"));
+
+        if (action == QLatin1String("open")) {
+            QCOMPARE(itemsOf(f.ListA), QStringList { QStringLiteral("02-3.mp3") });
+            QCOMPARE(f.labelTuttiA->text(), QStringLiteral(" 1  Candidate Files"));
+            QCOMPARE(f.state.CandidateCount, 1);
+        } else {
+            QCOMPARE(f.ListA->count(), 0);
+            if (action != QLatin1String("close"))
+                QCOMPARE(f.labelTuttiA->text(), QStringLiteral("0 Candidate Files"));
+        }
+    }
+};
+
+QTEST_MAIN(TestFolders)
+#include "tst_folders.moc"
