@@ -1,8 +1,32 @@
 #include "routines/transport.h"
 
+#include "core/entries.h"
+#include "core/textconv.h"
+#include "routines/detailslookup.h"
+#include "routines/deviceroutines.h"
 #include "ui/form1.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
 namespace tunvaro {
+
+namespace {
+
+const QString CloseAll = QStringLiteral("close all");
+
+int selectedEntry(const QListWidget *list)
+{
+    const QList<QListWidgetItem *> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.first());
+}
+
+} // namespace
 
 Transport::Transport(Form1 &form, DeviceRoutines &device, DetailsLookup &details)
     : m_form(form)
@@ -11,54 +35,320 @@ Transport::Transport(Form1 &form, DeviceRoutines &device, DetailsLookup &details
 {
 }
 
+int Transport::send(const QString &command)
+{
+    return m_form.device().sendString(command);
+}
+
+bool Transport::deferred(QWidget *control, std::function<void()> action)
+{
+    return m_form.deferWhileBusy(std::move(action), control);
+}
+
+// --- The table's rows written to the window --------------------------------
+
+TransportView Transport::readView() const
+{
+    const Form1 &f = m_form;
+    const PlayerState &st = f.state;
+    TransportView v;
+    v.playPause = f.ComPlayPause->isEnabled();
+    v.showsPause = f.ComPlayPause->toolTip() != QStringLiteral("Play");
+    v.stop = f.ComStop->isEnabled();
+    v.rewind = f.ComFastB->isEnabled();
+    v.forward = f.ComFastF->isEnabled();
+    v.previous = f.ComPrev->isEnabled();
+    v.next = f.ComNext->isEnabled();
+    v.clear = f.ComClose->isEnabled();
+    v.volume = f.RegVolume->isEnabled();
+    v.clock = f.TimeMusic->isActive();
+    v.progress = f.ProgSong->value();
+    v.elapsedCaption = f.TempOra->text();
+    v.durationCaption = f.Durata->text();
+    v.playMode = st.PlayMode;
+    v.pauseState = st.PauseState;
+    v.goingBack = st.GoingBack;
+    v.fastWasOn = st.FastWasOn;
+    v.elapsedSeconds = st.ElapsedSeconds;
+    return v;
+}
+
+void Transport::writeView(const TransportView &v)
+{
+    Form1 &f = m_form;
+    PlayerState &st = f.state;
+    const TransportView was = readView();
+    if (v.showsPause != was.showsPause || f.ComPlayPause->toolTip().isEmpty()) {
+        if (v.showsPause)
+            f.PlayButtonShowsPause();
+        else
+            f.PlayButtonShowsPlay();
+    }
+    f.ComPlayPause->setEnabled(v.playPause);
+    f.ComStop->setEnabled(v.stop);
+    f.ComFastB->setEnabled(v.rewind);
+    f.ComFastF->setEnabled(v.forward);
+    f.ComPrev->setEnabled(v.previous);
+    f.ComNext->setEnabled(v.next);
+    f.ComClose->setEnabled(v.clear);
+    f.RegVolume->setEnabled(v.volume);
+    if (v.clock != was.clock) {
+        if (v.clock)
+            f.TimeMusic->start();
+        else
+            f.TimeMusic->stop();
+    }
+    if (v.progress != was.progress)
+        f.ProgSong->setValue(v.progress);
+    if (v.elapsedCaption != was.elapsedCaption) {
+        f.TempOra->setText(v.elapsedCaption);
+        f.TempOra->adjustSize();
+    }
+    if (v.durationCaption != was.durationCaption)
+        f.Durata->setText(v.durationCaption);
+    st.PlayMode = v.playMode;
+    st.PauseState = v.pauseState;
+    st.GoingBack = v.goingBack;
+    st.FastWasOn = v.fastWasOn;
+    st.ElapsedSeconds = v.elapsedSeconds;
+}
+
+void Transport::enter(Transition t)
+{
+    writeView(ApplyTransition(t, readView(), m_form.state.CurrentIndex, m_form.ListB->count()));
+}
+
+// --- Preparing and playing the current entry --------------------------------
+
 void Transport::PlayCurrent()
 {
-    // TODO(build): not built yet
+    if (deferred(nullptr, [this] { PlayCurrent(); }))
+        return;
+    playCurrent();
 }
+
+void Transport::playCurrent()
+{
+    const Form1::Busy busy(m_form);
+    PlayerState &st = m_form.state;
+    QListWidget *list = m_form.ListB;
+    // A run of missing entries is passed over here, one entry a pass, so no
+    // length of run can exhaust the stack.
+    for (;;) {
+        if (st.CurrentIndex < 0 || st.CurrentIndex >= list->count())
+            return;
+        m_form.selectPlaylistEntry(st.CurrentIndex);
+        const QString entry = list->item(st.CurrentIndex)->text();
+        st.CurrentFile = EntryName(entry);
+        st.FolderTag = EntryFolderTag(entry);
+        QStringList folders;
+        for (int k = 0; k < m_form.ListOrigini->count(); ++k)
+            folders.append(m_form.ListOrigini->item(k)->text());
+        m_form.Origine->setText(FolderPath(folders, static_cast<int>(NumberOf(st.FolderTag))));
+        m_form.ShowCurrentFileCaption();
+        enter(Transition::Showing);
+
+        // The new caption is painted here; nothing reached meanwhile can
+        // change the playlist under this entry (the window is busy), but
+        // the entry is looked up afresh should it be gone all the same.
+        m_form.letPendingEventsRun();
+        if (st.CurrentIndex >= list->count() || list->item(st.CurrentIndex)->text() != entry)
+            return;
+
+        st.CurrentPath = m_form.Origine->text() + st.CurrentFile;
+        st.ShowDetails = true;
+        m_details.FaiDurata(m_form.Origine->text(), st.CurrentFile);
+        st.ShowDetails = false;
+
+        if (!st.PlayMode) {
+            enter(st.FileMissing ? Transition::Missing : Transition::Prepared);
+            return;
+        }
+        if (!st.FileMissing) {
+            // The clock, volume and rewind rule come from the device routine;
+            // an open that fails leaves Stop and Clear on all the same.
+            m_device.MP3Play(0, st.CurrentPath);
+            enter(Transition::Started);
+            return;
+        }
+        enter(Transition::Skipped);
+        const int next = SkipTarget(st.CurrentIndex, list->count(), st.GoingBack);
+        if (next < 0) {
+            enter(Transition::Missing);
+            return;
+        }
+        st.CurrentIndex = static_cast<qint16>(next);
+    }
+}
+
+// --- The buttons ------------------------------------------------------------
 
 void Transport::ComPlayPause_Click()
 {
-    // TODO(build): not built yet
+    if (deferred(m_form.ComPlayPause, [this] { ComPlayPause_Click(); }))
+        return;
+    if (m_form.ComPlayPause->toolTip() != QStringLiteral("Play")) {
+        pause();
+    } else if (m_form.state.PauseState == 2) {
+        resume();
+    } else {
+        enter(Transition::PlayPressed);
+        playCurrent();
+    }
+}
+
+void Transport::pause()
+{
+    const Form1::Busy busy(m_form);
+    enter(Transition::Paused);
+    m_device.MP3Pause();
+    m_form.ShowCurrentFileCaption();
+    m_form.selectPlaylistEntry(m_form.state.CurrentIndex);
+}
+
+void Transport::resume()
+{
+    const Form1::Busy busy(m_form);
+    m_device.MP3Resume();
+    // The clock goes on from the elapsed time it had at the pause.
+    enter(Transition::Resumed);
+    m_form.ShowCurrentFileCaption();
+    m_form.selectPlaylistEntry(m_form.state.CurrentIndex);
 }
 
 void Transport::comStop_Click()
 {
-    // TODO(build): not built yet
+    if (deferred(m_form.ComStop, [this] { comStop_Click(); }))
+        return;
+    // The current entry, its caption, details, elapsed time and duration
+    // stay as they were.
+    enter(Transition::Stopped);
+    send(QStringLiteral("stop MP3Play"));
+    send(CloseAll);
 }
 
 void Transport::comPrev_Click()
 {
-    // TODO(build): not built yet
+    if (deferred(m_form.ComPrev, [this] { comPrev_Click(); }))
+        return;
+    moveTo(PreviousTarget(m_form.state.CurrentIndex, m_form.ListB->count()), Transition::Previous);
 }
 
 void Transport::ComNext_Click()
 {
-    // TODO(build): not built yet
+    if (deferred(m_form.ComNext, [this] { ComNext_Click(); }))
+        return;
+    moveTo(NextTarget(m_form.state.CurrentIndex, m_form.ListB->count()), Transition::Next);
 }
 
 void Transport::ListB_DblClick()
 {
-    // TODO(build): not built yet
+    if (deferred(m_form.ListB, [this] { ListB_DblClick(); }))
+        return;
+    moveTo(JumpTarget(selectedEntry(m_form.ListB), m_form.ListB->count()), Transition::Jumped);
+}
+
+// Play mode is left as it is: while on, the new entry starts at once (a
+// paused or playing file is closed first); while off it is only prepared.
+void Transport::moveTo(int target, Transition how)
+{
+    if (target < 0)
+        return;
+    const Form1::Busy busy(m_form);
+    m_form.state.CurrentIndex = static_cast<qint16>(target);
+    enter(how);
+    send(CloseAll);
+    playCurrent();
 }
 
 void Transport::ComFastB_Click()
 {
-    // TODO(build): not built yet
+    if (deferred(m_form.ComFastB, [this] { ComFastB_Click(); }))
+        return;
+    m_device.SeekTo(-20);
 }
 
 void Transport::ComFastF_Click()
 {
-    // TODO(build): not built yet
+    if (deferred(m_form.ComFastF, [this] { ComFastF_Click(); }))
+        return;
+    m_device.SeekTo(20);
 }
+
+// --- The volume slider ------------------------------------------------------
 
 void Transport::RegVolume_MouseUp()
 {
-    // TODO(build): not built yet
+    if (deferred(m_form.RegVolume, [this] { RegVolume_MouseUp(); }))
+        return;
+    applyVolume();
+    // A disabled button takes no focus; the caption follows all the same.
+    if (m_form.ComPlayPause->isEnabled())
+        m_form.ComPlayPause->setFocus();
+    m_form.lblVol->setText(VolumeCaption(VolumeLevel(m_form.RegVolume->value())));
 }
+
+void Transport::RegVolume_Changed()
+{
+    if (deferred(m_form.RegVolume, [this] { RegVolume_Changed(); }))
+        return;
+    applyVolume();
+    m_form.lblVol->setText(VolumeCaption(VolumeLevel(m_form.RegVolume->value())));
+}
+
+void Transport::applyVolume()
+{
+    // With no file open the command fails quietly; the level is kept for the
+    // next file all the same.
+    m_form.state.VolumeText = SpacedNumber(VolumeLevel(m_form.RegVolume->value()));
+    send(m_device.VolumeCommand());
+}
+
+// --- The clock --------------------------------------------------------------
 
 void Transport::TimeMusic_Timer()
 {
-    // TODO(build): not built yet
+    // A tick that comes while an entry is being prepared would act on it
+    // half-done; the next tick comes half a second later.
+    if (m_form.isBusy())
+        return;
+    const Form1::Busy busy(m_form);
+    PlayerState &st = m_form.state;
+    QListWidget *list = m_form.ListB;
+
+    if (st.FileMissing) {
+        m_form.TimeMusic->stop();
+        return;
+    }
+    m_form.ShowPlaylistCount();
+    const ClockReading r = ClockTick(st.ElapsedSeconds, st.ListedSeconds);
+    st.ElapsedSeconds = r.elapsedSeconds;
+    st.ElapsedWhole = r.elapsedWhole;
+    st.ListedSeconds = r.listedSeconds;
+    if (m_form.TempOra->text() != r.caption) {
+        m_form.TempOra->setText(r.caption);
+        m_form.TempOra->adjustSize();
+    }
+    m_form.ProgSong->setRange(0, r.barMaximum);
+    m_form.ProgSong->setValue(r.elapsedWhole);
+    m_form.ApplyTransportNeighbours();
+
+    // The device has no other way of telling that a file has ended.
+    if (m_device.IsPlaying())
+        return;
+    enter(Transition::FileEnded);
+    const int next = NextTarget(st.CurrentIndex, list->count());
+    if (next >= 0) {
+        st.CurrentIndex = static_cast<qint16>(next);
+        send(CloseAll);
+        st.ListedSeconds = 0;
+        playCurrent();
+        return;
+    }
+    // The last entry stays current, with its caption and details.
+    st.CurrentIndex = static_cast<qint16>(qMax(0, list->count() - 1));
+    enter(Transition::Finished);
+    send(CloseAll);
 }
 
 } // namespace tunvaro

@@ -1,5 +1,11 @@
 #pragma once
 
+#include "core/transitions.h"
+
+#include <functional>
+
+class QWidget;
+
 namespace tunvaro {
 
 class Form1;
@@ -9,27 +15,56 @@ class DetailsLookup;
 // The transport: preparing and playing the current entry, the buttons
 // Play/Pause, Stop, Previous, Next, Rewind and Forward, the double-click on
 // a playlist entry, the volume slider, and the half-second clock that moves
-// on to the next entry by itself.
+// on to the next entry by itself. What each step does to the buttons, the
+// captions and the flags is the table of core/transitions.h; these handlers
+// send the device commands and write the table's rows to the window.
+//
+// Preparing an entry lets pending events run (to paint the new caption).
+// Meanwhile the window is busy: a clock tick that comes then is dropped (the
+// next one comes half a second later), and a click on a transport control
+// or a call from another handler waits until the entry is done.
 class Transport {
 public:
     Transport(Form1 &form, DeviceRoutines &device, DetailsLookup &details);
 
     // Prepares the ListB entry at CurrentIndex and, in play mode, plays it;
     // in play mode missing entries are skipped forwards (backwards after
-    // Previous). CurrentIndex must name an entry and no file may be open.
+    // Previous). CurrentIndex must name an entry and no file may be open;
+    // with an index outside the playlist nothing happens.
     void PlayCurrent();
 
     void ComPlayPause_Click();
+    // Also called by the playlist file's restart.
     void comStop_Click();
+    // Previous at the first entry, Next at the last and a double-click with
+    // nothing selected change nothing at all.
     void comPrev_Click();
     void ComNext_Click();
     void ListB_DblClick();
     void ComFastB_Click();
     void ComFastF_Click();
+    // The mouse let go of the slider: the level is sent and shown, and the
+    // keyboard focus goes to Play/Pause.
     void RegVolume_MouseUp();
+    // The slider moved by keyboard or wheel: the level is sent and shown at
+    // once, so the level the user sees is the level playing; the focus stays.
+    void RegVolume_Changed();
     void TimeMusic_Timer();
 
 private:
+    // Runs action now, or later when the window is busy (see above).
+    bool deferred(QWidget *control, std::function<void()> action);
+    void playCurrent();
+    void pause();
+    void resume();
+    void moveTo(int target, Transition how);
+    void applyVolume();
+    // Writes row t of the transition table to the window.
+    void enter(Transition t);
+    TransportView readView() const;
+    void writeView(const TransportView &view);
+    int send(const QString &command);
+
     Form1 &m_form;
     DeviceRoutines &m_device;
     DetailsLookup &m_details;

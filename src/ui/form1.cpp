@@ -2,11 +2,13 @@
 
 #include "core/textconv.h"
 #include "ui/controls.h"
+#include "ui/form3.h"
 #include "ui/keys.h"
 #include "ui/pictures.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -166,10 +168,11 @@ void Form1::selectPlaylistEntry(int index)
 
 void Form1::FitFileCaption()
 {
+    const Busy busy(*this);
     QString marker;
     TxtFile->adjustSize();
     while (TxtFile->width() * TwipsPerPixel >= MaxCaptionTwips && !TxtFile->text().isEmpty()) {
-        QCoreApplication::processEvents();
+        letPendingEventsRun();
         TxtFile->setText(TxtFile->text().chopped(1));
         TxtFile->adjustSize();
         marker = QStringLiteral("...");
@@ -177,6 +180,52 @@ void Form1::FitFileCaption()
     TxtFile->setToolTip(marker.isEmpty() ? QString() : state.CurrentFile);
     TxtFile->setText(TxtFile->text() + marker);
     TxtFile->adjustSize();
+}
+
+// --- Work that lets events run ---------------------------------------------
+
+Form1::Busy::Busy(Form1 &form)
+    : m_form(form)
+{
+    ++m_form.m_busy;
+}
+
+Form1::Busy::~Busy()
+{
+    if (--m_form.m_busy == 0 && !m_form.m_deferred.isEmpty() && !m_form.m_drainPosted) {
+        // From the event loop, not from here: the code that held the window
+        // busy may itself be half-way through a handler that goes on after.
+        m_form.m_drainPosted = true;
+        QMetaObject::invokeMethod(&m_form, &Form1::runDeferred, Qt::QueuedConnection);
+    }
+}
+
+bool Form1::deferWhileBusy(std::function<void()> action, QWidget *control)
+{
+    if (!isBusy())
+        return false;
+    m_deferred.append(Deferred { std::move(action), control, control != nullptr });
+    return true;
+}
+
+void Form1::runDeferred()
+{
+    m_drainPosted = false;
+    // A deferred action that holds the window busy again may queue more; they
+    // run here too, once it has ended.
+    while (!isBusy() && !m_deferred.isEmpty()) {
+        const Deferred next = m_deferred.takeFirst();
+        if (next.needsControl && (!next.control || !next.control->isEnabled()))
+            continue;
+        next.action();
+    }
+}
+
+void Form1::letPendingEventsRun()
+{
+    // Paints, the device's messages and timers go on; clicks and keys are
+    // delivered by the next event loop pass that takes them, after the work.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // --- Start-up and shutdown -----------------------------------------------
@@ -219,6 +268,8 @@ void Form1::Form_Unload()
     // matter, nothing may be open.
     device().sendString(QStringLiteral("stop MP3Play"));
     device().sendString(QStringLiteral("close MP3Play"));
+    if (options().oSaveOnExit->isChecked())
+        emit saveOnExit();
     emit unloaded();
 }
 
@@ -281,7 +332,10 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         if (!travelling) {
             m_keyReceiver = widget;
             const auto *key = static_cast<QKeyEvent *>(event);
-            Form_KeyDown(keyCodeOf(key), shiftMaskOf(key));
+            const int code = keyCodeOf(key);
+            const int shift = shiftMaskOf(key);
+            if (!deferWhileBusy([this, code, shift] { Form_KeyDown(code, shift); }))
+                Form_KeyDown(code, shift);
         }
         break;
     }

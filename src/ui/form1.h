@@ -7,9 +7,11 @@
 #include "ui/optionshost.h"
 #include "ui/services.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -157,8 +159,35 @@ public:
 
     // Shortens TxtFile's caption while it is 4100 twips wide or more, ends a
     // shortened caption with "..." and puts the bare file name in its tool
-    // tip (empty tool tip when the caption fits).
+    // tip (empty tool tip when the caption fits). Lets pending events run on
+    // each pass, holding the window busy meanwhile.
     void FitFileCaption();
+
+    // Work that lets pending events run part-way (shortening the caption,
+    // preparing an entry) holds the window busy for its whole length, so that
+    // nothing reached meanwhile acts on its half-done state. While busy, the
+    // user's clicks and keys wait in the window system's queue, a key that
+    // reaches the window anyway is held back, and the transport's handlers
+    // hand themselves to deferWhileBusy.
+    class Busy {
+    public:
+        explicit Busy(Form1 &form);
+        ~Busy();
+        Busy(const Busy &) = delete;
+        Busy &operator=(const Busy &) = delete;
+
+    private:
+        Form1 &m_form;
+    };
+    bool isBusy() const { return m_busy > 0; }
+    // While busy: queues action and returns true; it runs, in order with the
+    // others, from the event loop once the outermost busy work has ended,
+    // unless control is disabled by then (a disabled button takes no click).
+    // When not busy: returns false and does nothing.
+    bool deferWhileBusy(std::function<void()> action, QWidget *control = nullptr);
+    // Lets pending events run, except the user's input, which waits until
+    // the busy work is done. Call only while holding Busy.
+    void letPendingEventsRun();
 
     // The window's own commands.
     void Form_Load();
@@ -182,6 +211,10 @@ public:
     static QString HelpPagePath();
 
 signals:
+    // The window is closing with "Automatically save the current PlayList"
+    // ticked: the playlist is saved now, after the device has stopped and
+    // before the program ends (whatever the save does).
+    void saveOnExit();
     // The window has closed and the program should end.
     void unloaded();
     // Every key pressed in the window, after the window's own keys were
@@ -203,6 +236,16 @@ private:
     OptionsHost m_options;
     AboutHost m_about;
     bool m_unloaded = false;
+    // Busy work in progress (nested) and what was handed over meanwhile.
+    struct Deferred {
+        std::function<void()> action;
+        QPointer<QWidget> control;
+        bool needsControl = false;
+    };
+    void runDeferred();
+    int m_busy = 0;
+    QList<Deferred> m_deferred;
+    bool m_drainPosted = false;
     // The key press last seen and the control it first reached.
     const QEvent *m_keyEvent = nullptr;
     QPointer<QWidget> m_keyReceiver;

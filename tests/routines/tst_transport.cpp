@@ -1,0 +1,780 @@
+#include "core/mciquote.h"
+#include "playerrig.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace tunvaro;
+using namespace tunvaro::test;
+
+namespace {
+
+const QString Mode = QStringLiteral("status MP3Play mode");
+const QString Length = QStringLiteral("status MP3Play length");
+const QString Position = QStringLiteral("status MP3Play position");
+const QString TimeFormat = QStringLiteral("set MP3Play time format milliseconds");
+
+// File details from a table, with a hook that runs inside each look-up:
+// the point where the player asks for the details of the entry it prepares.
+class HookedDetails : public FakeDetails {
+public:
+    FileInfo lookup(const QString &folder, const QString &name) override
+    {
+        if (hook) {
+            auto once = std::move(hook);
+            hook = nullptr;
+            once();
+        }
+        return FakeDetails::lookup(folder, name);
+    }
+    std::function<void()> hook;
+};
+
+// The whole player on fakes with a playlist in one folder. Every name is an
+// entry of folder 01; a name starting with "m" is a missing file, every
+// other one exists on disk and lists 3'07" (the device reports 187 s too).
+struct Rig {
+    explicit Rig(const QStringList &names)
+        : player(std::make_unique<FakeDevice>(), std::make_unique<HookedDetails>())
+    {
+        device = static_cast<FakeDevice *>(&player.form().device());
+        details = static_cast<HookedDetails *>(&player.form().details());
+        folder = dir.path() + QLatin1Char('/');
+        Form1 &f = form();
+        f.ListOrigini->addItem(QStringLiteral("01-") + folder);
+        for (const QString &name : names) {
+            f.ListB->addItem(QStringLiteral("01-") + name);
+            if (name.startsWith(QLatin1Char('m')))
+                continue;
+            QFile file(folder + name);
+            if (!file.open(QIODevice::WriteOnly))
+                qFatal("cannot write %s", qPrintable(file.fileName()));
+            file.write("x");
+            details->add(
+                folder + name, QStringLiteral("0.03.07"), QStringLiteral("Ann"), QStringLiteral("1999"));
+        }
+        // What the playlist's totals leave after an addition.
+        f.ComPlayPause->setEnabled(!names.isEmpty());
+        f.ShowPlaylistCount();
+        device->setReply(Length, QStringLiteral("187000"));
+        device->setReply(Mode, QStringLiteral("playing"));
+    }
+
+    Form1 &form() { return player.form(); }
+    Transport &transport() { return player.player->transport(); }
+    PlayerState &state() { return form().state; }
+
+    // The commands that start a file of the playlist.
+    QStringList started(const QString &name) const
+    {
+        return { QStringLiteral("open ") + quotedArgument(folder + name)
+                + QStringLiteral(" type MPEGVideo Alias MP3Play Wait"),
+            QStringLiteral("setaudio MP3Play volume to") + player.player->form().state.VolumeText,
+            QStringLiteral("play MP3Play"), TimeFormat, Length };
+    }
+
+    // "close all|start:b.mp3" -> the command strings.
+    QStringList expand(const QString &script) const
+    {
+        QStringList out;
+        for (const QString &part : script.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+            if (part.startsWith(QLatin1String("start:")))
+                out << started(part.mid(6));
+            else
+                out << part;
+        }
+        return out;
+    }
+
+    void prepare(int index)
+    {
+        state().CurrentIndex = qint16(index);
+        transport().PlayCurrent();
+    }
+    void play(int index)
+    {
+        prepare(index);
+        form().ComPlayPause->click();
+    }
+    void tick() { transport().TimeMusic_Timer(); }
+
+    // Puts the player in one of the states the transitions start from.
+    void setUp(const QString &setup)
+    {
+        const QStringList parts = setup.split(QLatin1Char('@'));
+        const int index = parts.value(1).toInt();
+        if (parts[0] == QLatin1String("prepared")) {
+            prepare(index);
+        } else if (parts[0] == QLatin1String("playing")) {
+            play(index);
+        } else if (parts[0] == QLatin1String("paused")) {
+            play(index);
+            form().ComPlayPause->click();
+        } else if (parts[0] == QLatin1String("stopped")) {
+            play(index);
+            form().ComStop->click();
+        } else if (parts[0] == QLatin1String("finished")) {
+            play(index);
+            device->setReply(Mode, QStringLiteral("stopped"));
+            tick();
+            device->setReply(Mode, QStringLiteral("playing"));
+        } else {
+            qFatal("unknown setup %s", qPrintable(setup));
+        }
+    }
+
+    // The user's action: play (the Play/Pause button), stop, prev, next,
+    // dbl:N (double-click on entry N; dbl:- with nothing selected), fastb,
+    // fastf, end (a tick that finds the device no longer playing).
+    void act(const QString &action)
+    {
+        Form1 &f = form();
+        if (action == QLatin1String("play")) {
+            f.ComPlayPause->click();
+        } else if (action == QLatin1String("stop")) {
+            f.ComStop->click();
+        } else if (action == QLatin1String("prev")) {
+            f.ComPrev->click();
+        } else if (action == QLatin1String("next")) {
+            f.ComNext->click();
+        } else if (action.startsWith(QLatin1String("dbl:"))) {
+            const QString which = action.mid(4);
+            f.selectPlaylistEntry(which == QLatin1String("-") ? -1 : which.toInt());
+            transport().ListB_DblClick();
+        } else if (action == QLatin1String("fastb")) {
+            f.ComFastB->click();
+        } else if (action == QLatin1String("fastf")) {
+            f.ComFastF->click();
+        } else if (action == QLatin1String("end")) {
+            device->setReply(Mode, QStringLiteral("stopped"));
+            tick();
+        } else {
+            qFatal("unknown action %s", qPrintable(action));
+        }
+    }
+
+    // The transport as words: pp (Play/Pause enabled), pause (it shows
+    // Pause), stop, rew, fwd, prev, next, clear, vol, clock, mode (PlayMode),
+    // paused (PauseState 2), was (FastWasOn), i=N (CurrentIndex).
+    QString describe()
+    {
+        Form1 &f = form();
+        const PlayerState &st = state();
+        QStringList w;
+        const std::pair<bool, const char *> flags[] = {
+            { f.ComPlayPause->isEnabled(), "pp" },
+            { f.ComPlayPause->toolTip() != QLatin1String("Play"), "pause" },
+            { f.ComStop->isEnabled(), "stop" },
+            { f.ComFastB->isEnabled(), "rew" },
+            { f.ComFastF->isEnabled(), "fwd" },
+            { f.ComPrev->isEnabled(), "prev" },
+            { f.ComNext->isEnabled(), "next" },
+            { f.ComClose->isEnabled(), "clear" },
+            { f.RegVolume->isEnabled(), "vol" },
+            { f.TimeMusic->isActive(), "clock" },
+            { st.PlayMode, "mode" },
+            { st.PauseState == 2, "paused" },
+            { st.FastWasOn, "was" },
+        };
+        for (const auto &[on, word] : flags) {
+            if (on)
+                w << QLatin1String(word);
+        }
+        if (st.PauseState != 0 && st.PauseState != 2)
+            w << QStringLiteral("PauseState=%1").arg(st.PauseState);
+        w << QStringLiteral("i=%1").arg(st.CurrentIndex);
+        return w.join(QLatin1Char(' '));
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    PlayerRig player;
+    FakeDevice *device = nullptr;
+    HookedDetails *details = nullptr;
+};
+
+// "a.mp3 b.mp3" -> the names.
+QStringList names(const char *list)
+{
+    return QString::fromLatin1(list).split(QLatin1Char(' '));
+}
+
+const QStringList ThreeFiles = { QStringLiteral("a.mp3"), QStringLiteral("b.mp3"), QStringLiteral("c.mp3") };
+
+} // namespace
+
+class TestTransport : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each transition from a state of the player, on a playlist of three
+    // present files: the buttons, PlayMode, PauseState and the exact
+    // commands sent by the action alone.
+    void transitions_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("commands");
+
+        QTest::newRow("prepared -> playing: Prev/Next as prepared until the first tick")
+            << "prepared@0"
+            << "play"
+            << "pp pause stop rew fwd next clear vol clock mode i=0"
+            << "start:a.mp3";
+        QTest::newRow("playing -> paused") << "playing@1"
+                                           << "play"
+                                           << "pp prev next clear vol mode paused was i=1"
+                                           << "pause MP3Play";
+        QTest::newRow("paused -> playing") << "paused@1"
+                                           << "play"
+                                           << "pp pause stop rew fwd prev next clear vol clock mode was i=1"
+                                           << "resume MP3Play";
+        QTest::newRow("playing -> stopped") << "playing@1"
+                                            << "stop"
+                                            << "pp prev next clear vol i=1"
+                                            << "stop MP3Play|close all";
+        QTest::newRow("stopped -> playing the same entry")
+            << "stopped@1"
+            << "play"
+            << "pp pause stop rew fwd prev next clear vol clock mode i=1"
+            << "start:b.mp3";
+        QTest::newRow("prepared, previous") << "prepared@1"
+                                            << "prev"
+                                            << "pp next i=0"
+                                            << "close all";
+        QTest::newRow("prepared, next") << "prepared@1"
+                                        << "next"
+                                        << "pp prev i=2"
+                                        << "close all";
+        QTest::newRow("prepared, double-click") << "prepared@0"
+                                                << "dbl:2"
+                                                << "pp prev i=2"
+                                                << "close all";
+        QTest::newRow("playing, next starts it at once") << "playing@1"
+                                                         << "next"
+                                                         << "pp pause stop rew fwd clear vol clock mode i=2"
+                                                         << "close all|start:c.mp3";
+        QTest::newRow("playing, previous") << "playing@1"
+                                           << "prev"
+                                           << "pp pause stop rew fwd clear vol clock mode i=0"
+                                           << "close all|start:a.mp3";
+        QTest::newRow("paused, next closes the paused file and starts the next")
+            << "paused@1"
+            << "next"
+            << "pp pause stop rew fwd clear vol clock mode i=2"
+            << "close all|start:c.mp3";
+        QTest::newRow("playing, double-click on the playing entry starts it again")
+            << "playing@1"
+            << "dbl:1"
+            << "pp pause stop rew fwd clear vol clock mode i=1"
+            << "close all|start:b.mp3";
+        QTest::newRow("playing, previous at the first: nothing")
+            << "playing@0"
+            << "prev"
+            << "pp pause stop rew fwd next clear vol clock mode i=0"
+            << "";
+        QTest::newRow("playing, next at the last: nothing")
+            << "playing@2"
+            << "next"
+            << "pp pause stop rew fwd prev clear vol clock mode i=2"
+            << "";
+        QTest::newRow("playing, double-click with nothing selected: nothing")
+            << "playing@1"
+            << "dbl:-"
+            << "pp pause stop rew fwd prev next clear vol clock mode i=1"
+            << "";
+        QTest::newRow("playing, the file ends: the next one starts")
+            << "playing@0"
+            << "end"
+            << "pp pause stop rew fwd next clear vol clock mode i=1"
+            << "status MP3Play mode|close all|start:b.mp3";
+        QTest::newRow("playing the last, it ends: finished") << "playing@2"
+                                                             << "end"
+                                                             << "prev clear i=2"
+                                                             << "status MP3Play mode|close all";
+        QTest::newRow("finished, previous prepares the one before") << "finished@2"
+                                                                    << "prev"
+                                                                    << "pp prev next clear i=1"
+                                                                    << "close all";
+        QTest::newRow("finished, double-click prepares it") << "finished@2"
+                                                            << "dbl:0"
+                                                            << "pp next clear i=0"
+                                                            << "close all";
+        QTest::newRow("playing, rewind") << "playing@1"
+                                         << "fastb"
+                                         << "pp pause stop rew fwd prev next clear vol clock mode i=1"
+                                         << "set MP3Play time format milliseconds|set MP3Play time format "
+                                            "milliseconds|status MP3Play position|status MP3Play mode|play "
+                                            "MP3Play from 10000|set MP3Play time format milliseconds|status "
+                                            "MP3Play position";
+        QTest::newRow("playing, forward") << "playing@1"
+                                          << "fastf"
+                                          << "pp pause stop rew fwd prev next clear vol clock mode i=1"
+                                          << "set MP3Play time format milliseconds|set MP3Play time format "
+                                             "milliseconds|status MP3Play position|status MP3Play mode|play "
+                                             "MP3Play from 50000|set MP3Play time format milliseconds|status "
+                                             "MP3Play position";
+    }
+    void transitions()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, action);
+        QFETCH(QString, after);
+        QFETCH(QString, commands);
+        Rig rig(ThreeFiles);
+        rig.device->setReply(Position, QStringLiteral("30000"));
+        rig.setUp(setup);
+        rig.device->commands.clear();
+
+        rig.act(action);
+
+        QCOMPARE(rig.describe(), after);
+        QCOMPARE(rig.device->commands, rig.expand(commands));
+        QVERIFY(rig.player.prompts->shown.isEmpty());
+        // The selection follows the current entry (but the test itself took
+        // it away for a double-click on nothing).
+        if (action != QLatin1String("dbl:-"))
+            QCOMPARE(rig.form().ListB->currentRow(), int(rig.state().CurrentIndex));
+    }
+
+    void captionsOfAStartedFile()
+    {
+        Rig rig(ThreeFiles);
+        rig.play(1);
+        Form1 &f = rig.form();
+        QCOMPARE(f.TxtFile->text(), QStringLiteral("File nr.2 - b.mp3"));
+        QCOMPARE(f.Origine->text(), rig.folder);
+        QCOMPARE(rig.state().CurrentPath, rig.folder + QStringLiteral("b.mp3"));
+        QCOMPARE(rig.state().CurrentFile, QStringLiteral("b.mp3"));
+        QCOMPARE(rig.state().FolderTag, QStringLiteral("01"));
+        QCOMPARE(f.Durata->text(), QStringLiteral(" 3' 07\""));
+        QCOMPARE(f.txtArtist->text(), QStringLiteral("Artist: Ann"));
+        QVERIFY(!rig.state().ShowDetails);
+        QVERIFY(!rig.state().GoingBack);
+    }
+
+    void stopKeepsTheElapsedTimeAndTheSelection()
+    {
+        Rig rig(ThreeFiles);
+        rig.play(1);
+        for (int i = 0; i < 7; ++i)
+            rig.tick();
+        QCOMPARE(rig.form().TempOra->text(), QStringLiteral(" 0' 03\""));
+        rig.form().ComStop->click();
+        QCOMPARE(rig.form().TempOra->text(), QStringLiteral(" 0' 03\""));
+        QCOMPARE(rig.form().ProgSong->value(), 0);
+        QCOMPARE(rig.state().ElapsedSeconds, 0.0);
+        QCOMPARE(rig.form().ListB->currentRow(), 1);
+        QCOMPARE(rig.form().TxtFile->text(), QStringLiteral("File nr.2 - b.mp3"));
+    }
+
+    // The playlist's names, the entry played first and the move; "m" names
+    // are missing. The player ends on entry `index` in the state `after`.
+    void missingEntries_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("commands");
+        QTest::addColumn<QString>("caption");
+
+        // Each skipped entry is looked up and shown as missing, which sets
+        // Previous and Next by its place; the clock's first tick sets them
+        // by the entry that plays.
+        QTest::newRow("next over three missing starts the fourth")
+            << names("a.mp3 m1.mp3 m2.mp3 m3.mp3 e.mp3") << 0 << "next"
+            << "pp pause stop rew fwd prev next clear vol clock mode i=4"
+            << "close all|start:e.mp3"
+            << "File nr.5 - e.mp3";
+        QTest::newRow("the clock skips them too")
+            << names("a.mp3 m1.mp3 m2.mp3 e.mp3") << 0 << "end"
+            << "pp pause stop rew fwd prev next clear vol clock mode i=3"
+            << "status MP3Play mode|close all|start:e.mp3"
+            << "File nr.4 - e.mp3";
+        QTest::newRow("previous onto a missing first: nothing plays")
+            << names("m0.mp3 b.mp3 c.mp3") << 1 << "prev"
+            << "next clear vol mode i=0"
+            << "close all"
+            << "                                    Missing file !!!";
+        QTest::newRow("previous skips backwards")
+            << names("a.mp3 m1.mp3 m2.mp3 d.mp3") << 3 << "prev"
+            << "pp pause stop rew fwd prev next clear vol clock mode i=0"
+            << "close all|start:a.mp3"
+            << "File nr.1 - a.mp3";
+        QTest::newRow("next onto a missing last: Play/Pause off, Previous on")
+            << names("a.mp3 b.mp3 m.mp3") << 1 << "next"
+            << "prev clear vol mode i=2"
+            << "close all"
+            << "                                    Missing file !!!";
+        QTest::newRow("the clock ends on missing entries: stopped at the next tick")
+            << names("a.mp3 m1.mp3 m2.mp3") << 0 << "end"
+            << "prev clear vol clock mode i=2"
+            << "status MP3Play mode|close all"
+            << "                                    Missing file !!!";
+    }
+    void missingEntries()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(int, from);
+        QFETCH(QString, action);
+        QFETCH(QString, after);
+        QFETCH(QString, commands);
+        QFETCH(QString, caption);
+        Rig rig(names);
+        rig.play(from);
+        rig.device->commands.clear();
+        rig.act(action);
+        QCOMPARE(rig.describe(), after);
+        QCOMPARE(rig.device->commands, rig.expand(commands));
+        QCOMPARE(rig.form().TxtFile->text(), caption);
+        if (rig.state().FileMissing) {
+            // A clock left running by the file before stops itself at its
+            // next tick, which sends nothing.
+            rig.device->commands.clear();
+            rig.tick();
+            QVERIFY(!rig.form().TimeMusic->isActive());
+            QVERIFY(rig.device->commands.isEmpty());
+        }
+    }
+
+    void missingEntryPrepared()
+    {
+        Rig rig({ QStringLiteral("a.mp3"), QStringLiteral("m.mp3"), QStringLiteral("c.mp3") });
+        rig.prepare(1);
+        QCOMPARE(rig.describe(), QStringLiteral("prev next i=1"));
+        QVERIFY(rig.device->commands.isEmpty());
+        QCOMPARE(rig.form().TempOra->text(), QStringLiteral("???"));
+    }
+
+    // Thousands of missing entries in a row (a playlist whose folders have
+    // moved) are passed over without exhausting the stack.
+    void longRunOfMissingEntries()
+    {
+        QStringList names = { QStringLiteral("a.mp3") };
+        for (int i = 0; i < 3000; ++i)
+            names << QStringLiteral("m%1.mp3").arg(i);
+        names << QStringLiteral("z.mp3");
+        Rig rig(names);
+        rig.play(0);
+        rig.device->commands.clear();
+        rig.form().ComNext->click();
+        QCOMPARE(int(rig.state().CurrentIndex), 3001);
+        QCOMPARE(rig.device->commands, rig.expand(QStringLiteral("close all|start:z.mp3")));
+    }
+
+    void finishedPlaylist()
+    {
+        Rig rig(ThreeFiles);
+        rig.setUp(QStringLiteral("finished@2"));
+        Form1 &f = rig.form();
+        QCOMPARE(f.TempOra->text(), QStringLiteral("0"));
+        QCOMPARE(f.Durata->text(), QStringLiteral("0'00\""));
+        QCOMPARE(f.ProgSong->value(), 0);
+        QCOMPARE(f.TxtFile->text(), QStringLiteral("File nr.3 - c.mp3"));
+        QVERIFY(!rig.state().PlayMode);
+        // Previous prepares the one before without starting it; Play starts it.
+        f.ComPrev->click();
+        QCOMPARE(rig.describe(), QStringLiteral("pp prev next clear i=1"));
+        rig.device->commands.clear();
+        f.ComPlayPause->click();
+        QCOMPARE(rig.device->commands, rig.expand(QStringLiteral("start:b.mp3")));
+        QVERIFY(f.RegVolume->isEnabled());
+    }
+
+    void oneEntryPlaylistEnds()
+    {
+        Rig rig({ QStringLiteral("a.mp3") });
+        rig.play(0);
+        rig.tick();
+        rig.act(QStringLiteral("end"));
+        QCOMPARE(rig.describe(), QStringLiteral("clear i=0"));
+    }
+
+    void openFailure_data()
+    {
+        QTest::addColumn<bool>("byTheClock");
+        QTest::newRow("by the Play button: the window waits") << false;
+        QTest::newRow("by the clock: the next tick moves on") << true;
+    }
+    void openFailure()
+    {
+        QFETCH(bool, byTheClock);
+        Rig rig(ThreeFiles);
+        if (byTheClock) {
+            rig.play(0);
+            rig.device->setResult(rig.started(QStringLiteral("b.mp3")).first(), 263);
+            rig.act(QStringLiteral("end"));
+        } else {
+            rig.device->setResult(rig.started(QStringLiteral("b.mp3")).first(), 263);
+            rig.play(1);
+        }
+        QCOMPARE(rig.player.prompts->shown.size(), 1);
+        QCOMPARE(rig.player.prompts->shown.first().text, QStringLiteral("error 263"));
+        // Stop and Clear are on and the button shows Pause all the same.
+        QVERIFY(rig.form().ComStop->isEnabled());
+        QVERIFY(rig.form().ComClose->isEnabled());
+        QCOMPARE(rig.form().ComPlayPause->toolTip(), QStringLiteral("Pause"));
+        QCOMPARE(rig.form().TimeMusic->isActive(), byTheClock);
+        if (byTheClock) {
+            rig.device->commands.clear();
+            rig.tick();
+            QCOMPARE(int(rig.state().CurrentIndex), 2);
+            QCOMPARE(rig.device->commands,
+                rig.expand(QStringLiteral("status MP3Play mode|close all|start:c.mp3")));
+        }
+    }
+
+    void clockCaptionsAndBar()
+    {
+        Rig rig(ThreeFiles);
+        rig.play(0);
+        Form1 &f = rig.form();
+        rig.tick();
+        QCOMPARE(f.TempOra->text(), QStringLiteral("???"));
+        rig.tick();
+        QCOMPARE(f.TempOra->text(), QStringLiteral(" 0' 01\""));
+        QCOMPARE(f.ProgSong->maximum(), 187);
+        QCOMPARE(f.ProgSong->value(), 1);
+        // The first tick sets Previous and Next by the current entry.
+        QVERIFY(!f.ComPrev->isEnabled() && f.ComNext->isEnabled());
+        rig.state().ElapsedSeconds = 59.5;
+        rig.tick();
+        QCOMPARE(f.TempOra->text(), QStringLiteral(" 1' 00\""));
+        rig.state().ElapsedSeconds = 189.5;
+        rig.tick();
+        QCOMPARE(f.TempOra->text(), QStringLiteral(" 3' 10\""));
+        QCOMPARE(f.ProgSong->value(), 187);
+        QCOMPARE(rig.state().ElapsedWhole, 187);
+        QCOMPARE(f.inPList->text(), QStringLiteral(" 3  Files"));
+    }
+
+    void clockWithoutALength()
+    {
+        Rig rig(ThreeFiles);
+        rig.details->add(rig.folder + QStringLiteral("b.mp3"), QString());
+        rig.device->setReply(Length, QString());
+        rig.play(1);
+        QCOMPARE(rig.form().Durata->text(), QStringLiteral("???"));
+        rig.tick();
+        QCOMPARE(rig.state().ListedSeconds, 200);
+        QCOMPARE(rig.form().ProgSong->maximum(), 200);
+    }
+
+    // A pause of any length holds the count; after the resume it goes on
+    // from the value shown at the pause.
+    void pauseHoldsTheCount()
+    {
+        Rig rig(ThreeFiles);
+        rig.play(0);
+        for (int i = 0; i < 6; ++i)
+            rig.tick();
+        QCOMPARE(rig.form().TempOra->text(), QStringLiteral(" 0' 03\""));
+        rig.form().ComPlayPause->click();
+        QVERIFY(!rig.form().TimeMusic->isActive());
+        QCOMPARE(rig.form().TxtFile->text(), QStringLiteral("File nr.1 - a.mp3"));
+        rig.form().ComPlayPause->click();
+        QVERIFY(rig.form().TimeMusic->isActive());
+        QCOMPARE(rig.state().ElapsedSeconds, 3.0);
+        rig.tick();
+        rig.tick();
+        QCOMPARE(rig.form().TempOra->text(), QStringLiteral(" 0' 04\""));
+    }
+
+    void pauseWithRewindOff()
+    {
+        Rig rig(ThreeFiles);
+        rig.device->setReply(Length, QStringLiteral("100000")); // lengths disagree: 187 listed
+        rig.play(0);
+        QVERIFY(!rig.form().ComFastB->isEnabled());
+        rig.form().ComPlayPause->click();
+        rig.form().ComPlayPause->click();
+        QCOMPARE(rig.describe(), QStringLiteral("pp pause stop next clear vol clock mode i=0"));
+    }
+
+    void volume_data()
+    {
+        QTest::addColumn<int>("slider");
+        QTest::addColumn<bool>("mouse");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("top by the mouse") << 0 << true << "setaudio MP3Play volume to 1000"
+                                          << "100%";
+        QTest::newRow("one step by the mouse") << 1 << true << "setaudio MP3Play volume to 950"
+                                               << "95%";
+        QTest::newRow("bottom by the mouse") << 20 << true << "setaudio MP3Play volume to 0"
+                                             << "0%";
+        QTest::newRow("one step by the keyboard") << 1 << false << "setaudio MP3Play volume to 950"
+                                                  << "95%";
+        QTest::newRow("bottom by the wheel") << 20 << false << "setaudio MP3Play volume to 0"
+                                             << "0%";
+    }
+    void volume()
+    {
+        QFETCH(int, slider);
+        QFETCH(bool, mouse);
+        QFETCH(QString, command);
+        QFETCH(QString, caption);
+        Rig rig(ThreeFiles);
+        rig.play(0);
+        QSlider *s = rig.form().RegVolume;
+        if (slider == 0)
+            s->setValue(5); // so that moving back to the top is a change
+        rig.device->commands.clear();
+        if (mouse) {
+            s->setSliderDown(true);
+            s->setValue(slider);
+            QVERIFY(rig.device->commands.isEmpty()); // nothing while the mouse holds it
+            s->setSliderDown(false);
+        } else {
+            s->setValue(slider);
+        }
+        QCOMPARE(rig.device->commands, QStringList { command });
+        QCOMPARE(rig.form().lblVol->text(), caption);
+        QCOMPARE(rig.state().VolumeText, command.mid(QStringLiteral("setaudio MP3Play volume to").size()));
+        // The next file opened plays at that level.
+        rig.device->commands.clear();
+        rig.form().ComNext->click();
+        QVERIFY(rig.device->commands.contains(command));
+    }
+
+    void volumeWithNothingOpenIsKept()
+    {
+        Rig rig(ThreeFiles);
+        rig.form().RegVolume->setEnabled(true);
+        rig.form().RegVolume->setValue(4);
+        QCOMPARE(rig.state().VolumeText, QStringLiteral(" 800"));
+        rig.play(0);
+        QVERIFY(rig.device->commands.contains(QStringLiteral("setaudio MP3Play volume to 800")));
+    }
+
+    // --- Events that run in the middle of preparing an entry ----------------
+
+    // A tick delivered while the entry is shown and the events run does not
+    // count time for it nor ask the device anything.
+    void tickWhilePreparing()
+    {
+        Rig rig(ThreeFiles);
+        rig.prepare(0);
+        bool busyThen = false;
+        QTimer::singleShot(0, &rig.form(), [&] {
+            busyThen = rig.form().isBusy();
+            rig.tick();
+        });
+        rig.form().ComPlayPause->click();
+        QVERIFY(busyThen);
+        QVERIFY(!rig.device->commands.contains(Mode));
+        QCOMPARE(rig.state().ElapsedSeconds, 0.0);
+        QCOMPARE(rig.describe(), QStringLiteral("pp pause stop rew fwd next clear vol clock mode i=0"));
+    }
+
+    // A click on a transport button delivered in the middle of Next waits
+    // for it to end, then runs on the finished state.
+    void clickWhilePreparing_data()
+    {
+        QTest::addColumn<bool>("longName"); // the click comes inside the caption shortening
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("commands");
+        QTest::newRow("stop") << false << "stop"
+                              << "pp clear vol i=1"
+                              << "close all|start:b.mp3|stop MP3Play|close all";
+        QTest::newRow("pause, inside the caption") << true << "play"
+                                                   << "pp clear vol mode paused was i=1"
+                                                   << "close all|start:b.mp3|pause MP3Play";
+        QTest::newRow("rewind")
+            << false << "fastb"
+            << "pp pause stop rew fwd clear vol clock mode i=1"
+            << "close all|start:b.mp3|set MP3Play time format milliseconds|set MP3Play time "
+               "format milliseconds|status MP3Play position|status MP3Play mode|play MP3Play "
+               "from 0|set MP3Play time format milliseconds|status MP3Play position";
+    }
+    void clickWhilePreparing()
+    {
+        QFETCH(bool, longName);
+        QFETCH(QString, button);
+        QFETCH(QString, after);
+        QFETCH(QString, commands);
+        const QString longB = QStringLiteral("b %1.mp3").arg(QString(120, QLatin1Char('w')));
+        QStringList names = ThreeFiles;
+        if (longName)
+            names[1] = longB;
+        Rig rig(names);
+        rig.play(0);
+        rig.device->commands.clear();
+        bool busyThen = false;
+        QTimer::singleShot(0, &rig.form(), [&] {
+            busyThen = rig.form().isBusy();
+            rig.act(button);
+        });
+        rig.form().ComNext->click();
+        QVERIFY(busyThen);
+        QString expected = commands;
+        if (longName)
+            expected.replace(QStringLiteral("b.mp3"), longB);
+        QTRY_COMPARE(rig.device->commands, rig.expand(expected));
+        QCOMPARE(rig.describe(), after);
+        if (longName) {
+            QVERIFY(rig.form().TxtFile->text().endsWith(QStringLiteral("...")));
+            QCOMPARE(rig.form().TxtFile->toolTip(), longB);
+        }
+    }
+
+    // A click that reaches the transport from inside the details look-up
+    // (after the button already shows Pause, before the file is open) is
+    // held until the entry is playing; then it pauses that file.
+    void clickDuringTheLookUp()
+    {
+        Rig rig(ThreeFiles);
+        rig.prepare(0);
+        rig.details->hook = [&] { rig.form().ComPlayPause->click(); };
+        rig.form().ComPlayPause->click();
+        QCOMPARE(rig.describe(), QStringLiteral("pp pause stop rew fwd next clear vol clock mode i=0"));
+        QTRY_COMPARE(rig.describe(), QStringLiteral("pp next clear vol mode paused was i=0"));
+        QCOMPARE(rig.device->commands, rig.expand(QStringLiteral("start:a.mp3|pause MP3Play")));
+    }
+
+    // A key that reaches the window while an entry is prepared is handed to
+    // the key handlers only after it.
+    void keyWhilePreparing()
+    {
+        Rig rig(ThreeFiles);
+        QList<bool> busyAtKey;
+        connect(&rig.form(), &Form1::keyDown, this, [&](int key, int) {
+            if (key == 113) // F2: a key no handler acts on
+                busyAtKey << rig.form().isBusy();
+        });
+        QTimer::singleShot(0, &rig.form(), [&] { QTest::keyClick(rig.form().ListB, Qt::Key_F2); });
+        rig.play(0);
+        QVERIFY(busyAtKey.isEmpty());
+        QTRY_COMPARE(busyAtKey, QList<bool> { false });
+    }
+
+    // A request held back while its button was on is dropped when the
+    // transition has turned the button off, as a click on it would be.
+    void heldRequestOnADisabledButton()
+    {
+        Rig rig(ThreeFiles);
+        rig.play(0);
+        rig.device->commands.clear();
+        QTimer::singleShot(0, &rig.form(), [&] { rig.transport().ComNext_Click(); });
+        rig.form().ComNext->click(); // Next stays off until the clock's next tick
+        QCoreApplication::processEvents();
+        QCOMPARE(int(rig.state().CurrentIndex), 1);
+        QCOMPARE(rig.device->commands, rig.expand(QStringLiteral("close all|start:b.mp3")));
+    }
+};
+
+QTEST_MAIN(TestTransport)
+#include "tst_transport.moc"
