@@ -50,6 +50,14 @@ void Player::wireTransport()
     connect(f.ComFastF, &QPushButton::clicked, this, [this] { m_transport.ComFastF_Click(); });
     connect(f.ListB, &QListWidget::itemDoubleClicked, this, [this] { m_transport.ListB_DblClick(); });
     connect(f.TimeMusic, &QTimer::timeout, this, [this] { m_transport.TimeMusic_Timer(); });
+    // A drag sends the level when the mouse lets go; the keyboard, the wheel
+    // and a click beside the handle move the slider without holding it down,
+    // and their level is sent at once.
+    connect(f.RegVolume, &QSlider::sliderReleased, this, [this] { m_transport.RegVolume_MouseUp(); });
+    connect(f.RegVolume, &QSlider::valueChanged, this, [this] {
+        if (!m_form->RegVolume->isSliderDown())
+            m_transport.RegVolume_Changed();
+    });
 }
 
 void Player::wireCandidates()
