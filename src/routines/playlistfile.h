@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 namespace tunvaro {
 
 class Form1;
@@ -7,19 +10,43 @@ class PlaylistEditing;
 class Transport;
 
 // Saving the playlist to a ".plt" file and opening one, replacing or
-// extending the playlist and restarting at the song last played.
+// extending the playlist and restarting at the song last played. The format
+// itself is core/playlistformat; these handlers read and write the controls
+// around it. A file that cannot be read or written is named in a critical
+// message box with the system's reason, and nothing else changes.
 class PlaylistFile {
 public:
     PlaylistFile(Form1 &form, PlaylistEditing &editing, Transport &transport);
 
+    // Save: writes to PlaylistPath, or runs Save As when there is none yet.
     void mSavePlistok_Click();
+    // Save As: asks for a file name, then writes there; PlaylistPath and
+    // PlaylistDir follow the chosen file once it is written.
     void mSavePlist_Click();
+    // Open: asks for a file and reads it. Window events run while it reads;
+    // a second Open meanwhile is ignored, and a Save meanwhile still writes
+    // the playlist as it was to the file it came from.
     void mOpenPlist_Click();
 
+    // The window is closing: an Open still reading its file ends without
+    // changing anything.
+    void stopReading();
+
 private:
+    // Writes the playlist to path; false (after the message) when it could not.
+    bool writePlaylist(const QString &path);
+    // False when the file could not be read (after the message) or the
+    // reading was stopped.
+    bool readLines(const QString &path, QStringList &lines);
+    void replaceCurrentPlaylist();
+    void restartAt(const QString &entry);
+    void showFailure(const QString &what, const QString &path, const QString &reason);
+
     Form1 &m_form;
     PlaylistEditing &m_editing;
     Transport &m_transport;
+    bool m_reading = false;
+    bool m_stopReading = false;
 };
 
 } // namespace tunvaro
