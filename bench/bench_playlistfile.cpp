@@ -1,0 +1,214 @@
+// Opening a playlist file against its budget: a 10,000-entry playlist over
+// 98 folders (as many as the player numbers), its files' details already
+// looked up, opened in place of the playlist there and restarted at its song
+// last played: at most 300 ms until it is shown and totalled.
+// Beside it, the reading of the format alone (bytes to renumbered entries)
+// and the writing (Save) of the same playlist.
+// The whole player window runs offscreen with the real file details behind
+// it; the songs are copies of one small mp3, written at start-up so that
+// they sit in the page cache.
+#include "app/player.h"
+#include "core/entries.h"
+#include "core/playlistformat.h"
+#include "details/tagfiledetails.h"
+#include "ui/desktopopener.h"
+#include "ui/form3.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace tunvaro;
+
+namespace {
+
+constexpr int FolderCount = 98;
+constexpr int EntryCount = 10'000;
+// The song last played: entry 7,777, in folder 77.
+constexpr int LastPlayed = 7'777;
+
+class QuietDevice : public MciDevice {
+public:
+    int sendString(const QString &, QString *reply) override
+    {
+        if (reply)
+            reply->clear();
+        return 0;
+    }
+    QString errorString(int) const override { return {}; }
+};
+
+// Every open and save dialog answers with the same file.
+class FixedDialogs : public FileDialogs {
+public:
+    explicit FixedDialogs(QString path)
+        : m_path(std::move(path))
+    {
+    }
+    QString openFile(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return m_path;
+    }
+    QString saveFile(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return m_path;
+    }
+
+private:
+    QString m_path;
+};
+
+// A message box here would be a fault; it is counted, never shown.
+class CountingPrompts : public Prompts {
+public:
+    void message(QWidget *, const QString &, const QString &, Icon) override { ++shown; }
+    int shown = 0;
+};
+
+class SongLibrary {
+public:
+    static const SongLibrary &instance()
+    {
+        static const SongLibrary library;
+        return library;
+    }
+
+    QString playlistPath;
+    QByteArray playlistBytes;
+    QString lastPlayedEntry;
+
+private:
+    SongLibrary()
+    {
+        QFile source(QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/tone.mp3"));
+        if (!m_dir.isValid() || !source.open(QIODevice::ReadOnly))
+            qFatal("cannot prepare the benchmark files");
+        const QByteArray bytes = source.readAll();
+        QStringList folders;
+        for (int k = 1; k <= FolderCount; ++k) {
+            const QString folder = m_dir.path() + QStringLiteral("/Album %1/").arg(k);
+            if (!QDir().mkpath(folder))
+                qFatal("cannot prepare the benchmark folders");
+            folders.append(MakeEntry(k, folder));
+        }
+        QStringList entries;
+        for (int i = 0; i < EntryCount; ++i) {
+            const int k = i % FolderCount + 1;
+            const QString name = QStringLiteral("Track %1.mp3").arg(i, 5, 10, QLatin1Char('0'));
+            QFile copy(FolderPath(folders, k) + name);
+            if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
+                qFatal("cannot write the benchmark files");
+            entries.append(MakeEntry(k, name));
+        }
+        lastPlayedEntry = entries.at(LastPlayed);
+        playlistBytes = playlistFileBytes(
+            EntryFolderTag(lastPlayedEntry), EntryName(lastPlayedEntry), folders, entries);
+        playlistPath = m_dir.filePath(QStringLiteral("big.plt"));
+        QFile file(playlistPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(playlistBytes) != playlistBytes.size())
+            qFatal("cannot write the benchmark playlist");
+    }
+
+    QTemporaryDir m_dir;
+};
+
+struct Rig {
+    Rig()
+    {
+        const SongLibrary &library = SongLibrary::instance();
+        Form1Services services;
+        services.device = std::make_unique<QuietDevice>();
+        services.details = std::make_unique<TagFileDetails>();
+        services.dialogs = std::make_unique<FixedDialogs>(library.playlistPath);
+        auto counting = std::make_unique<CountingPrompts>();
+        prompts = counting.get();
+        services.prompts = std::move(counting);
+        services.opener = std::make_unique<DesktopOpener>();
+        player = std::make_unique<Player>(std::move(services));
+        // Each open replaces what the one before it loaded.
+        player->form().options().oMaintPlayList->setChecked(false);
+    }
+
+    // Each copy lasts 1541 ms, listed as 2 s: 20,000 s in all.
+    bool opened() const
+    {
+        const Form1 &f = player->form();
+        return prompts->shown == 0 && f.ListB->count() == EntryCount && f.ListOrigini->count() == FolderCount
+            && f.DuPlist->text() == QStringLiteral("Tot.Time=  333' 20\"")
+            && f.state.CurrentIndex == LastPlayed && f.ListB->isEnabled();
+    }
+
+    CountingPrompts *prompts = nullptr;
+    std::unique_ptr<Player> player;
+};
+
+void BM_OpenPlaylistCached(benchmark::State &state)
+{
+    Rig rig;
+    PlaylistFile &file = rig.player->playlistFile();
+    file.mOpenPlist_Click(); // every file's details looked up once
+    for (auto _ : state)
+        file.mOpenPlist_Click();
+    if (!rig.opened())
+        state.SkipWithError("the playlist did not open as written");
+    state.SetItemsProcessed(state.iterations() * EntryCount);
+}
+BENCHMARK(BM_OpenPlaylistCached)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The format alone: the file's bytes to renumbered folders and entries.
+void BM_ReadFormat(benchmark::State &state)
+{
+    QByteArray bytes = SongLibrary::instance().playlistBytes;
+    for (auto _ : state) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QStringList lines;
+        readPlaylistLines(buffer, lines);
+        const PlaylistLoad load = readPlaylist(lines, {}, 0);
+        if (load.entries.size() != EntryCount)
+            state.SkipWithError("entries lost");
+    }
+    state.SetItemsProcessed(state.iterations() * EntryCount);
+}
+BENCHMARK(BM_ReadFormat)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Save of the opened playlist over its file.
+void BM_SavePlaylist(benchmark::State &state)
+{
+    Rig rig;
+    PlaylistFile &file = rig.player->playlistFile();
+    file.mOpenPlist_Click();
+    for (auto _ : state)
+        file.mSavePlistok_Click();
+    QFile written(SongLibrary::instance().playlistPath);
+    if (!written.open(QIODevice::ReadOnly) || written.readAll() != SongLibrary::instance().playlistBytes
+        || rig.prompts->shown != 0)
+        state.SkipWithError("the playlist was not saved as read");
+    state.SetItemsProcessed(state.iterations() * EntryCount);
+}
+BENCHMARK(BM_SavePlaylist)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
