@@ -4,6 +4,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <vector>
+
 namespace tunvaro {
 
 namespace {
@@ -70,6 +73,24 @@ bool CandidateLess(const QString &a, const QString &b)
     if (blind != 0)
         return blind < 0;
     return QString::compare(a, b, Qt::CaseSensitive) < 0;
+}
+
+void SortCandidates(QStringList &names)
+{
+    struct Keyed {
+        QString folded;
+        QString name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(names.size());
+    for (QString &name : names)
+        keyed.push_back({ name.toCaseFolded(), std::move(name) });
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        const int blind = QString::compare(a.folded, b.folded, Qt::CaseSensitive);
+        return blind != 0 ? blind < 0 : QString::compare(a.name, b.name, Qt::CaseSensitive) < 0;
+    });
+    for (qsizetype i = 0; i < names.size(); ++i)
+        names[i] = std::move(keyed[i].name);
 }
 
 ScanResult ScanFolder(const QString &folder, const QString &chosenName, const ScanFilter &filter,

@@ -46,6 +46,10 @@ QString FolderOfChosenFile(const QString &path);
 // "B" < "b").
 bool CandidateLess(const QString &a, const QString &b);
 
+// Sorts names into CandidateLess order, each name folded to its caseless
+// form once instead of at every comparison.
+void SortCandidates(QStringList &names);
+
 struct ScanResult {
     QStringList names; // accepted names, in the file system's order
     bool finished = true; // false when keepGoing asked to stop

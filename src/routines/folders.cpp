@@ -17,8 +17,6 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include <algorithm>
-
 namespace tunvaro {
 
 namespace {
@@ -125,13 +123,18 @@ bool Folders::scanStillWanted(const QString &folder, int number, quint64 generat
 void Folders::fillCandidates(QStringList names, int number)
 {
     QListWidget *list = m_form.ListA;
-    // Sorted beforehand, each item's place in the sorting list is its end,
-    // where inserting moves no other item.
-    std::sort(names.begin(), names.end(), CandidateLess);
+    // The names are sorted beforehand and go in with the list's own sorting
+    // off: each would land at the end anyway, and 10,000 binary searches
+    // through the list cost more than the sort. Sorting is on again for any
+    // later insertion, with the items' own order.
+    SortCandidates(names);
+    const bool sorting = list->isSortingEnabled();
+    list->setSortingEnabled(false);
     list->setUpdatesEnabled(false);
     for (const QString &name : std::as_const(names))
         list->addItem(new CandidateItem(MakeEntry(number, name)));
     list->setUpdatesEnabled(true);
+    list->setSortingEnabled(sorting);
 }
 
 void Folders::showNoCandidates()

@@ -154,6 +154,15 @@ private slots:
             = { QStringLiteral("01-b.mp3"), QStringLiteral("01-C.mp3"), QStringLiteral("01-a.mp3"),
                   QStringLiteral("01-B.mp3"), QStringLiteral("01-_x.mp3"), QStringLiteral("01-10.mp3"),
                   QStringLiteral("01-2.mp3"), QStringLiteral("01-Ä.mp3"), QStringLiteral("01-ä.mp3") };
+        // Letters whose caseless forms are less plain agree in both sorts too.
+        QStringList keyed = names
+            + QStringList { QStringLiteral("01-ς.mp3"), QStringLiteral("01-Σ.mp3"),
+                  QStringLiteral("01-ß.mp3"), QStringLiteral("01-𝐀.mp3"), QStringLiteral("01-İ.mp3"),
+                  QStringLiteral("01-i.mp3") };
+        QStringList bySort = keyed;
+        std::sort(bySort.begin(), bySort.end(), CandidateLess);
+        SortCandidates(keyed);
+        QCOMPARE(keyed, bySort);
         std::sort(names.begin(), names.end(), CandidateLess);
         const QStringList expected
             = { QStringLiteral("01-10.mp3"), QStringLiteral("01-2.mp3"), QStringLiteral("01-_x.mp3"),

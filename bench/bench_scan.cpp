@@ -1,0 +1,227 @@
+// The folder and group commands against their budgets, side by side in one
+// run, on a folder of 10,000 real mp3 files (copies of one small tagged
+// file, written at start-up so that they sit in the page cache):
+//   opening the folder (picking its first file) until its 10,000
+//   candidates are listed: at most 150 ms;
+//   "all" from the first candidate into an empty playlist, with the real
+//   file details and nothing cached yet: at most 1.5 times the details
+//   layer's own first lookups of the same files.
+#include "app/player.h"
+#include "details/tagfiledetails.h"
+#include "routines/candidates.h"
+#include "routines/folders.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace tunvaro;
+
+namespace {
+
+constexpr int FileCount = 10'000;
+
+class SongFolder {
+public:
+    static const SongFolder &instance()
+    {
+        static const SongFolder folder;
+        return folder;
+    }
+
+    QString folder; // ends with "/"
+    QStringList names;
+
+private:
+    SongFolder()
+    {
+        QFile source(QStringLiteral(TUNVARO_FIXTURES_DIR "/details/id3v23.mp3"));
+        if (!m_dir.isValid() || !source.open(QIODevice::ReadOnly))
+            qFatal("cannot prepare the benchmark files");
+        const QByteArray bytes = source.readAll();
+        folder = m_dir.path() + QLatin1Char('/');
+        for (int i = 0; i < FileCount; ++i) {
+            // Mixed letter case, so the list's own order has work to do.
+            const QString name = QStringLiteral("%1 Track %2.mp3")
+                                     .arg(i % 3 ? QStringLiteral("side") : QStringLiteral("Side"))
+                                     .arg(i, 5, 10, QLatin1Char('0'));
+            QFile copy(folder + name);
+            if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
+                qFatal("cannot write the benchmark files");
+            names.append(name);
+        }
+        names.sort();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// The device is not part of these budgets: every command succeeds at once.
+class SilentDevice : public MciDevice {
+public:
+    int sendString(const QString &, QString *reply) override
+    {
+        if (reply)
+            reply->clear();
+        return 0;
+    }
+    QString errorString(int) const override { return {}; }
+};
+
+class ChosenFile : public FileDialogs {
+public:
+    explicit ChosenFile(QString path)
+        : m_path(std::move(path))
+    {
+    }
+    QString openFile(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return m_path;
+    }
+    QString saveFile(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+
+private:
+    QString m_path;
+};
+
+class NoPrompts : public Prompts {
+public:
+    void message(QWidget *, const QString &, const QString &, Icon) override { }
+};
+
+class NoOpener : public UrlOpener {
+public:
+    bool open(const QUrl &) override { return false; }
+};
+
+std::unique_ptr<Player> makePlayer(const SongFolder &songs)
+{
+    Form1Services services;
+    services.device = std::make_unique<SilentDevice>();
+    services.details = std::make_unique<TagFileDetails>();
+    services.dialogs = std::make_unique<ChosenFile>(songs.folder + songs.names.constFirst());
+    services.prompts = std::make_unique<NoPrompts>();
+    services.opener = std::make_unique<NoOpener>();
+    return std::make_unique<Player>(std::move(services));
+}
+
+void BM_OpenFolder(benchmark::State &state)
+{
+    const SongFolder &songs = SongFolder::instance();
+    auto player = makePlayer(songs);
+    for (auto _ : state) {
+        player->folders().ComOpen_Click();
+        if (player->form().ListA->count() != FileCount) {
+            state.SkipWithError("the scan missed files");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * FileCount);
+}
+BENCHMARK(BM_OpenFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DetailsFirstLookup(benchmark::State &state)
+{
+    const SongFolder &songs = SongFolder::instance();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto details = std::make_unique<TagFileDetails>();
+        state.ResumeTiming();
+        for (const QString &name : songs.names)
+            benchmark::DoNotOptimize(details->lookup(songs.folder, name).duration.size());
+        state.PauseTiming();
+        details.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * FileCount);
+}
+BENCHMARK(BM_DetailsFirstLookup)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+
+void BM_AddAll(benchmark::State &state)
+{
+    const SongFolder &songs = SongFolder::instance();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto player = makePlayer(songs);
+        Form1 &form = player->form();
+        player->folders().ComOpen_Click();
+        form.DaQui->setText(QStringLiteral("1"));
+        form.Quanti->setText(QStringLiteral("all"));
+        form.Tempo->setText(QStringLiteral("0"));
+        state.ResumeTiming();
+        player->candidates().comAddG_Click();
+        state.PauseTiming();
+        const bool allAdded = form.ListB->count() == FileCount;
+        player.reset();
+        state.ResumeTiming();
+        if (!allAdded) {
+            state.SkipWithError("the group missed files");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * FileCount);
+}
+BENCHMARK(BM_AddAll)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+
+// Prints the usual table, then the budgets worked out from its figures.
+class BudgetReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (!run.error_occurred)
+                m_milliseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+
+    void summarize() const
+    {
+        const double open = value("BM_OpenFolder");
+        const double lookups = value("BM_DetailsFirstLookup");
+        const double addAll = value("BM_AddAll");
+        if (open > 0)
+            std::printf("\nopening a folder of 10,000 files: %6.1f ms (budget <= 150 ms)\n", open);
+        if (lookups > 0 && addAll > 0)
+            std::printf("\"all\" of 10,000 into an empty playlist: %6.1f ms, %4.2f x the first lookups' "
+                        "%6.1f ms (budget <= 1.5 x)\n",
+                addAll, addAll / lookups, lookups);
+    }
+
+private:
+    double value(const std::string &name) const
+    {
+        const auto found = m_milliseconds.find(name);
+        return found == m_milliseconds.end() ? 0.0 : found->second;
+    }
+
+    std::map<std::string, double> m_milliseconds;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    SongFolder::instance();
+    BudgetReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.summarize();
+    benchmark::Shutdown();
+    return 0;
+}
