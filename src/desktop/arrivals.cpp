@@ -1,0 +1,95 @@
+#include "desktop/arrivals.h"
+
+#include "core/folderscan.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace tunvaro {
+
+namespace {
+
+bool isPlaylistName(const QString &name)
+{
+    return name.endsWith(QLatin1String(".plt"), Qt::CaseInsensitive);
+}
+
+QString firstSoundFile(const QString &folder)
+{
+    QDir dir(folder);
+    QStringList names = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
+    std::sort(names.begin(), names.end()); // character codes, as the scan compares
+    for (const QString &name : std::as_const(names)) {
+        if (!IsSoundFileName(name))
+            continue;
+        // A name whose bytes do not decode cannot be opened by its text.
+        const QFileInfo file(dir.filePath(name));
+        if (file.isFile() && !file.isHidden())
+            return file.absoluteFilePath();
+    }
+    return {};
+}
+
+} // namespace
+
+Arrival ClassifyArrival(const QString &path, const QString &workingDir)
+{
+    Arrival a;
+    if (path.isEmpty() || path.contains(QChar::ReplacementCharacter) || path.contains(QChar::Null)) {
+        a.path = path;
+        return a;
+    }
+    const QFileInfo info(QDir(workingDir), path);
+    a.path = QDir::cleanPath(info.absoluteFilePath());
+    if (info.isDir()) {
+        a.firstFile = firstSoundFile(a.path);
+        a.kind = a.firstFile.isEmpty() ? ArrivalKind::NoSoundFiles : ArrivalKind::Folder;
+    } else if (!info.isFile()) {
+        a.kind = ArrivalKind::Missing;
+    } else if (isPlaylistName(info.fileName())) {
+        a.kind = ArrivalKind::Playlist;
+    } else if (IsSoundFileName(info.fileName())) {
+        a.kind = ArrivalKind::SoundFile;
+    } else {
+        a.kind = ArrivalKind::NotSound;
+    }
+    return a;
+}
+
+QString RefusalText(const Arrival &arrival)
+{
+    const QString what = QStringLiteral("Tunvaro cannot open \"%1\": ").arg(arrival.path);
+    switch (arrival.kind) {
+    case ArrivalKind::SoundFile:
+    case ArrivalKind::Playlist:
+    case ArrivalKind::Folder: return {};
+    case ArrivalKind::Missing: return what + QStringLiteral("no such file or folder");
+    case ArrivalKind::NotSound:
+        return what + QStringLiteral("not a sound file (mp3, wav, wma, asx, mid) nor a playlist (plt)");
+    case ArrivalKind::NoSoundFiles: return what + QStringLiteral("the folder holds no sound file");
+    }
+    return {};
+}
+
+QStringList ArgumentsAsPaths(int argc, const char *const *argv, QStringList *refused)
+{
+    QStringList paths;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8(bytes);
+        if (utf8.hasError()) {
+            if (refused)
+                refused->append(QStringLiteral("Tunvaro cannot open \"%1\": the name is not valid UTF-8")
+                                    .arg(QString::fromLatin1(bytes.toPercentEncoding("/ ._-"))));
+            continue;
+        }
+        paths.append(text);
+    }
+    return paths;
+}
+
+} // namespace tunvaro

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tunvaro {
+
+// What a path handed to the player from outside (command line, a second
+// start, a drop, a media client) turns out to be, and so which command of
+// the window takes it.
+enum class ArrivalKind {
+    SoundFile, // added as "Load a File to Playlist" does
+    Playlist, // a ".plt" file, opened as "Open Playlist" does
+    Folder, // opened as the Open button does, from firstFile on
+    Missing, // nothing there (or a name that cannot be spelled here)
+    NotSound, // a file of another type
+    NoSoundFiles, // a folder without a sound file in it
+};
+
+struct Arrival {
+    ArrivalKind kind = ArrivalKind::Missing;
+    QString path; // absolute, without a trailing "/" (but "/" for the root)
+    QString firstFile; // Folder only: the full path of its first sound file
+};
+
+// Looks at path as it stands on disk now; a relative path is taken from
+// workingDir. A sound file is known by the last three characters of its name
+// in any case, a playlist by ".plt" in any case. A folder's first sound file
+// is the first in character-code order ("B.mp3" before "a.mp3"), hidden files
+// and subfolders left out, as the folder scan would take them all from it.
+Arrival ClassifyArrival(const QString &path, const QString &workingDir);
+
+// "Tunvaro cannot open ...: no such file or folder" and the like, for a
+// refused arrival; empty for one that is taken.
+QString RefusalText(const Arrival &arrival);
+
+// Arguments as the command line gave them. Bytes that are not valid UTF-8
+// cannot name a file the player could list again; such an argument is left
+// out and its refusal text added to refused.
+QStringList ArgumentsAsPaths(int argc, const char *const *argv, QStringList *refused);
+
+} // namespace tunvaro

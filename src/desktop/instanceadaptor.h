@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDBusAbstractAdaptor>
+#include <QStringList>
+
+namespace tunvaro {
+
+class DesktopSession;
+
+// org.example.tunvaro.Instance: how a second start hands its files to the
+// player that runs already.
+class InstanceAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.example.tunvaro.Instance")
+
+public:
+    InstanceAdaptor(QObject *object, DesktopSession &session);
+
+public slots:
+    // Opens the absolute paths (none: nothing) and raises the window.
+    // Returns the refusal texts of the paths that cannot be opened.
+    QStringList Open(const QStringList &paths);
+
+private:
+    DesktopSession &m_session;
+};
+
+} // namespace tunvaro

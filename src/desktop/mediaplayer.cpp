@@ -1,0 +1,368 @@
+#include "desktop/mediaplayer.h"
+
+#include "core/durationtext.h"
+#include "core/entries.h"
+#include "core/textconv.h"
+#include "desktop/openrequests.h"
+#include "routines/deviceroutines.h"
+#include "routines/transport.h"
+#include "ui/form1.h"
+
+#include <QDBusMessage>
+#include <QEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTimer>
+#include <QUrl>
+
+#include <cmath>
+#include <limits>
+
+namespace tunvaro {
+
+namespace {
+
+const QString PlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString TrackIdPrefix = QStringLiteral("/org/example/tunvaro/entry/");
+constexpr qint64 MicrosPerSecond = 1000000;
+// While the window is busy a change is looked at again this much later.
+constexpr int BusyRetryMs = 20;
+
+QStringList itemTexts(const QListWidget *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts.append(list->item(i)->text());
+    return texts;
+}
+
+// Whole seconds of a microsecond offset from a client, halves to even and
+// kept within what a seek can carry; a huge offset simply goes to the end
+// or the start of the file.
+qint16 secondsOf(qint64 micros)
+{
+    const double seconds = static_cast<double>(micros) / MicrosPerSecond;
+    constexpr double limit = std::numeric_limits<qint16>::max();
+    return static_cast<qint16>(RoundHalfEven(std::clamp(seconds, -limit, limit)));
+}
+
+} // namespace
+
+MediaPlayer::MediaPlayer(
+    Form1 &form, Transport &transport, DeviceRoutines &device, OpenRequests &requests, QObject *parent)
+    : QObject(parent)
+    , m_form(form)
+    , m_transport(transport)
+    , m_device(device)
+    , m_requests(requests)
+{
+    for (QWidget *w : { static_cast<QWidget *>(m_form.ComPlayPause), static_cast<QWidget *>(m_form.ComStop),
+             static_cast<QWidget *>(m_form.ComFastB), static_cast<QWidget *>(m_form.ComFastF),
+             static_cast<QWidget *>(m_form.ComPrev), static_cast<QWidget *>(m_form.ComNext),
+             static_cast<QWidget *>(m_form.RegVolume) })
+        w->installEventFilter(this);
+    connect(&m_form, &Form1::ListBSelected, this, &MediaPlayer::changed);
+    connect(m_form.RegVolume, &QSlider::valueChanged, this, &MediaPlayer::changed);
+    for (QListWidget *list : { m_form.ListB, m_form.ListOrigini }) {
+        QAbstractItemModel *model = list->model();
+        connect(model, &QAbstractItemModel::rowsInserted, this, &MediaPlayer::changed);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &MediaPlayer::changed);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &MediaPlayer::changed);
+        connect(model, &QAbstractItemModel::modelReset, this, &MediaPlayer::changed);
+        connect(model, &QAbstractItemModel::dataChanged, this, &MediaPlayer::changed);
+    }
+    // Rewind and Forward move the position; their handlers run first.
+    connect(m_form.ComFastB, &QPushButton::clicked, this, &MediaPlayer::announceSeek);
+    connect(m_form.ComFastF, &QPushButton::clicked, this, &MediaPlayer::announceSeek);
+}
+
+void MediaPlayer::announceOn(const QDBusConnection &bus)
+{
+    m_bus = bus;
+    m_announced = snapshot();
+}
+
+bool MediaPlayer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange
+        || (event->type() == QEvent::ToolTipChange && watched == m_form.ComPlayPause))
+        changed();
+    return false;
+}
+
+// --- requests -------------------------------------------------------------
+
+void MediaPlayer::press(QWidget *control, std::function<void()> action)
+{
+    if (control && !control->isEnabled())
+        return;
+    if (!m_form.deferWhileBusy(action, control))
+        action();
+}
+
+void MediaPlayer::Raise()
+{
+    if (m_form.isMinimized())
+        m_form.showNormal();
+    m_form.show();
+    m_form.raise();
+    m_form.activateWindow();
+}
+
+void MediaPlayer::Quit()
+{
+    // The window's own close, so the shutdown and its save run as usual.
+    press(nullptr, [this] { m_form.close(); });
+}
+
+void MediaPlayer::PlayPause()
+{
+    press(m_form.ComPlayPause, [this] { m_transport.ComPlayPause_Click(); });
+}
+
+void MediaPlayer::Play()
+{
+    press(m_form.ComPlayPause, [this] {
+        if (playbackStatus() != QLatin1String("Playing"))
+            m_transport.ComPlayPause_Click();
+    });
+}
+
+void MediaPlayer::Pause()
+{
+    press(m_form.ComPlayPause, [this] {
+        if (playbackStatus() == QLatin1String("Playing"))
+            m_transport.ComPlayPause_Click();
+    });
+}
+
+void MediaPlayer::Stop()
+{
+    press(m_form.ComStop, [this] { m_transport.comStop_Click(); });
+}
+
+void MediaPlayer::Next()
+{
+    press(m_form.ComNext, [this] { m_transport.ComNext_Click(); });
+}
+
+void MediaPlayer::Previous()
+{
+    press(m_form.ComPrev, [this] { m_transport.comPrev_Click(); });
+}
+
+void MediaPlayer::Seek(qint64 offsetUs)
+{
+    const qint16 delta = secondsOf(offsetUs);
+    if (delta == 0)
+        return;
+    press(delta > 0 ? m_form.ComFastF : m_form.ComFastB, [this, delta] {
+        m_device.SeekTo(delta);
+        announceSeek();
+    });
+}
+
+void MediaPlayer::SetPosition(const QDBusObjectPath &trackId, qint64 positionUs)
+{
+    // Only for the entry that is current, and only within its length.
+    if (currentEntry() < 0 || trackId != currentTrackId() || positionUs < 0)
+        return;
+    const PlayerState &st = m_form.state;
+    const qint64 length = st.DeviceSeconds > 0 ? st.DeviceSeconds : st.ListedSeconds;
+    if (positionUs > length * MicrosPerSecond)
+        return;
+    const qint64 target = RoundHalfEven(static_cast<double>(positionUs) / MicrosPerSecond);
+    QPushButton *control = m_form.ComFastF->isEnabled() ? m_form.ComFastF : m_form.ComFastB;
+    press(control, [this, target] {
+        const qint64 delta = target - m_device.GetPositionInSec();
+        if (delta == 0)
+            return;
+        m_device.SeekTo(static_cast<qint16>(std::clamp<qint64>(delta, -32767, 32767)));
+        announceSeek();
+    });
+}
+
+void MediaPlayer::OpenUri(const QString &uri)
+{
+    const QUrl url(uri);
+    if (!url.isLocalFile())
+        return;
+    for (const QString &text : m_requests.open({ url.toLocalFile() }, QString()))
+        qWarning("%s", qPrintable(text));
+}
+
+void MediaPlayer::setVolume(double volume)
+{
+    if (std::isnan(volume))
+        return;
+    const int value = 20 - qRound(std::clamp(volume, 0.0, 1.0) * 20);
+    if (value == m_form.RegVolume->value())
+        return;
+    press(m_form.RegVolume, [this, value] {
+        {
+            // The slider's own handler reads the new place and sends it.
+            const QSignalBlocker quiet(m_form.RegVolume);
+            m_form.RegVolume->setValue(value);
+        }
+        m_transport.RegVolume_MouseUp();
+        changed();
+    });
+}
+
+// --- what the player reports ------------------------------------------------
+
+int MediaPlayer::currentEntry() const
+{
+    const int index = m_form.state.CurrentIndex;
+    return index >= 0 && index < m_form.ListB->count() ? index : -1;
+}
+
+QDBusObjectPath MediaPlayer::currentTrackId() const
+{
+    const int index = currentEntry();
+    return QDBusObjectPath(index < 0 ? QLatin1String(NoTrack) : TrackIdPrefix + QString::number(index));
+}
+
+QString MediaPlayer::playbackStatus() const
+{
+    if (m_form.state.PauseState == 2)
+        return QStringLiteral("Paused");
+    // The play button's tool tip is the window's own playing test.
+    if (m_form.ComPlayPause->toolTip() != QLatin1String("Play"))
+        return QStringLiteral("Playing");
+    return QStringLiteral("Stopped");
+}
+
+QVariantMap MediaPlayer::metadata() const
+{
+    QVariantMap map;
+    map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(currentTrackId()));
+    const int index = currentEntry();
+    if (index < 0)
+        return map;
+    const QString entry = m_form.ListB->item(index)->text();
+    const QString name = EntryName(entry);
+    const QString folder = FolderPath(itemTexts(m_form.ListOrigini), EntryFolderNumber(entry));
+    map.insert(QStringLiteral("xesam:title"), name);
+    if (folder.isEmpty())
+        return map;
+    map.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(folder + name).toString(QUrl::FullyEncoded));
+    const FileInfo info = m_form.details().lookup(folder, name);
+    if (!info.artist.isEmpty())
+        map.insert(QStringLiteral("xesam:artist"), QStringList { info.artist });
+    const qint32 seconds = ParseDurationText(info.duration).seconds;
+    if (info.exists && seconds > 0)
+        map.insert(QStringLiteral("mpris:length"), qint64(seconds) * MicrosPerSecond);
+    return map;
+}
+
+double MediaPlayer::volume() const
+{
+    return (20 - m_form.RegVolume->value()) / 20.0;
+}
+
+qint64 MediaPlayer::position() const
+{
+    if (playbackStatus() == QLatin1String("Stopped"))
+        return 0;
+    return qint64(m_device.GetPositionInSec()) * MicrosPerSecond;
+}
+
+bool MediaPlayer::canPlay() const
+{
+    return m_form.ComPlayPause->isEnabled();
+}
+
+bool MediaPlayer::canPause() const
+{
+    return m_form.ComPlayPause->isEnabled();
+}
+
+bool MediaPlayer::canGoNext() const
+{
+    return m_form.ComNext->isEnabled();
+}
+
+bool MediaPlayer::canGoPrevious() const
+{
+    return m_form.ComPrev->isEnabled();
+}
+
+bool MediaPlayer::canSeek() const
+{
+    return m_form.ComFastB->isEnabled() || m_form.ComFastF->isEnabled();
+}
+
+// --- announcing changes -----------------------------------------------------
+
+MediaPlayer::Snapshot MediaPlayer::snapshot() const
+{
+    Snapshot s;
+    s.status = playbackStatus();
+    s.metadata = metadata();
+    s.volume = volume();
+    s.canPlay = canPlay();
+    s.canPause = canPause();
+    s.canGoNext = canGoNext();
+    s.canGoPrevious = canGoPrevious();
+    s.canSeek = canSeek();
+    return s;
+}
+
+void MediaPlayer::changed()
+{
+    if (!m_bus || m_flushPending)
+        return;
+    m_flushPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_flushPending = false;
+        // Half-done work (an entry being prepared) is not announced.
+        if (m_form.isBusy()) {
+            m_flushPending = true;
+            QTimer::singleShot(BusyRetryMs, this, [this] {
+                m_flushPending = false;
+                changed();
+            });
+            return;
+        }
+        flushChanges();
+    });
+}
+
+void MediaPlayer::flushChanges()
+{
+    if (!m_bus)
+        return;
+    const Snapshot now = snapshot();
+    QVariantMap changedProperties;
+    auto note = [&](const char *name, const QVariant &before, const QVariant &after) {
+        if (before != after)
+            changedProperties.insert(QLatin1String(name), after);
+    };
+    note("PlaybackStatus", m_announced.status, now.status);
+    note("Metadata", m_announced.metadata, now.metadata);
+    note("Volume", m_announced.volume, now.volume);
+    note("CanPlay", m_announced.canPlay, now.canPlay);
+    note("CanPause", m_announced.canPause, now.canPause);
+    note("CanGoNext", m_announced.canGoNext, now.canGoNext);
+    note("CanGoPrevious", m_announced.canGoPrevious, now.canGoPrevious);
+    note("CanSeek", m_announced.canSeek, now.canSeek);
+    m_announced = now;
+    if (changedProperties.isEmpty())
+        return;
+    emit propertiesChanged(PlayerInterface, changedProperties);
+    QDBusMessage signal = QDBusMessage::createSignal(QLatin1String(ObjectPath),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+    signal << PlayerInterface << changedProperties << QStringList();
+    m_bus->send(signal);
+}
+
+void MediaPlayer::announceSeek()
+{
+    if (m_bus)
+        emit Seeked(position());
+}
+
+} // namespace tunvaro

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+class QPushButton;
+class QWidget;
+
+namespace tunvaro {
+
+class Form1;
+class DeviceRoutines;
+class Transport;
+class OpenRequests;
+
+// The player as desktop shells and media keys see it (MPRIS 2). Every
+// request is carried out by the handler of the control it stands for and
+// does nothing where that control is disabled; what it reports follows the
+// controls (CanPlay is the play button's enabled state, and so on). Changes
+// are announced with PropertiesChanged as the controls change, once the
+// window has finished what it was doing.
+class MediaPlayer : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char *ObjectPath = "/org/mpris/MediaPlayer2";
+    static constexpr const char *NoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
+
+    MediaPlayer(Form1 &form, Transport &transport, DeviceRoutines &device, OpenRequests &requests,
+        QObject *parent = nullptr);
+
+    // Announces changes on bus from now on (the object must be registered
+    // there by the caller).
+    void announceOn(const QDBusConnection &bus);
+
+    // org.mpris.MediaPlayer2
+    void Raise();
+    void Quit();
+    // org.mpris.MediaPlayer2.Player
+    void PlayPause();
+    void Play();
+    void Pause();
+    void Stop();
+    void Next();
+    void Previous();
+    void Seek(qint64 offsetUs);
+    void SetPosition(const QDBusObjectPath &trackId, qint64 positionUs);
+    void OpenUri(const QString &uri);
+
+    QString playbackStatus() const;
+    QVariantMap metadata() const;
+    double volume() const;
+    // Clamped into 0..1; NaN changes nothing. Carried out through the
+    // slider's own handler, so the device and lblVol agree.
+    void setVolume(double volume);
+    qint64 position() const;
+    bool canPlay() const;
+    bool canPause() const;
+    bool canGoNext() const;
+    bool canGoPrevious() const;
+    bool canSeek() const;
+
+    // The track id of the current entry, or NoTrack.
+    QDBusObjectPath currentTrackId() const;
+
+    // Runs the change check now (tests; normally a zero timer does).
+    void flushChanges();
+
+signals:
+    // The position jumped (a seek, Rewind, Forward), in microseconds.
+    void Seeked(qint64 positionUs);
+    // One interface's properties changed (also sent on the bus).
+    void propertiesChanged(const QString &interfaceName, const QVariantMap &changed);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Snapshot {
+        QString status;
+        QVariantMap metadata;
+        double volume = 0;
+        bool canPlay = false, canPause = false, canGoNext = false, canGoPrevious = false, canSeek = false;
+    };
+    Snapshot snapshot() const;
+    void changed();
+    // Runs action now, or when the window's current work has finished; not
+    // at all when control is (or by then is) disabled.
+    void press(QWidget *control, std::function<void()> action);
+    void announceSeek();
+    int currentEntry() const;
+
+    Form1 &m_form;
+    Transport &m_transport;
+    DeviceRoutines &m_device;
+    OpenRequests &m_requests;
+    std::optional<QDBusConnection> m_bus;
+    Snapshot m_announced;
+    bool m_flushPending = false;
+};
+
+} // namespace tunvaro

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "desktop/arrivals.h"
+
+#include <QObject>
+#include <QQueue>
+#include <QStringList>
+
+namespace tunvaro {
+
+class Form1;
+class Folders;
+class PlaylistFile;
+class PresetDialogs;
+
+// Files and folders handed to the player from outside, carried out one at a
+// time by the window's own commands: a sound file by "Load a File to
+// Playlist", a folder by the Open button from its first sound file, a ".plt"
+// file by "Open Playlist". Requests wait their turn: none starts while the
+// window is busy (a folder scan, a playlist being read, an entry being
+// prepared, a dialog or message box open) or while an earlier one runs.
+class OpenRequests : public QObject {
+    Q_OBJECT
+
+public:
+    OpenRequests(Form1 &form, Folders &folders, PlaylistFile &playlistFile, PresetDialogs &dialogs,
+        QObject *parent = nullptr);
+
+    // Queues the paths that can be opened (relative ones are taken from
+    // workingDir) and returns the refusal texts of the others, in order.
+    QStringList open(const QStringList &paths, const QString &workingDir);
+
+    // Nothing queued and nothing running.
+    bool idle() const { return m_queue.isEmpty() && !m_running; }
+
+    // The window is in the middle of something that lets events run, or
+    // shows a modal dialog or box.
+    bool windowBusy() const;
+
+signals:
+    // The last queued request has been carried out.
+    void drained();
+
+private:
+    void schedule(int delayMs);
+    void runNext();
+    void carryOut(const Arrival &arrival);
+
+    Form1 &m_form;
+    Folders &m_folders;
+    PlaylistFile &m_playlistFile;
+    PresetDialogs &m_dialogs;
+    QQueue<Arrival> m_queue;
+    bool m_running = false;
+    bool m_scheduled = false;
+};
+
+} // namespace tunvaro
