@@ -255,6 +255,47 @@ private slots:
         QCOMPARE(itemsOf(f.ListA), QStringList { QStringLiteral("01-n.mp3") });
     }
 
+    // One file of any type goes straight into the playlist; the candidates
+    // are emptied as "Clear current Folder" empties them.
+    void loadAFile()
+    {
+        Folder folder({ QStringLiteral("a.mp3"), QStringLiteral("notes.txt") });
+        Folder other({ QStringLiteral("x.mp3"), QStringLiteral("y.mp3") }, QStringLiteral("other"));
+        PlayerRig rig;
+        Form1 &f = rig.form();
+        open(rig, other.path + QStringLiteral("x.mp3"));
+        QCOMPARE(f.state.CandidateCount, 2);
+
+        rig.dialogs->answers.append(folder.path + QStringLiteral("notes.txt"));
+        f.mLoad->trigger();
+
+        QCOMPARE(rig.dialogs->requests.constLast().title,
+            QStringLiteral("Choose a file to add to current Playlist"));
+        QCOMPARE(itemsOf(f.ListB), QStringList { QStringLiteral("02-notes.txt") });
+        QCOMPARE(itemsOf(f.ListOrigini),
+            QStringList({ QStringLiteral("01-") + other.path, QStringLiteral("02-") + folder.path }));
+        QCOMPARE(f.ListA->count(), 0);
+        QCOMPARE(f.labelTuttiA->text(), QStringLiteral("0 Candidate Files"));
+        QVERIFY(groupInputsOff(f));
+        QVERIFY(!f.state.SingleFileMode);
+        QCOMPARE(f.state.CurrentIndex, 0);
+        QVERIFY(!f.ComNext->isEnabled());
+
+        // A second file: Next now leads to it.
+        rig.dialogs->answers.append(folder.path + QStringLiteral("a.mp3"));
+        rig.player->folders().mLoad_Click();
+        QCOMPARE(
+            itemsOf(f.ListB), QStringList({ QStringLiteral("02-notes.txt"), QStringLiteral("02-a.mp3") }));
+        QVERIFY(f.ComNext->isEnabled());
+        QCOMPARE(f.state.CurrentIndex, 0);
+
+        // Cancelled: nothing is added, and the mode ends all the same.
+        rig.dialogs->answers.append(QString());
+        rig.player->folders().mLoad_Click();
+        QCOMPARE(f.ListB->count(), 2);
+        QVERIFY(!f.state.SingleFileMode);
+    }
+
     void clearCurrentFolder()
     {
         Folder folder({ QStringLiteral("a.mp3"), QStringLiteral("b.mp3") });
