@@ -7,7 +7,6 @@
 #include "ui/form3.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -197,14 +196,17 @@ bool PlaylistFile::readLines(const QString &path, QStringList &lines)
         return false;
     }
 
+    // The window is busy while the file is read: requests from outside wait
+    // for the end, and the user's clicks and keys stay queued.
+    const Form1::Busy busy(m_form);
     m_reading = true;
     m_stopReading = false;
     QElapsedTimer sinceEvents;
     const auto keepGoing = [&] {
         if (!sinceEvents.isValid() || sinceEvents.hasExpired(EventsEveryMs)) {
-            // Paints, timers and the device go on; clicks and keys wait until
-            // the file is read. Closing the window stops the reading.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            // Paints, timers and the device go on; closing the window stops
+            // the reading.
+            m_form.letPendingEventsRun();
             sinceEvents.start();
         }
         return !m_stopReading;
