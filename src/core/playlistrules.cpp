@@ -1,8 +1,34 @@
 #include "core/playlistrules.h"
 
+#include "core/durationtext.h"
 #include "core/textconv.h"
 
 namespace tunvaro {
+
+qint32 ListedSecondsOf(const QString &durationText)
+{
+    // Hours of up to five digits keep the seconds well inside 32 bits.
+    constexpr qsizetype MaxHourDigits = 5;
+    const qsizetype length = durationText.size();
+    const qsizetype hourDigits = length - 6; // "h" of "h.mm.ss"
+    const QChar *c = durationText.constData();
+    const auto digit = [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); };
+    bool canonical = hourDigits >= 1 && hourDigits <= MaxHourDigits && c[hourDigits] == QLatin1Char('.')
+        && c[hourDigits + 3] == QLatin1Char('.');
+    for (qsizetype i = 0; canonical && i < length; ++i)
+        canonical = i == hourDigits || i == hourDigits + 3 || digit(c[i]);
+    if (!canonical)
+        return ParseDurationText(durationText).seconds;
+
+    const auto value = [c](qsizetype from, qsizetype to) {
+        qint32 v = 0;
+        for (qsizetype i = from; i < to; ++i)
+            v = v * 10 + (c[i].unicode() - '0');
+        return v;
+    };
+    return value(0, hourDigits) * 3600 + value(hourDigits + 1, hourDigits + 3) * 60
+        + value(hourDigits + 4, length);
+}
 
 QString TotalTimeCaption(qint64 totalSeconds, bool noDuration)
 {

@@ -38,6 +38,12 @@ private:
     bool m_noDuration = false;
 };
 
+// The seconds a file lists for its duration text, read the way FaiDurata
+// reads them (ParseDurationText): "0.03.25" -> 205, "1.02.03" -> 3723,
+// "" -> 0. The usual "h.mm.ss" form is read in place, without building any
+// text, because the total reads it for every entry on every change.
+qint32 ListedSecondsOf(const QString &durationText);
+
 // The DuPlist caption: "Tot.Time= " + SpacedNumber(whole minutes) + "'" +
 // SpacedNumber(seconds) + the seconds mark + "+x" when an entry had no
 // duration. Minutes are not split into hours, seconds are not padded:

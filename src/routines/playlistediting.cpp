@@ -2,7 +2,6 @@
 
 #include "core/entries.h"
 #include "core/playlistrules.h"
-#include "routines/detailslookup.h"
 #include "routines/deviceroutines.h"
 #include "ui/controls.h"
 #include "ui/form1.h"
@@ -31,10 +30,9 @@ public:
 
 } // namespace
 
-PlaylistEditing::PlaylistEditing(Form1 &form, DeviceRoutines &device, DetailsLookup &details)
+PlaylistEditing::PlaylistEditing(Form1 &form, DeviceRoutines &device)
     : m_form(form)
     , m_device(device)
-    , m_details(details)
 {
 }
 
@@ -51,30 +49,35 @@ void PlaylistEditing::RefreshPlaylistTotals()
     const int count = list->count();
     {
         const BusyPointer busy;
-        // The clock reads these two for the file being played; every entry is
-        // looked up below, so they are put back afterwards.
-        const qint32 listedSeconds = st.ListedSeconds;
-        const bool fileMissing = st.FileMissing;
-
         QStringList folders;
         folders.reserve(m_form.ListOrigini->count());
         for (int k = 0; k < m_form.ListOrigini->count(); ++k)
             folders.append(m_form.ListOrigini->item(k)->text());
 
+        // Each entry is looked up as FaiDurata looks it up, but its seconds
+        // go straight into the total: ListedSeconds and FileMissing keep
+        // describing the file being played, which the clock reads on every
+        // tick, and no text is built per entry.
+        FileDetails &details = m_form.details();
         PlaylistTotal total;
         QString entry;
         QString folder;
+        QString folderTag; // the entry before's, which is usually this one's too
         for (int i = 0; i < count; ++i) {
             entry = list->item(i)->text();
-            folder = FolderPath(folders, EntryFolderNumber(entry));
+            const QStringView tag = QStringView(entry).left(2);
+            if (i == 0 || tag != folderTag) {
+                folderTag = tag.toString();
+                folder = FolderPath(folders, EntryFolderNumber(entry));
+            }
             if (folder.isEmpty()) {
                 // An entry of a folder no longer listed: a look-up with no
                 // folder would search the working directory instead.
                 total.add(true, 0);
                 continue;
             }
-            m_details.FaiDurata(folder, EntryName(entry));
-            total.add(st.FileMissing, st.ListedSeconds);
+            const FileInfo info = details.lookup(folder, EntryName(entry));
+            total.add(!info.exists, info.exists ? ListedSecondsOf(info.duration) : 0);
         }
 
         // The loop lets no events run, so only the last entry's values can
@@ -84,8 +87,6 @@ void PlaylistEditing::RefreshPlaylistTotals()
             st.FolderTag = EntryFolderTag(entry);
             m_form.Origine->setText(folder);
         }
-        st.ListedSeconds = listedSeconds;
-        st.FileMissing = fileMissing;
         m_form.DuPlist->setText(TotalTimeCaption(total.seconds(), total.noDuration()));
     }
     m_form.ComPlayPause->setEnabled(count > 0);

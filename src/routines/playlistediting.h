@@ -3,7 +3,6 @@
 namespace tunvaro {
 
 class Form1;
-class DetailsLookup;
 class DeviceRoutines;
 
 // What is done to the playlist (ListB) as a whole once entries are in it:
@@ -12,7 +11,7 @@ class DeviceRoutines;
 // handlers read the controls, call the rules and write the controls back.
 class PlaylistEditing {
 public:
-    PlaylistEditing(Form1 &form, DeviceRoutines &device, DetailsLookup &details);
+    PlaylistEditing(Form1 &form, DeviceRoutines &device);
 
     // Totals every entry (180 s and "+x" for a present file without a
     // duration, nothing for a missing one) into DuPlist, and sets
@@ -40,7 +39,6 @@ private:
 
     Form1 &m_form;
     DeviceRoutines &m_device;
-    DetailsLookup &m_details;
 };
 
 } // namespace tunvaro

@@ -1,3 +1,4 @@
+#include "core/durationtext.h"
 #include "core/playlistrules.h"
 
 #include <QTest>
@@ -52,6 +53,34 @@ private slots:
             each.append(total.add(e.missing, e.seconds));
         QCOMPARE(each, counted);
         QCOMPARE(TotalTimeCaption(total.seconds(), total.noDuration()), caption);
+    }
+
+    // The in-place reading must agree with the general one for every text.
+    void listedSeconds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("usual") << QStringLiteral("0.03.25") << 205;
+        QTest::newRow("two-digit hours") << QStringLiteral("00.03.25") << 205;
+        QTest::newRow("hours fold into minutes") << QStringLiteral("1.02.03") << 3723;
+        QTest::newRow("five-digit hours") << QStringLiteral("12345.59.59") << 44445599;
+        QTest::newRow("six-digit hours") << QStringLiteral("123456.00.00") << 444441600;
+        QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("seconds only") << QStringLiteral("0.00.42") << 42;
+        QTest::newRow("colons") << QStringLiteral("00:03:25") << 0;
+        QTest::newRow("one-digit minutes") << QStringLiteral("0.3.25") << 205;
+        QTest::newRow("minutes past 59") << QStringLiteral("0.99.99") << 6039;
+        QTest::newRow("trailing letter") << QStringLiteral("1.02.03x") << 3723;
+        QTest::newRow("negative hours") << QStringLiteral("-1.02.03") << 123;
+        QTest::newRow("leading blank") << QStringLiteral(" 1.02.03") << 3723;
+        QTest::newRow("non-ASCII digit") << QStringLiteral("0.0\u0663.25") << 25;
+    }
+    void listedSeconds()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, seconds);
+        QCOMPARE(ListedSecondsOf(text), ParseDurationText(text).seconds);
+        QCOMPARE(ListedSecondsOf(text), seconds);
     }
 
     void totalBeyond32Bits()

@@ -1,0 +1,240 @@
+// The playlist's total against its budget, side by side in one run:
+//   re-totalling a 10,000-entry playlist whose files were looked up before:
+//   at most 1.5 times as long as 10,000 bare stat calls on the same files;
+//   the first totalling of the same 10,000 files (every file read), bound by
+//   the details layer's own speed, is shown beside it.
+// The whole player window runs offscreen with the real file details behind
+// it; the files are copies of one small mp3, written at start-up so that
+// they sit in the page cache.
+#include "app/player.h"
+#include "details/tagfiledetails.h"
+#include "ui/desktopopener.h"
+#include "ui/messageprompts.h"
+#include "ui/qtfiledialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace tunvaro;
+
+namespace {
+
+constexpr int FileCount = 10'000;
+
+// Totals never reach the device; this one answers every command with success.
+class QuietDevice : public MciDevice {
+public:
+    int sendString(const QString &, QString *reply) override
+    {
+        if (reply)
+            reply->clear();
+        return 0;
+    }
+    QString errorString(int) const override { return {}; }
+};
+
+class SongFolder {
+public:
+    static const SongFolder &instance()
+    {
+        static const SongFolder folder;
+        return folder;
+    }
+
+    QString folder; // ends with "/"
+    QStringList entries; // "01-Track 00000.mp3", ...
+    QList<QByteArray> paths; // full paths, file-system encoded
+
+private:
+    SongFolder()
+    {
+        QFile source(QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/tone.mp3"));
+        if (!m_dir.isValid() || !source.open(QIODevice::ReadOnly))
+            qFatal("cannot prepare the benchmark files");
+        const QByteArray bytes = source.readAll();
+        folder = m_dir.path() + QLatin1Char('/');
+        for (int i = 0; i < FileCount; ++i) {
+            const QString name = QStringLiteral("Track %1.mp3").arg(i, 5, 10, QLatin1Char('0'));
+            QFile copy(folder + name);
+            if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
+                qFatal("cannot write the benchmark files");
+            entries.append(QStringLiteral("01-") + name);
+            paths.append(QFile::encodeName(folder + name));
+        }
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// A player whose playlist holds the 10,000 files, none looked up yet.
+std::unique_ptr<Player> playerWithSongs(const SongFolder &songs)
+{
+    Form1Services services;
+    services.device = std::make_unique<QuietDevice>();
+    services.details = std::make_unique<TagFileDetails>();
+    services.dialogs = std::make_unique<QtFileDialogs>();
+    services.prompts = std::make_unique<MessagePrompts>();
+    services.opener = std::make_unique<DesktopOpener>();
+    auto player = std::make_unique<Player>(std::move(services));
+    player->form().ListOrigini->addItem(QStringLiteral("01-") + songs.folder);
+    player->form().state.FolderCount = 1;
+    player->form().ListB->addItems(songs.entries);
+    return player;
+}
+
+// Each copy lasts 1541 ms, listed as 2 s: 20,000 s in all.
+void checkTotal(benchmark::State &state, Player &player)
+{
+    if (player.form().DuPlist->text() != QStringLiteral("Tot.Time=  333' 20\""))
+        state.SkipWithError("wrong total");
+}
+
+void BM_TotalsCached(benchmark::State &state)
+{
+    const SongFolder &songs = SongFolder::instance();
+    const auto player = playerWithSongs(songs);
+    PlaylistEditing &editing = player->playlistEditing();
+    editing.RefreshPlaylistTotals();
+    for (auto _ : state)
+        editing.RefreshPlaylistTotals();
+    checkTotal(state, *player);
+    state.SetItemsProcessed(state.iterations() * FileCount);
+}
+BENCHMARK(BM_TotalsCached)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The details layer alone answering the same 10,000 files from its cache:
+// what the totalling adds is the difference to BM_TotalsCached.
+void BM_DetailsCachedLookup(benchmark::State &state)
+{
+    const SongFolder &songs = SongFolder::instance();
+    TagFileDetails details;
+    QStringList names;
+    for (const QString &entry : songs.entries)
+        names.append(entry.mid(3));
+    for (const QString &name : names)
+        details.lookup(songs.folder, name);
+    for (auto _ : state) {
+        for (const QString &name : names) {
+            const FileInfo info = details.lookup(songs.folder, name);
+            benchmark::DoNotOptimize(info.duration.size());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * FileCount);
+}
+BENCHMARK(BM_DetailsCachedLookup)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: one stat of each file and nothing else.
+void BM_StatOnly(benchmark::State &state)
+{
+    const SongFolder &songs = SongFolder::instance();
+    for (auto _ : state) {
+        for (const QByteArray &path : songs.paths) {
+            struct stat status { };
+            benchmark::DoNotOptimize(::stat(path.constData(), &status));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * FileCount);
+}
+BENCHMARK(BM_StatOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TotalsFirst(benchmark::State &state)
+{
+    const SongFolder &songs = SongFolder::instance();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto player = playerWithSongs(songs);
+        state.ResumeTiming();
+        player->playlistEditing().RefreshPlaylistTotals();
+        state.PauseTiming();
+        checkTotal(state, *player);
+        player.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * FileCount);
+}
+BENCHMARK(BM_TotalsFirst)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+
+// Prints the usual table, then the budget worked out from its figures, by
+// wall-clock and by processor time (on a busy machine the second is the
+// steadier). With --benchmark_repetitions the medians are used.
+class BudgetReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median)
+                continue;
+            Times &t = m_times[run.run_name.function_name];
+            if (t.fromMedian && !median)
+                continue;
+            t = Times { run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median };
+        }
+    }
+
+    void summarize() const
+    {
+        const Times cached = times("BM_TotalsCached");
+        const Times details = times("BM_DetailsCachedLookup");
+        const Times statOnly = times("BM_StatOnly");
+        const Times first = times("BM_TotalsFirst");
+        if (cached.real <= 0 || statOnly.real <= 0)
+            return;
+        std::printf("\n10,000 entries, ms (wall / processor)\n");
+        std::printf("  re-totalling, files looked up before: %7.2f / %7.2f\n", cached.real, cached.cpu);
+        if (details.real > 0)
+            std::printf("  the details layer's cached lookups:   %7.2f / %7.2f\n", details.real, details.cpu);
+        std::printf("  bare stat calls:                      %7.2f / %7.2f\n", statOnly.real, statOnly.cpu);
+        std::printf("  re-totalling / stat:                  %7.2f / %7.2f  (budget <= 1.5)\n",
+            cached.real / statOnly.real, cached.cpu / statOnly.cpu);
+        if (first.real > 0)
+            std::printf("  first totalling, every file read:     %7.1f / %7.1f\n", first.real, first.cpu);
+    }
+
+private:
+    struct Times {
+        double real = 0; // milliseconds per iteration
+        double cpu = 0;
+        bool fromMedian = false;
+    };
+
+    Times times(const std::string &name) const
+    {
+        const auto found = m_times.find(name);
+        return found == m_times.end() ? Times {} : found->second;
+    }
+
+    std::map<std::string, Times> m_times;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    SongFolder::instance();
+    BudgetReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.summarize();
+    benchmark::Shutdown();
+    return 0;
+}
