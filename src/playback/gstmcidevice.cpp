@@ -15,12 +15,17 @@ QString keyOf(const QString &alias)
     return alias.toCaseFolded();
 }
 
-// Why a local file cannot be handed to GStreamer, or None when it can.
+// Why a local file cannot be handed to GStreamer, or None when it can. Only
+// the file's status is read here: reading a named pipe or a device node
+// could block for ever, so anything but a folder or a regular file is
+// refused before GStreamer sees it.
 MciError localFileProblem(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
         return MciError::FileNotFound;
+    if (!info.isDir() && !info.isFile())
+        return MciError::NotARegularFile;
     if (!info.isFile() || !info.isReadable())
         return MciError::FileNotReadable;
     if (info.size() == 0)
@@ -142,7 +147,9 @@ int GstMciDevice::open(const MciCommand &command)
     if (!PlaybackPipeline::startEngine())
         return fail(MciError::SoundSystemUnavailable);
     auto pipeline = std::make_unique<PlaybackPipeline>(soundfont());
-    const PlaybackPipeline::Failure failure = pipeline->open(target, m_openTimeout);
+    // The engine's start above is not part of the file's bound.
+    const PlaybackPipeline::Failure failure
+        = pipeline->open(target, target.isLocalFile() ? LocalOpenTimeout : m_openTimeout);
     if (failure.error != MciError::None)
         return fail(failure.error, failure.detail);
     m_pipelines.emplace(keyOf(command.alias), std::move(pipeline));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "playback/mcicommand.h"
 #include "core/mcidevice.h"
+#include "playback/mcicommand.h"
 
 #include <QHash>
 #include <QStringList>
@@ -15,8 +15,15 @@ namespace tunvaro {
 class PlaybackPipeline;
 
 // The playback device on GStreamer: one pipeline per open alias (aliases
-// ignore letter case). GStreamer is started by the first open, so a player
-// that only stops and closes never starts it.
+// ignore letter case). GStreamer is started by the first open (or earlier by
+// PlaybackPipeline::warmUp), so a player that only stops and closes never
+// starts it.
+//
+// An open never holds the caller longer than its bound: a local file that
+// has neither prerolled nor failed within LocalOpenTimeout is refused with
+// OpenTimedOut (local files preroll in milliseconds), a stream named by an
+// .asx within the open timeout. Anything that is not a regular file (a named
+// pipe, a device node, a socket) is refused at once, unread.
 //
 // status replies: length and position in decimal milliseconds, mode one of
 // "playing", "paused", "stopped" (after open, after stop, and once the end of
@@ -36,8 +43,11 @@ public:
     // The soundfonts tried for MIDI files, in order; the first readable one
     // is used. An empty list, or one with no readable file, refuses MIDI.
     void setSoundfontPaths(const QStringList &paths) { m_soundfonts = paths; }
-    // How long an open may take before it is refused (a slow network stream).
+    // How long the open of a stream named by an .asx may take before it is
+    // refused (a slow network stream).
     void setOpenTimeout(std::chrono::milliseconds timeout) { m_openTimeout = timeout; }
+
+    static constexpr std::chrono::milliseconds LocalOpenTimeout { 2000 };
 
 private:
     int fail(MciError error, const QString &detail = QString());

@@ -55,6 +55,9 @@ QString mciErrorText(int code, const QString &detail)
         return QStringLiteral("The sound system (GStreamer) could not be started");
     case MciError::DeviceFailure:
         return withDetail(QStringLiteral("The sound system reported an error"), detail);
+    case MciError::NotARegularFile:
+        return QStringLiteral(
+            "The file could not be opened: it is a named pipe, a device or a socket, not a sound file");
     }
     return QStringLiteral("Unknown device error %1").arg(code);
 }

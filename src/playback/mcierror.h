@@ -29,6 +29,7 @@ enum class MciError : int {
     OpenTimedOut,
     SoundSystemUnavailable,
     DeviceFailure,
+    NotARegularFile,
 };
 
 constexpr int toCode(MciError error)

@@ -1,6 +1,8 @@
 #include "playback/playbackpipeline.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
@@ -8,8 +10,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <mutex>
+#include <thread>
 
 namespace tunvaro {
 
@@ -113,21 +120,169 @@ Output probeOutput()
     return device ? Output::Device : Output::Silent;
 }
 
+// GStreamer's start, shared by the warm-up thread and the first open. The
+// first to come does the work under the lock; an open that comes while the
+// warm-up runs waits until its silence has played (warming), since loading
+// the same plugins twice side by side would only slow both down. The
+// warm-up's last step, loading the plugins of the other types, holds no one.
+struct Engine {
+    std::mutex mutex;
+    std::condition_variable warmedUp;
+    bool tried = false;
+    bool started = false;
+    Output output = Output::Unknown;
+    bool warming = false;
+    std::thread warmUp;
+    std::thread::id warmUpId;
+
+    // A player closed while the warm-up still runs waits for it rather than
+    // ending the process under GStreamer's feet.
+    ~Engine()
+    {
+        if (warmUp.joinable())
+            warmUp.join();
+    }
+};
+
+Engine &engine()
+{
+    static Engine e;
+    return e;
+}
+
+// A quarter of a second of silence as MPEG-1 layer III: 44.1 kHz mono
+// frames at 32 kbit/s, 104 bytes each (no padding), whose side information
+// is all zeros (no sound data). Enough consecutive frames for the type
+// finder and the parser.
+QByteArray silentMp3()
+{
+    constexpr int Frames = 10;
+    constexpr int FrameBytes = 104;
+    QByteArray data(Frames * FrameBytes, '\0');
+    for (int i = 0; i < Frames; ++i) {
+        char *frame = data.data() + i * FrameBytes;
+        frame[0] = '\xFF';
+        frame[1] = '\xFB'; // MPEG-1, layer III, no checksum
+        frame[2] = '\x10'; // 32 kbit/s, 44.1 kHz, no padding
+        frame[3] = '\xC0'; // mono
+    }
+    return data;
+}
+
+// The plugins of the other types the player opens and of the tags an mp3
+// may carry, loaded without making any element: a first wav, wma or mid
+// then costs about what a later one does.
+void loadPlugins()
+{
+    for (const char *name :
+        { "id3demux", "apedemux", "wavparse", "asfdemux", "avdec_wmav2", "midiparse", "fluiddec" }) {
+        if (GstPluginFeature *feature
+            = gst_registry_find_feature(gst_registry_get(), name, GST_TYPE_ELEMENT_FACTORY)) {
+            if (GstPluginFeature *loaded = gst_plugin_feature_load(feature))
+                gst_object_unref(loaded);
+            gst_object_unref(feature);
+        }
+    }
+}
+
+std::atomic<int> pendingTeardownCount { 0 };
+
 } // namespace
+
+// The playbin and what the device keeps of it. Its last holder sets it to
+// NULL and releases it: the pipeline object, or, for a pipeline given up
+// during open, the thread that changed its state or a helper thread.
+struct PlaybackPipeline::Elements {
+    GstElement *playbin = nullptr;
+    GstElement *volume = nullptr;
+    GstBus *bus = nullptr;
+    QString soundfont;
+    std::atomic<bool> midiWithoutSoundfont { false };
+    std::atomic<bool> abandoned { false };
+
+    Elements() = default;
+    Elements(const Elements &) = delete;
+    Elements &operator=(const Elements &) = delete;
+    ~Elements()
+    {
+        if (playbin)
+            gst_element_set_state(playbin, GST_STATE_NULL);
+        if (bus) {
+            gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+            gst_object_unref(bus);
+        }
+        if (volume)
+            gst_object_unref(volume);
+        if (playbin)
+            gst_object_unref(playbin);
+        if (abandoned)
+            --pendingTeardownCount;
+    }
+};
 
 bool PlaybackPipeline::startEngine()
 {
-    static bool started = false;
-    if (started)
-        return true;
+    Engine &e = engine();
+    std::unique_lock lock(e.mutex);
+    e.warmedUp.wait(lock, [&e] { return !e.warming || std::this_thread::get_id() == e.warmUpId; });
+    if (e.tried)
+        return e.started;
+    e.tried = true;
     GError *error = nullptr;
     if (!gst_init_check(nullptr, nullptr, &error)) {
         g_clear_error(&error);
         return false;
     }
     gst_pb_utils_init();
-    started = true;
+    e.output = probeOutput();
+    if (e.output == Output::Silent)
+        std::fputs("tunvaro: warning: no sound output could be opened; playing in silence\n", stderr);
+    e.started = true;
     return true;
+}
+
+void PlaybackPipeline::warmUp()
+{
+    Engine &e = engine();
+    const std::lock_guard lock(e.mutex);
+    if (e.tried || e.warming)
+        return;
+    e.warming = true;
+    // The thread waits for the lock, so it sees its own id set.
+    e.warmUp = std::thread([] {
+        Engine &e = engine();
+        if (startEngine()) {
+            // A short silence opened and played to its end, then torn down:
+            // the plugins of the most common type, the first pipeline's
+            // threads and clock and the sound output are then ready for the
+            // user's first file.
+            QTemporaryFile silence(QDir::tempPath() + QStringLiteral("/tunvaro-warm-up-XXXXXX.mp3"));
+            if (silence.open() && silence.write(silentMp3()) > 0 && silence.flush()) {
+                PlaybackPipeline pipeline { QString() };
+                if (pipeline.open(QUrl::fromLocalFile(silence.fileName()), std::chrono::seconds(2)).error
+                    == MciError::None) {
+                    pipeline.play();
+                    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                    while (pipeline.mode() == Mode::Playing && std::chrono::steady_clock::now() < end)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            }
+        }
+        {
+            const std::lock_guard done(e.mutex);
+            e.warming = false;
+        }
+        e.warmedUp.notify_all();
+        // The plugins of the other types come last, while opens go ahead.
+        if (e.started)
+            loadPlugins();
+    });
+    e.warmUpId = e.warmUp.get_id();
+}
+
+int PlaybackPipeline::pendingTeardowns()
+{
+    return pendingTeardownCount;
 }
 
 bool PlaybackPipeline::engineStarted()
@@ -137,16 +292,9 @@ bool PlaybackPipeline::engineStarted()
 
 GstElement *PlaybackPipeline::makeAudioSink()
 {
-    // Found on the first open and kept for the process; the device runs on
-    // one thread.
-    static Output found = Output::Unknown;
-    if (found == Output::Unknown) {
-        found = probeOutput();
-        if (found == Output::Silent)
-            std::fputs("tunvaro: warning: no sound output could be opened; playing in silence\n", stderr);
-    }
+    // Found when the engine started, which every open waits for.
     GstElement *output = nullptr;
-    if (found == Output::Device) {
+    if (engine().output == Output::Device) {
         output = gst_element_factory_make("autoaudiosink", nullptr);
     } else if ((output = gst_element_factory_make("fakesink", nullptr))) {
         // At the speed of real sound, so that positions and the end of the
@@ -177,33 +325,36 @@ PlaybackPipeline::PlaybackPipeline(const QString &soundfont)
 
 PlaybackPipeline::~PlaybackPipeline()
 {
-    if (m_playbin)
-        gst_element_set_state(m_playbin, GST_STATE_NULL);
-    if (m_bus) {
-        gst_bus_set_sync_handler(m_bus, nullptr, nullptr, nullptr);
-        gst_object_unref(m_bus);
-    }
-    if (m_volume)
-        gst_object_unref(m_volume);
-    if (m_playbin)
-        gst_object_unref(m_playbin);
+    if (!m_stalled || !m_elements)
+        return;
+    // Setting a stuck pipeline to NULL waits for its streaming thread, which
+    // may wait for ever on its source: a helper thread does it instead.
+    m_elements->abandoned = true;
+    ++pendingTeardownCount;
+    std::thread([elements = std::move(m_elements)]() mutable { elements.reset(); }).detach();
 }
 
-void PlaybackPipeline::onElementSetup(GstElement *, GstElement *element, void *self)
+void PlaybackPipeline::onElementSetup(GstElement *, GstElement *element, void *data)
 {
     GstElementFactory *factory = gst_element_get_factory(element);
     if (!factory || std::strcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fluiddec") != 0)
         return;
-    auto *pipeline = static_cast<PlaybackPipeline *>(self);
-    if (pipeline->m_soundfont.isEmpty())
-        pipeline->m_midiWithoutSoundfont = true;
+    auto *elements = static_cast<Elements *>(data);
+    if (elements->soundfont.isEmpty())
+        elements->midiWithoutSoundfont = true;
     else
-        g_object_set(element, "soundfont", QFile::encodeName(pipeline->m_soundfont).constData(), nullptr);
+        g_object_set(element, "soundfont", QFile::encodeName(elements->soundfont).constData(), nullptr);
 }
 
 PlaybackPipeline::Failure PlaybackPipeline::open(const QUrl &uri, std::chrono::milliseconds timeout)
 {
-    m_playbin = gst_element_factory_make("playbin", nullptr);
+    // The engine's start (or the wait for its warm-up) is not the file's time.
+    if (!startEngine())
+        return { MciError::SoundSystemUnavailable, QString() };
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    m_elements = std::make_shared<Elements>();
+    m_elements->soundfont = m_soundfont;
+    m_playbin = m_elements->playbin = gst_element_factory_make("playbin", nullptr);
     GstElement *sink = makeAudioSink();
     if (!m_playbin || !sink) {
         if (sink)
@@ -213,14 +364,30 @@ PlaybackPipeline::Failure PlaybackPipeline::open(const QUrl &uri, std::chrono::m
     gst_object_ref_sink(m_playbin);
     const QByteArray uriText = uri.toEncoded();
     g_object_set(m_playbin, "uri", uriText.constData(), "flags", PlayFlagAudio, "audio-sink", sink, nullptr);
-    m_volume = gst_bin_get_by_name(GST_BIN(sink), VolumeName);
+    m_volume = m_elements->volume = gst_bin_get_by_name(GST_BIN(sink), VolumeName);
+    // The elements outlive the signal: they release the playbin only after
+    // setting it to NULL, when no element is made any more.
     g_signal_connect_data(m_playbin, "element-setup",
-        reinterpret_cast<GCallback>(&PlaybackPipeline::onElementSetup), this, nullptr, GConnectFlags(0));
-    m_bus = gst_element_get_bus(m_playbin);
+        reinterpret_cast<GCallback>(&PlaybackPipeline::onElementSetup), m_elements.get(), nullptr,
+        GConnectFlags(0));
+    m_bus = m_elements->bus = gst_element_get_bus(m_playbin);
     gst_bus_set_sync_handler(m_bus, keepWanted, nullptr, nullptr);
 
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    const GstStateChangeReturn change = gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+    // Opening the source happens inside this state change, and opening a
+    // named pipe with no writer or a file on a hung share blocks there; the
+    // change runs on a thread of its own so that only that thread waits.
+    std::promise<GstStateChangeReturn> changed;
+    std::future<GstStateChangeReturn> changeDone = changed.get_future();
+    std::thread changer([elements = m_elements, changed = std::move(changed)]() mutable {
+        changed.set_value(gst_element_set_state(elements->playbin, GST_STATE_PAUSED));
+    });
+    if (changeDone.wait_until(deadline) != std::future_status::ready) {
+        changer.detach();
+        m_stalled = true;
+        return { MciError::OpenTimedOut, QString() };
+    }
+    changer.join();
+    const GstStateChangeReturn change = changeDone.get();
     // A refused state change has already posted its reason; only a preroll
     // under way is worth waiting for.
     const bool refused = change == GST_STATE_CHANGE_FAILURE;
@@ -233,8 +400,12 @@ PlaybackPipeline::Failure PlaybackPipeline::open(const QUrl &uri, std::chrono::m
             message = gst_bus_pop(m_bus);
         else if (left.count() > 0)
             message = gst_bus_timed_pop(m_bus, nanoseconds(left));
-        if (!message)
+        if (!message) {
+            // Neither prerolled nor failed: the streaming thread may be stuck
+            // for good (a demuxer that loses its error, a source that hangs).
+            m_stalled = !refused;
             return { refused ? MciError::DeviceFailure : MciError::OpenTimedOut, QString() };
+        }
         const GstMessageType type = GST_MESSAGE_TYPE(message);
         if (type == GST_MESSAGE_ERROR) {
             const Failure failure = failureOf(message);
@@ -247,7 +418,7 @@ PlaybackPipeline::Failure PlaybackPipeline::open(const QUrl &uri, std::chrono::m
             prerolled = true;
         gst_message_unref(message);
     }
-    if (m_midiWithoutSoundfont)
+    if (m_elements->midiWithoutSoundfont)
         return { MciError::NoSoundfont, QString() };
     m_mode = Mode::Stopped;
     return {};

@@ -5,8 +5,8 @@
 #include <QString>
 #include <QUrl>
 
-#include <atomic>
 #include <chrono>
+#include <memory>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstBus GstBus;
@@ -19,6 +19,11 @@ namespace tunvaro {
 // the bus is read only when a command or a status query comes in, and a sync
 // handler keeps nothing on it but the few messages the device acts on, so the
 // queue cannot grow while a file plays unattended.
+//
+// The caller's thread never waits on a source that blocks: the state change
+// that opens the source runs on a thread of its own, and a pipeline that has
+// not prerolled in time is torn down on a helper thread, however long its
+// streaming thread stays stuck.
 class PlaybackPipeline {
 public:
     enum class Mode { Stopped, Playing, Paused };
@@ -28,10 +33,18 @@ public:
         QString detail;
     };
 
-    // Starts GStreamer the first time it is called; false when it cannot be
-    // started. Nothing else in the program starts it.
+    // Starts GStreamer and finds the sound output the first time it is
+    // called (some 200 ms); false when GStreamer cannot be started. Waits for
+    // a warm-up still under way instead of starting a second time.
     static bool startEngine();
+    // The same start on a worker thread; returns at once. For a window that
+    // is shown and idle, so that the first open costs what every later one
+    // does. Does nothing once the engine has started or is starting.
+    static void warmUp();
     static bool engineStarted();
+    // Pipelines given up because they did not preroll in time and not yet
+    // released: their streaming thread is still stuck on the source.
+    static int pendingTeardowns();
 
     // soundfont: the .sf2 file given to the MIDI synthesiser; empty when none
     // was found, and then a MIDI file is refused once it is recognised.
@@ -42,7 +55,9 @@ public:
 
     // Prepares uri to play from its start and returns once the first sound is
     // ready (mode Stopped, error None) or the file is refused, at the latest
-    // after timeout. Called once per object; a refused object only goes away.
+    // after timeout (then OpenTimedOut, even when opening the source itself
+    // blocks). Called once per object; a refused object only goes away, and
+    // going away never blocks on a source that does not answer.
     Failure open(const QUrl &uri, std::chrono::milliseconds timeout);
 
     // level: 0 (silent) to 1000 (full), linear.
@@ -69,7 +84,9 @@ public:
     qint64 positionMs();
 
 private:
-    static void onElementSetup(GstElement *playbin, GstElement *element, void *self);
+    struct Elements;
+
+    static void onElementSetup(GstElement *playbin, GstElement *element, void *elements);
     static GstElement *makeAudioSink();
     void noteMissingPlugin(GstMessage *message);
     Failure failureOf(GstMessage *error) const;
@@ -77,6 +94,11 @@ private:
     void seekTo(qint64 ms);
 
     QString m_soundfont;
+    // Shared with the thread that changes the state during open, so that
+    // whichever lets go last tears the pipeline down; the raw pointers below
+    // are its members, valid as long as it is held.
+    std::shared_ptr<Elements> m_elements;
+    bool m_stalled = false;
     GstElement *m_playbin = nullptr;
     GstElement *m_volume = nullptr;
     GstBus *m_bus = nullptr;
@@ -84,7 +106,6 @@ private:
     bool m_ended = false;
     qint64 m_length = -1;
     QString m_missingDecoder;
-    std::atomic<bool> m_midiWithoutSoundfont { false };
 };
 
 } // namespace tunvaro

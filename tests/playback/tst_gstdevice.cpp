@@ -1,17 +1,24 @@
+#include "../support/namedpipe.h"
 #include "core/textconv.h"
 #include "playback/gstmcidevice.h"
 #include "playback/mcicommand.h"
 #include "playback/playbackpipeline.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
+
 using namespace tunvaro;
+using namespace tunvaro::test;
 
 namespace {
 
@@ -75,6 +82,53 @@ private slots:
         QVERIFY(reply.isEmpty());
         QCOMPARE(
             send(openCommand(m_dir.filePath(QStringLiteral("absent.mp3")))), toCode(MciError::FileNotFound));
+        QVERIFY(!PlaybackPipeline::engineStarted());
+    }
+
+    // Anything but a regular file is refused from its status alone: GStreamer
+    // is not even started, so nothing read the file. Opening a named pipe
+    // for reading would wait for a writer for ever; the watchdog gives such
+    // a reader an end of file after a second, so a fault fails the test
+    // instead of hanging it.
+    void specialFilesAreRefusedUnread_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe song.mp3") << QStringLiteral("song.mp3");
+        QTest::newRow("named pipe list.asx") << QStringLiteral("list.asx");
+        QTest::newRow("socket") << QStringLiteral("socket.wav");
+        QTest::newRow("device node") << QStringLiteral("/dev/zero");
+    }
+    void specialFilesAreRefusedUnread()
+    {
+        QFETCH(QString, kind);
+        QString path = kind;
+        int socketFd = -1;
+        if (kind == QLatin1String("socket.wav")) {
+            path = m_dir.filePath(kind);
+            socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(path);
+            QVERIFY(socketFd >= 0 && name.size() < qsizetype(sizeof address.sun_path));
+            std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+            QVERIFY(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        } else if (!kind.startsWith(QLatin1Char('/'))) {
+            path = m_dir.filePath(kind);
+            QVERIFY(makeNamedPipe(path));
+        }
+        int code = 0;
+        {
+            PipeWatchdog watchdog(path, std::chrono::seconds(1));
+            code = send(openCommand(path));
+            QVERIFY2(!watchdog.fired(), "the open blocked on the file");
+        }
+        if (socketFd >= 0)
+            ::close(socketFd);
+        QCOMPARE(code, toCode(MciError::NotARegularFile));
+        QCOMPARE(m_device.errorString(code),
+            QStringLiteral(
+                "The file could not be opened: it is a named pipe, a device or a socket, not a sound file"));
+        QCOMPARE(send(QStringLiteral("status MP3Play mode")), toCode(MciError::AliasNotOpen));
         QVERIFY(!PlaybackPipeline::engineStarted());
     }
 
@@ -254,6 +308,61 @@ private slots:
         QCOMPARE(send(QStringLiteral("status MP3Play mode")), toCode(MciError::AliasNotOpen));
         QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.wav")))), 0);
         send(QStringLiteral("close MP3Play"));
+    }
+
+    // A source that blocks, given to the pipeline directly (the device
+    // refuses named pipes before this point): with nobody writing, opening
+    // it blocks inside the state change; with a writer that stays silent the
+    // pipeline starts but never prerolls. Either way the open gives up at its
+    // bound, letting the pipeline go costs the caller nothing, and the
+    // pipeline is released once its source gives way.
+    void stalledOpenIsGivenUpWithinItsBound_data()
+    {
+        QTest::addColumn<bool>("writerHeld");
+        QTest::newRow("no writer: opening the source blocks") << false;
+        QTest::newRow("a silent writer: no preroll") << true;
+    }
+    void stalledOpenIsGivenUpWithinItsBound()
+    {
+        QFETCH(bool, writerHeld);
+        const std::chrono::milliseconds bound = GstMciDevice::LocalOpenTimeout;
+        const QString pipe = m_dir.filePath(QStringLiteral("stalled.mp3"));
+        QFile::remove(pipe);
+        QVERIFY(makeNamedPipe(pipe));
+        // Opening a pipe for reading and writing never waits.
+        const int writer = writerHeld ? ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_CLOEXEC) : -1;
+        QVERIFY(!writerHeld || writer >= 0);
+        QCOMPARE(PlaybackPipeline::pendingTeardowns(), 0);
+
+        PipeWatchdog watchdog(pipe, bound + std::chrono::seconds(3));
+        QElapsedTimer clock;
+        clock.start();
+        qint64 refusedAfter = 0;
+        int error = 0;
+        {
+            PlaybackPipeline pipeline { QString() };
+            error = toCode(pipeline.open(QUrl::fromLocalFile(pipe), bound).error);
+            refusedAfter = clock.restart();
+        }
+        const qint64 letGoAfter = clock.elapsed();
+        QCOMPARE(error, toCode(MciError::OpenTimedOut));
+        QVERIFY2(refusedAfter >= bound.count() - 5 && refusedAfter < bound.count() + 500,
+            qPrintable(QString::number(refusedAfter)));
+        QVERIFY2(letGoAfter < 100, qPrintable(QString::number(letGoAfter)));
+        QCOMPARE(PlaybackPipeline::pendingTeardowns(), 1);
+
+        // The last writer gone, readers see the end; GStreamer opens the
+        // source more than once, so each opening reader is woken in turn.
+        if (writer >= 0)
+            ::close(writer);
+        const auto released = [&] {
+            wakeReaders(pipe);
+            return PlaybackPipeline::pendingTeardowns() == 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(released(), 5000);
+        QVERIFY(!watchdog.fired());
+        // The device goes on working.
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.wav")))), 0);
     }
 
     void midiWithoutSoundfontIsRefused()
