@@ -1,6 +1,7 @@
 #include "app/player.h"
 #include "playback/gstmcidevice.h"
 #include "details/tagfiledetails.h"
+#include "playback/enginewarmup.h"
 #include "ui/desktopopener.h"
 #include "ui/messageprompts.h"
 #include "ui/qtfiledialogs.h"
@@ -28,6 +29,9 @@ int main(int argc, char *argv[])
     tunvaro::Player player(std::move(services));
     QObject::connect(
         &player.form(), &tunvaro::Form1::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
+    // The sound engine starts on a worker thread once the window is on
+    // screen, so that the window comes first and the first Play is quick.
+    tunvaro::warmUpEngineOnceShown(&player.form());
     player.form().show();
     return app.exec();
 }
