@@ -1,14 +1,28 @@
 // The playback device against its budgets:
 //   open to playing for a local mp3, median at most 50 ms;
+//   the first open of a run, after the window has been idle for 1 s, at most
+//   1.5 times the median of the later opens, with the window shown no later
+//   than without the engine's warm-up (both paths side by side, each in
+//   fresh processes of this program);
 //   CPU while an mp3 plays, no more than gst-launch-1.0 playing the same file;
 //   500 open/play/close cycles leave memory, descriptors and threads where
 //   they were after the first 10.
+#include "app/player.h"
+#include "details/tagfiledetails.h"
+#include "playback/enginewarmup.h"
 #include "playback/gstmcidevice.h"
 #include "playback/mcicommand.h"
+#include "playback/playbackpipeline.h"
+#include "ui/desktopopener.h"
+#include "ui/messageprompts.h"
+#include "ui/qtfiledialogs.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <benchmark/benchmark.h>
@@ -21,6 +35,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -121,33 +140,47 @@ double threads()
     return -1;
 }
 
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Open, volume, play and the mode query, as the player sends them; -1 when
+// the file did not end up playing. Leaves the file open.
+double openToPlayingMs(GstMciDevice &device, const QString &open)
+{
+    const auto start = Clock::now();
+    if (device.sendString(open) != 0)
+        return -1;
+    device.sendString(QStringLiteral("setaudio MP3Play volume to 1000"));
+    device.sendString(QStringLiteral("play MP3Play"));
+    QString mode;
+    device.sendString(QStringLiteral("status MP3Play mode"), &mode);
+    const double ms = millisecondsSince(start);
+    return mode == QLatin1String("playing") ? ms : -1;
+}
+
 void OpenToPlaying(benchmark::State &state)
 {
     GstMciDevice device;
     const QString open = openCommand(fixture("tone.mp3"));
-    // The first open of a process also starts GStreamer and finds the sound
-    // output; it is reported on its own.
-    const auto first = Clock::now();
-    device.sendString(open);
-    state.counters["first_open_ms"] = millisecondsSince(first);
+    // The first open of a process that did not warm the engine up also
+    // starts GStreamer and finds the sound output; it is reported on its own
+    // (only when this benchmark runs first).
+    state.counters["cold_first_open_ms"] = openToPlayingMs(device, open);
     device.sendString(Close);
 
     std::vector<double> times;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        if (device.sendString(open) != 0) {
-            state.SkipWithError("open failed");
+        const double ms = openToPlayingMs(device, open);
+        if (ms < 0) {
+            state.SkipWithError("open failed or not playing");
             break;
         }
-        device.sendString(QStringLiteral("setaudio MP3Play volume to 1000"));
-        device.sendString(QStringLiteral("play MP3Play"));
-        QString mode;
-        device.sendString(QStringLiteral("status MP3Play mode"), &mode);
-        times.push_back(millisecondsSince(start));
-        if (mode != QLatin1String("playing")) {
-            state.SkipWithError("not playing");
-            break;
-        }
+        times.push_back(ms);
         state.PauseTiming();
         device.sendString(Close);
         state.ResumeTiming();
@@ -160,6 +193,162 @@ void OpenToPlaying(benchmark::State &state)
     state.counters["max_ms"] = times.back();
 }
 BENCHMARK(OpenToPlaying)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+constexpr const char *ChildOption = "--window-child=";
+constexpr int LaterOpens = 30;
+
+// A child process: the player's window built as the program builds it, with
+// the engine's warm-up (warm) or without it (the path before the warm-up
+// existed). It prints, one "name value" pair a line: the steady clock at the
+// window's first paint, then, after the window has been idle for 1 s, the
+// first open to playing and the median of the later ones.
+int windowChild(bool warm)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "bench_device";
+    char *argv[] = { name, nullptr };
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tunvaro"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    Form1Services services;
+    services.device = std::make_unique<GstMciDevice>();
+    services.details = std::make_unique<TagFileDetails>();
+    services.dialogs = std::make_unique<QtFileDialogs>();
+    services.prompts = std::make_unique<MessagePrompts>();
+    services.opener = std::make_unique<DesktopOpener>();
+    Player player(std::move(services));
+
+    const auto measureOpens = [] {
+        GstMciDevice device;
+        const QString open = openCommand(fixture("tone.mp3"));
+        std::printf("first_open_ms %f\n", openToPlayingMs(device, open));
+        device.sendString(Close);
+        std::vector<double> later;
+        for (int i = 0; i < LaterOpens; ++i) {
+            later.push_back(openToPlayingMs(device, open));
+            device.sendString(Close);
+        }
+        std::printf("later_median_ms %f\n", median(later));
+        std::fflush(stdout);
+        // The figures are out; the window's own shutdown is not measured.
+        std::_Exit(0);
+    };
+    std::thread warmUpWatch;
+    struct FirstPaint final : QObject {
+        std::function<void()> then;
+        std::function<void()> alsoThen;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && then) {
+                std::printf("shown_ns %lld\n",
+                    static_cast<long long>(Clock::now().time_since_epoch() / std::chrono::nanoseconds(1)));
+                watched->removeEventFilter(this);
+                QTimer::singleShot(1000, then);
+                if (alsoThen)
+                    QTimer::singleShot(0, alsoThen);
+                then = nullptr;
+            }
+            return false;
+        }
+    } firstPaint;
+    firstPaint.then = measureOpens;
+    if (warm) {
+        // After the warm-up's own zero timer (installed later, its filter
+        // runs first): a thread that waits for the warm-up the way an open
+        // does, to tell how long after the paint the engine was ready.
+        firstPaint.alsoThen = [&warmUpWatch] {
+            const auto launched = Clock::now();
+            warmUpWatch = std::thread([launched] {
+                PlaybackPipeline::startEngine();
+                std::printf("warm_up_ms %f\n", millisecondsSince(launched));
+            });
+            warmUpWatch.detach();
+        };
+    }
+    player.form().installEventFilter(&firstPaint);
+    if (warm)
+        warmUpEngineOnceShown(&player.form());
+    player.form().show();
+    return app.exec();
+}
+
+// Runs this program as a window child; its figures by name, with shown_ms
+// counted from the moment before the child was started.
+std::map<std::string, double> runWindowChild(bool warm)
+{
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return {};
+    QFile self(QStringLiteral("/proc/self/exe"));
+    const QByteArray exe = QFile::encodeName(self.symLinkTarget());
+    const QByteArray option = QByteArray(ChildOption) + (warm ? "warm" : "plain");
+    char *argv[] = { const_cast<char *>(exe.constData()), const_cast<char *>(option.constData()), nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const auto started = Clock::now();
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    QByteArray text;
+    char buffer[512];
+    for (ssize_t n; rc == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    ::close(out[0]);
+    int status = 0;
+    if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    std::map<std::string, double> figures;
+    for (const QByteArray &line : text.split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 2)
+            figures[parts[0].toStdString()] = parts[1].toDouble();
+    }
+    if (figures.count("shown_ns") == 0)
+        return {};
+    const double startedNs = static_cast<double>(started.time_since_epoch() / std::chrono::nanoseconds(1));
+    figures["shown_ms"] = (figures["shown_ns"] - startedNs) / 1e6;
+    return figures;
+}
+
+// Start-up to the shown window and the first open after an idle second, with
+// and without the warm-up, in alternating fresh processes.
+void WindowThenFirstOpen(benchmark::State &state)
+{
+    constexpr int Rounds = 9;
+    std::map<std::string, std::vector<double>> plain, warm;
+    for (auto _ : state) {
+        for (int round = 0; round < Rounds; ++round) {
+            for (const bool warmed : { false, true }) {
+                const auto figures = runWindowChild(warmed);
+                if (figures.count("first_open_ms") == 0 || figures.at("first_open_ms") < 0) {
+                    state.SkipWithError("the window child failed");
+                    return;
+                }
+                for (const auto &[name, value] : figures)
+                    (warmed ? warm : plain)[name].push_back(value);
+            }
+        }
+    }
+    state.counters["shown_ms_without_warm_up"] = median(plain["shown_ms"]);
+    state.counters["shown_ms_with_warm_up"] = median(warm["shown_ms"]);
+    state.counters["first_open_ms_without_warm_up"] = median(plain["first_open_ms"]);
+    state.counters["first_open_ms_with_warm_up"] = median(warm["first_open_ms"]);
+    state.counters["later_opens_median_ms"] = median(warm["later_median_ms"]);
+    // How long after the first paint the warm-up was done; beyond 1000 the
+    // first open above waited for it.
+    state.counters["warm_up_ms"] = median(warm["warm_up_ms"]);
+    state.counters["first_to_later_ratio"] = median(warm["first_open_ms"]) / median(warm["later_median_ms"]);
+    state.counters["worst_first_to_later_ratio"]
+        = *std::max_element(warm["first_open_ms"].begin(), warm["first_open_ms"].end())
+        / median(warm["later_median_ms"]);
+}
+BENCHMARK(WindowThenFirstOpen)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Plays a 10 s mp3 in this process and in gst-launch-1.0 at the same time
 // and compares the CPU each spends over the same seven seconds.
@@ -231,4 +420,14 @@ BENCHMARK(OpenPlayCloseCycles)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    if (argc == 2 && std::strncmp(argv[1], ChildOption, std::strlen(ChildOption)) == 0)
+        return windowChild(std::strcmp(argv[1] + std::strlen(ChildOption), "warm") == 0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
