@@ -32,6 +32,9 @@ constexpr const char *VolumeName = "tunvaro-volume";
 // A move within a local file settles in a few milliseconds; this only bounds
 // a stream that stalls.
 constexpr std::chrono::milliseconds SeekTimeout { 5000 };
+// How long letting go of a pipeline may hold the caller; a close is done in
+// a few milliseconds unless the streaming thread is stuck.
+constexpr std::chrono::milliseconds TeardownWait { 2000 };
 
 GstClockTime nanoseconds(std::chrono::milliseconds ms)
 {
@@ -198,7 +201,8 @@ struct PlaybackPipeline::Elements {
     GstBus *bus = nullptr;
     QString soundfont;
     std::atomic<bool> midiWithoutSoundfont { false };
-    std::atomic<bool> abandoned { false };
+    // Counted among the pending teardowns until released.
+    std::atomic<bool> counted { false };
 
     Elements() = default;
     Elements(const Elements &) = delete;
@@ -215,7 +219,7 @@ struct PlaybackPipeline::Elements {
             gst_object_unref(volume);
         if (playbin)
             gst_object_unref(playbin);
-        if (abandoned)
+        if (counted)
             --pendingTeardownCount;
     }
 };
@@ -325,13 +329,26 @@ PlaybackPipeline::PlaybackPipeline(const QString &soundfont)
 
 PlaybackPipeline::~PlaybackPipeline()
 {
-    if (!m_stalled || !m_elements)
+    if (!m_elements)
         return;
-    // Setting a stuck pipeline to NULL waits for its streaming thread, which
-    // may wait for ever on its source: a helper thread does it instead.
-    m_elements->abandoned = true;
+    // Setting a pipeline to NULL waits for its streaming thread, and one
+    // stuck on its source (a share that stopped answering, a demuxer that
+    // lost its error) may wait for ever: a helper thread lets go of it, and
+    // the caller waits for that only up to TeardownWait, not at all for a
+    // pipeline already given up. A normal close is done well within it, its
+    // threads and descriptors gone when this returns.
+    m_elements->counted = true;
     ++pendingTeardownCount;
-    std::thread([elements = std::move(m_elements)]() mutable { elements.reset(); }).detach();
+    std::promise<void> released;
+    std::future<void> done = released.get_future();
+    std::thread helper([elements = std::move(m_elements), released = std::move(released)]() mutable {
+        elements.reset();
+        released.set_value();
+    });
+    if (!m_stalled && done.wait_for(TeardownWait) == std::future_status::ready)
+        helper.join();
+    else
+        helper.detach();
 }
 
 void PlaybackPipeline::onElementSetup(GstElement *, GstElement *element, void *data)

@@ -42,13 +42,18 @@ public:
     // does. Does nothing once the engine has started or is starting.
     static void warmUp();
     static bool engineStarted();
-    // Pipelines given up because they did not preroll in time and not yet
-    // released: their streaming thread is still stuck on the source.
+    // Pipelines let go of and not yet released: after a close returns, those
+    // given up because they did not preroll in time or their streaming
+    // thread stayed stuck on the source.
     static int pendingTeardowns();
 
     // soundfont: the .sf2 file given to the MIDI synthesiser; empty when none
     // was found, and then a MIDI file is refused once it is recognised.
     explicit PlaybackPipeline(const QString &soundfont);
+    // Stops and releases the pipeline; holds the caller at most 2 s, however
+    // long a streaming thread stuck on its source takes to let go (the rest
+    // happens on a helper thread), and not at all after an open that timed
+    // out.
     ~PlaybackPipeline();
     PlaybackPipeline(const PlaybackPipeline &) = delete;
     PlaybackPipeline &operator=(const PlaybackPipeline &) = delete;

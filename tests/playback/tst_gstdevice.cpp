@@ -365,6 +365,43 @@ private slots:
         QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.wav")))), 0);
     }
 
+    // A file that prerolled and then stopped giving data while it plays (a
+    // share that stopped answering), made of the head of a wav written into
+    // a named pipe whose writer stays silent: letting it go holds the caller
+    // no longer than the teardown's bound, and it is released once its
+    // source gives way.
+    void closingAStuckPipelineIsBounded()
+    {
+        const QString pipe = m_dir.filePath(QStringLiteral("stuck.wav"));
+        QFile::remove(pipe);
+        QVERIFY(makeNamedPipe(pipe));
+        const int writer = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(writer >= 0);
+        QFile wav(fixture(QStringLiteral("tone.wav")));
+        QVERIFY(wav.open(QIODevice::ReadOnly));
+        const QByteArray head = wav.read(16 * 1024); // 0.2 s; the pipe holds 64 KiB unread
+        QCOMPARE(::write(writer, head.constData(), size_t(head.size())), ssize_t(head.size()));
+        QCOMPARE(PlaybackPipeline::pendingTeardowns(), 0);
+
+        PipeWatchdog watchdog(pipe, std::chrono::seconds(10));
+        QElapsedTimer clock;
+        {
+            PlaybackPipeline pipeline { QString() };
+            QCOMPARE(
+                toCode(pipeline.open(QUrl::fromLocalFile(pipe), GstMciDevice::LocalOpenTimeout).error), 0);
+            pipeline.play();
+            QTest::qWait(500); // past the end of what was written
+            QCOMPARE(pipeline.mode(), PlaybackPipeline::Mode::Playing);
+            clock.start();
+        }
+        const qint64 letGoAfter = clock.elapsed();
+        QVERIFY2(letGoAfter < 2500, qPrintable(QString::number(letGoAfter)));
+        QCOMPARE(PlaybackPipeline::pendingTeardowns(), 1);
+        ::close(writer);
+        QTRY_COMPARE_WITH_TIMEOUT(PlaybackPipeline::pendingTeardowns(), 0, 5000);
+        QVERIFY(!watchdog.fired());
+    }
+
     void midiWithoutSoundfontIsRefused()
     {
         GstMciDevice device;
