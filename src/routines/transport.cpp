@@ -40,6 +40,18 @@ int Transport::send(const QString &command)
     return m_form.device().sendString(command);
 }
 
+Transport::Step::Step(Transport &transport)
+    : m_transport(transport)
+    , m_busy(transport.m_form)
+{
+    ++m_transport.m_transitions;
+}
+
+Transport::Step::~Step()
+{
+    --m_transport.m_transitions;
+}
+
 bool Transport::deferred(QWidget *control, std::function<void()> action)
 {
     return m_form.deferWhileBusy(std::move(action), control);
@@ -93,10 +105,12 @@ void Transport::writeView(const TransportView &v)
     f.ComClose->setEnabled(v.clear);
     f.RegVolume->setEnabled(v.volume);
     if (v.clock != was.clock) {
-        if (v.clock)
+        if (v.clock) {
             f.TimeMusic->start();
-        else
+        } else {
             f.TimeMusic->stop();
+            ++m_generation;
+        }
     }
     if (v.progress != was.progress)
         f.ProgSong->setValue(v.progress);
@@ -129,7 +143,8 @@ void Transport::PlayCurrent()
 
 void Transport::playCurrent()
 {
-    const Form1::Busy busy(m_form);
+    const Step step(*this);
+    ++m_generation;
     PlayerState &st = m_form.state;
     QListWidget *list = m_form.ListB;
     // A run of missing entries is passed over here, one entry a pass, so no
@@ -199,7 +214,7 @@ void Transport::ComPlayPause_Click()
 
 void Transport::pause()
 {
-    const Form1::Busy busy(m_form);
+    const Step step(*this);
     enter(Transition::Paused);
     m_device.MP3Pause();
     m_form.ShowCurrentFileCaption();
@@ -208,7 +223,7 @@ void Transport::pause()
 
 void Transport::resume()
 {
-    const Form1::Busy busy(m_form);
+    const Step step(*this);
     m_device.MP3Resume();
     // The clock goes on from the elapsed time it had at the pause.
     enter(Transition::Resumed);
@@ -254,7 +269,7 @@ void Transport::moveTo(int target, Transition how)
 {
     if (target < 0)
         return;
-    const Form1::Busy busy(m_form);
+    const Step step(*this);
     m_form.state.CurrentIndex = static_cast<qint16>(target);
     enter(how);
     send(CloseAll);
@@ -308,11 +323,19 @@ void Transport::applyVolume()
 
 void Transport::TimeMusic_Timer()
 {
-    // A tick that comes while an entry is being prepared would act on it
-    // half-done; the next tick comes half a second later.
-    if (m_form.isBusy())
+    // A tick that comes while the transport is half-way through a step
+    // would act on it half-done; the next tick comes half a second later.
+    if (m_transitions > 0)
         return;
-    const Form1::Busy busy(m_form);
+    // Other work that lets events run: the tick waits for its end, and
+    // counts then unless its file was left meanwhile.
+    const quint64 generation = m_generation;
+    if (deferred(nullptr, [this, generation] {
+            if (generation == m_generation && m_form.TimeMusic->isActive())
+                TimeMusic_Timer();
+        }))
+        return;
+    const Step step(*this);
     PlayerState &st = m_form.state;
     QListWidget *list = m_form.ListB;
 

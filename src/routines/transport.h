@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/transitions.h"
+#include "ui/form1.h"
 
 #include <functional>
 
@@ -8,7 +9,6 @@ class QWidget;
 
 namespace tunvaro {
 
-class Form1;
 class DeviceRoutines;
 class DetailsLookup;
 
@@ -22,7 +22,9 @@ class DetailsLookup;
 // Preparing an entry lets pending events run (to paint the new caption).
 // Meanwhile the window is busy: a clock tick that comes then is dropped (the
 // next one comes half a second later), and a click on a transport control
-// or a call from another handler waits until the entry is done.
+// or a call from another handler waits until the entry is done. A tick that
+// comes while other work holds the window busy (reading a playlist) waits
+// too, and still counts unless a file was started or stopped meanwhile.
 class Transport {
 public:
     Transport(Form1 &form, DeviceRoutines &device, DetailsLookup &details);
@@ -52,6 +54,19 @@ public:
     void TimeMusic_Timer();
 
 private:
+    // Held by every step of the transport that may let events run.
+    class Step {
+    public:
+        explicit Step(Transport &transport);
+        ~Step();
+        Step(const Step &) = delete;
+        Step &operator=(const Step &) = delete;
+
+    private:
+        Transport &m_transport;
+        Form1::Busy m_busy;
+    };
+
     // Runs action now, or later when the window is busy (see above).
     bool deferred(QWidget *control, std::function<void()> action);
     void playCurrent();
@@ -68,6 +83,10 @@ private:
     Form1 &m_form;
     DeviceRoutines &m_device;
     DetailsLookup &m_details;
+    int m_transitions = 0; // steps of the transport in progress
+    // Changes whenever a file is started or the clock stops, so that a tick
+    // held back meanwhile knows it belongs to a file that is gone.
+    quint64 m_generation = 0;
 };
 
 } // namespace tunvaro

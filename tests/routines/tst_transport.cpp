@@ -673,10 +673,45 @@ private slots:
             rig.tick();
         });
         rig.form().ComPlayPause->click();
+        QCoreApplication::processEvents();
         QVERIFY(busyThen);
         QVERIFY(!rig.device->commands.contains(Mode));
         QCOMPARE(rig.state().ElapsedSeconds, 0.0);
         QCOMPARE(rig.describe(), QStringLiteral("pp pause stop rew fwd next clear vol clock mode i=0"));
+    }
+
+    // A tick that comes while other work lets events run (a playlist being
+    // read) waits for its end and counts then; one whose file was left
+    // meanwhile is dropped.
+    void tickDuringOtherWork_data()
+    {
+        QTest::addColumn<bool>("fileLeft");
+        QTest::newRow("counts afterwards") << false;
+        QTest::newRow("dropped after Next") << true;
+    }
+    void tickDuringOtherWork()
+    {
+        QFETCH(bool, fileLeft);
+        Rig rig(ThreeFiles);
+        rig.play(0);
+        rig.tick();
+        {
+            const Form1::Busy busy(rig.form());
+            rig.tick();
+            QCOMPARE(rig.state().ElapsedSeconds, 0.5);
+        }
+        rig.device->commands.clear();
+        if (fileLeft)
+            rig.form().ComNext->click();
+        QCoreApplication::processEvents();
+        if (fileLeft) {
+            QCOMPARE(rig.state().ElapsedSeconds, 0.0);
+            QCOMPARE(rig.device->commands, rig.expand(QStringLiteral("close all|start:b.mp3")));
+        } else {
+            QCOMPARE(rig.state().ElapsedSeconds, 1.0);
+            QCOMPARE(rig.form().TempOra->text(), QStringLiteral(" 0' 01\""));
+            QCOMPARE(rig.device->commands, QStringList { Mode });
+        }
     }
 
     // A click on a transport button delivered in the middle of Next waits
