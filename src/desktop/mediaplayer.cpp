@@ -8,6 +8,7 @@
 #include "routines/transport.h"
 #include "ui/form1.h"
 
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QEvent>
 #include <QListWidget>
@@ -93,6 +94,14 @@ bool MediaPlayer::eventFilter(QObject *watched, QEvent *event)
 }
 
 // --- requests -------------------------------------------------------------
+
+void MediaPlayer::replyNow()
+{
+    if (!calledFromDBus())
+        return;
+    setDelayedReply(true);
+    connection().send(message().createReply());
+}
 
 void MediaPlayer::press(QWidget *control, std::function<void()> action)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QStringList>
@@ -25,7 +26,7 @@ class OpenRequests;
 // controls (CanPlay is the play button's enabled state, and so on). Changes
 // are announced with PropertiesChanged as the controls change, once the
 // window has finished what it was doing.
-class MediaPlayer : public QObject {
+class MediaPlayer : public QObject, protected QDBusContext {
     Q_OBJECT
 
 public:
@@ -34,6 +35,11 @@ public:
 
     MediaPlayer(Form1 &form, Transport &transport, DeviceRoutines &device, OpenRequests &requests,
         QObject *parent = nullptr);
+
+    // A request may open a modal box or dialog (the save on exit, a file the
+    // device refuses): called first by each D-Bus method, it answers the
+    // caller at once, so that no media client hangs on the player meanwhile.
+    void replyNow();
 
     // Announces changes on bus from now on (the object must be registered
     // there by the caller).

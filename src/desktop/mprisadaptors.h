@@ -37,8 +37,16 @@ public:
     QStringList supportedMimeTypes() const;
 
 public slots:
-    void Raise() { m_player->Raise(); }
-    void Quit() { m_player->Quit(); }
+    void Raise()
+    {
+        m_player->replyNow();
+        m_player->Raise();
+    }
+    void Quit()
+    {
+        m_player->replyNow();
+        m_player->Quit();
+    }
 
 private:
     MediaPlayer *m_player;
@@ -80,18 +88,51 @@ public:
     bool canControl() const { return true; }
 
 public slots:
-    void Next() { m_player->Next(); }
-    void Previous() { m_player->Previous(); }
-    void Pause() { m_player->Pause(); }
-    void PlayPause() { m_player->PlayPause(); }
-    void Stop() { m_player->Stop(); }
-    void Play() { m_player->Play(); }
-    void Seek(qlonglong Offset) { m_player->Seek(Offset); }
+    void Next()
+    {
+        m_player->replyNow();
+        m_player->Next();
+    }
+    void Previous()
+    {
+        m_player->replyNow();
+        m_player->Previous();
+    }
+    void Pause()
+    {
+        m_player->replyNow();
+        m_player->Pause();
+    }
+    void PlayPause()
+    {
+        m_player->replyNow();
+        m_player->PlayPause();
+    }
+    void Stop()
+    {
+        m_player->replyNow();
+        m_player->Stop();
+    }
+    void Play()
+    {
+        m_player->replyNow();
+        m_player->Play();
+    }
+    void Seek(qlonglong Offset)
+    {
+        m_player->replyNow();
+        m_player->Seek(Offset);
+    }
     void SetPosition(const QDBusObjectPath &TrackId, qlonglong Position)
     {
+        m_player->replyNow();
         m_player->SetPosition(TrackId, Position);
     }
-    void OpenUri(const QString &Uri) { m_player->OpenUri(Uri); }
+    void OpenUri(const QString &Uri)
+    {
+        m_player->replyNow();
+        m_player->OpenUri(Uri);
+    }
 
 signals:
     void Seeked(qlonglong Position);
