@@ -320,11 +320,13 @@ std::map<std::string, double> runWindowChild(bool warm)
 // and without the warm-up, in alternating fresh processes.
 void WindowThenFirstOpen(benchmark::State &state)
 {
-    constexpr int Rounds = 9;
+    constexpr int Rounds = 10;
     std::map<std::string, std::vector<double>> plain, warm;
     for (auto _ : state) {
         for (int round = 0; round < Rounds; ++round) {
-            for (const bool warmed : { false, true }) {
+            // Which path goes first alternates, so that neither always
+            // follows the other's exit.
+            for (const bool warmed : { round % 2 == 1, round % 2 == 0 }) {
                 const auto figures = runWindowChild(warmed);
                 if (figures.count("first_open_ms") == 0 || figures.at("first_open_ms") < 0) {
                     state.SkipWithError("the window child failed");
