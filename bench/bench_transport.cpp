@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 extern char **environ;
@@ -46,9 +47,12 @@ class WatchedDevice : public MciDevice {
 public:
     int sendString(const QString &command, QString *reply = nullptr) override
     {
+        if (onCommand)
+            onCommand(command);
         return m_device.sendString(command, reply);
     }
     QString errorString(int code) const override { return m_device.errorString(code); }
+    std::function<void(const QString &)> onCommand;
     bool playing()
     {
         QString mode;
@@ -142,7 +146,8 @@ double mainThreadCpuSeconds()
 // A playlist of eight short real files played by the clock alone. A probe
 // asks the device every 2 ms whether it plays: the gap runs from the first
 // answer "not playing" at the end of a file to the first "playing" of the
-// next. The player's own clock notices the end at its next tick.
+// next. The player's own clock notices the end at its next tick, when it
+// sends "close all": the gap is that wait plus the move to the next file.
 void FileToNextFile(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -157,7 +162,7 @@ void FileToNextFile(benchmark::State &state)
             folder + name);
         names << name;
     }
-    std::vector<double> gaps;
+    std::vector<double> gaps, waits;
     for (auto _ : state) {
         auto device = std::make_unique<WatchedDevice>();
         WatchedDevice *watched = device.get();
@@ -180,6 +185,10 @@ void FileToNextFile(benchmark::State &state)
             wasPlaying = playing;
         });
         probe.start();
+        watched->onCommand = [&](const QString &command) {
+            if (command == QLatin1String("close all") && endedAt >= 0 && !wasPlaying)
+                waits.push_back(double(clock.elapsed() - endedAt));
+        };
         f.ComPlayPause->click();
         QEventLoop loop;
         QTimer done;
@@ -207,6 +216,15 @@ void FileToNextFile(benchmark::State &state)
     state.counters["mean_gap_ms"] = sum / double(gaps.size());
     state.counters["median_gap_ms"] = gaps[gaps.size() / 2];
     state.counters["max_gap_ms"] = gaps.back();
+    if (!waits.empty()) {
+        std::sort(waits.begin(), waits.end());
+        double waited = 0;
+        for (double w : waits)
+            waited += w;
+        // The part of the gap spent waiting for the clock's tick.
+        state.counters["mean_tick_wait_ms"] = waited / double(waits.size());
+        state.counters["max_tick_wait_ms"] = waits.back();
+    }
 }
 BENCHMARK(FileToNextFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
