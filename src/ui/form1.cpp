@@ -211,6 +211,12 @@ bool Form1::deferWhileBusy(std::function<void()> action, QWidget *control)
 void Form1::runDeferred()
 {
     m_drainPosted = false;
+    // Nothing held back starts anything once the window has closed: the
+    // device was stopped on the way out.
+    if (m_unloaded) {
+        m_deferred.clear();
+        return;
+    }
     // A deferred action that holds the window busy again may queue more; they
     // run here too, once it has ended.
     while (!isBusy() && !m_deferred.isEmpty()) {

@@ -796,6 +796,23 @@ private slots:
         QTRY_COMPARE(busyAtKey, QList<bool> { false });
     }
 
+    // A request held back while the window closes is dropped: nothing starts
+    // after the device was stopped on the way out.
+    void heldRequestAfterClosing()
+    {
+        Rig rig(ThreeFiles);
+        rig.prepare(0);
+        {
+            const Form1::Busy busy(rig.form());
+            rig.form().ComPlayPause->click();
+        }
+        rig.form().close();
+        rig.device->commands.clear();
+        QCoreApplication::processEvents();
+        QVERIFY(rig.device->commands.isEmpty());
+        QVERIFY(!rig.state().PlayMode);
+    }
+
     // A request held back while its button was on is dropped when the
     // transition has turned the button off, as a click on it would be.
     void heldRequestOnADisabledButton()
