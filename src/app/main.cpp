@@ -1,7 +1,9 @@
 #include "app/player.h"
-#include "playback/gstmcidevice.h"
+#include "desktop/arrivals.h"
+#include "desktop/startup.h"
 #include "details/tagfiledetails.h"
 #include "playback/enginewarmup.h"
+#include "playback/gstmcidevice.h"
 #include "ui/desktopopener.h"
 #include "ui/messageprompts.h"
 #include "ui/qtfiledialogs.h"
@@ -19,6 +21,12 @@ int main(int argc, char *argv[])
     // desktop.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
+    // One player at a time: a second start hands its files to the first.
+    QStringList refused;
+    const QStringList paths = tunvaro::ArgumentsAsPaths(argc, argv, &refused);
+    if (const auto exitCode = tunvaro::HandOverToRunningPlayer(paths, refused))
+        return *exitCode;
+
     tunvaro::Form1Services services;
     services.device = std::make_unique<tunvaro::GstMciDevice>();
     services.details = std::make_unique<tunvaro::TagFileDetails>();
@@ -27,6 +35,8 @@ int main(int argc, char *argv[])
     services.opener = std::make_unique<tunvaro::DesktopOpener>();
 
     tunvaro::Player player(std::move(services));
+    if (const auto exitCode = tunvaro::StartAsThePlayer(player.desktop(), paths, refused))
+        return *exitCode;
     QObject::connect(
         &player.form(), &tunvaro::Form1::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
     // The sound engine starts on a worker thread once the window is on

@@ -1,16 +1,61 @@
 #include "app/player.h"
 
+#include "desktop/presetdialogs.h"
+
+#include "ui/keys.h"
+
 #include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 
+#include <functional>
+
 namespace tunvaro {
+
+namespace {
+
+// Hands every key pressed in a box to its key handler before the box sees
+// the key. Tab and Shift+Tab only move the focus on and are not handed over.
+class KeyDownFilter : public QObject {
+public:
+    KeyDownFilter(QWidget *box, std::function<void(int, int)> handler)
+        : QObject(box)
+        , m_handler(std::move(handler))
+    {
+        box->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+                m_handler(keyCodeOf(key), shiftMaskOf(key));
+        }
+        return false;
+    }
+
+private:
+    std::function<void(int, int)> m_handler;
+};
+
+} // namespace
+
+// Files handed over from outside answer the window's own open dialogs in
+// advance (PresetDialogs); every other dialog is the one given.
+Form1Services Player::withPresetDialogs(Form1Services services)
+{
+    services.dialogs = std::make_unique<PresetDialogs>(std::move(services.dialogs));
+    return services;
+}
 
 Player::Player(Form1Services services, QObject *parent)
     : QObject(parent)
-    , m_form(std::make_unique<Form1>(std::move(services)))
+    , m_form(std::make_unique<Form1>(withPresetDialogs(std::move(services))))
     , m_device(*m_form)
     , m_details(*m_form)
     , m_editing(*m_form, m_device)
@@ -24,6 +69,9 @@ Player::Player(Form1Services services, QObject *parent)
     wireCandidates();
     wireFolders();
     wirePlaylistFile();
+    // Its requests go through the handlers wired above, after them.
+    m_desktop = std::make_unique<DesktopSession>(*m_form, m_transport, m_device, m_folders, m_playlistFile,
+        static_cast<PresetDialogs &>(m_form->dialogs()));
 }
 
 Player::~Player() = default;
@@ -63,8 +111,13 @@ void Player::wireTransport()
 void Player::wireCandidates()
 {
     Form1 &f = *m_form;
+    // A click, also on the candidate already selected, or a keyboard move.
+    connect(f.ListA, &QListWidget::itemClicked, this, [this] { m_candidates.ListA_Click(); });
+    connect(f.ListA, &QListWidget::itemSelectionChanged, this, [this] { m_candidates.ListA_Click(); });
     connect(f.ListA, &QListWidget::itemDoubleClicked, this, [this] { m_candidates.ListA_DblClick(); });
     connect(f.ComAddG, &QPushButton::clicked, this, [this] { m_candidates.comAddG_Click(); });
+    new KeyDownFilter(f.Quanti, [this](int key, int shift) { m_candidates.Quanti_KeyDown(key, shift); });
+    new KeyDownFilter(f.Tempo, [this](int key, int shift) { m_candidates.Tempo_KeyDown(key, shift); });
 }
 
 void Player::wireFolders()
@@ -73,7 +126,11 @@ void Player::wireFolders()
     connect(f.ComOpen, &QPushButton::clicked, this, [this] { m_folders.ComOpen_Click(); });
     connect(f.mOpen, &QAction::triggered, this, [this] { m_folders.ComOpen_Click(); });
     connect(f.mLoad, &QAction::triggered, this, [this] { m_folders.mLoad_Click(); });
-    connect(f.mSoloU, &QAction::triggered, this, [this] { m_folders.mSoloU_Click(); });
+    // The action has toggled its own check mark by now; the handler toggles it.
+    connect(f.mSoloU, &QAction::triggered, this, [this](bool checked) {
+        m_form->mSoloU->setChecked(!checked);
+        m_folders.mSoloU_Click();
+    });
     connect(f.mClearThis, &QAction::triggered, this, [this] { m_folders.mClearThis_Click(); });
     connect(f.mClearFold, &QAction::triggered, this, [this] { m_folders.mClearFold_Click(); });
 }
@@ -84,6 +141,8 @@ void Player::wirePlaylistFile()
     connect(f.mSavePlistok, &QAction::triggered, this, [this] { m_playlistFile.mSavePlistok_Click(); });
     connect(f.mSavePlist, &QAction::triggered, this, [this] { m_playlistFile.mSavePlist_Click(); });
     connect(f.mOpenPlist, &QAction::triggered, this, [this] { m_playlistFile.mOpenPlist_Click(); });
+    connect(&f, &Form1::saveOnExit, this, [this] { m_playlistFile.mSavePlistok_Click(); });
+    connect(&f, &Form1::unloaded, this, [this] { m_playlistFile.stopReading(); });
 }
 
 } // namespace tunvaro

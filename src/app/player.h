@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/desktopsession.h"
 #include "routines/candidates.h"
 #include "routines/detailslookup.h"
 #include "routines/deviceroutines.h"
@@ -32,8 +33,11 @@ public:
     Candidates &candidates() { return m_candidates; }
     Folders &folders() { return m_folders; }
     PlaylistFile &playlistFile() { return m_playlistFile; }
+    // Media keys, open requests from outside, drops; on a bus once published.
+    DesktopSession &desktop() { return *m_desktop; }
 
 private:
+    static Form1Services withPresetDialogs(Form1Services services);
     void wireEditing();
     void wireTransport();
     void wireCandidates();
@@ -48,6 +52,7 @@ private:
     Candidates m_candidates;
     Folders m_folders;
     PlaylistFile m_playlistFile;
+    std::unique_ptr<DesktopSession> m_desktop; // last: it works on all of the above
 };
 
 } // namespace tunvaro

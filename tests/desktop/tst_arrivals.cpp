@@ -1,0 +1,106 @@
+// What a path handed over from outside is taken for.
+#include "desktop/arrivals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tunvaro;
+
+Q_DECLARE_METATYPE(tunvaro::ArrivalKind)
+
+class TestArrivals : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    void touch(const QString &relative)
+    {
+        const QString path = m_dir.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // "B.mp3" comes before "a.mp3" by character codes; the hidden file
+        // and the text file are not sound files the scan would take.
+        for (const char *name : { "music/a.mp3", "music/B.mp3", "music/.hidden.mp3", "music/notes.txt",
+                 "music/sub/0.mp3", "quiet/readme.txt", "hiddenonly/.x.wav", "x/SONG.WAV", "x/list.PLT",
+                 "x/songmp3", "x/cover.jpg", "x/a.mp" })
+            touch(QLatin1String(name));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("empty")));
+    }
+
+    void classify_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<ArrivalKind>("kind");
+        QTest::addColumn<QString>("firstFile");
+        QTest::newRow("folder from its first file by codes")
+            << "music" << ArrivalKind::Folder << "music/B.mp3";
+        QTest::newRow("folder given with a slash") << "music/" << ArrivalKind::Folder << "music/B.mp3";
+        QTest::newRow("folder without sound files") << "quiet" << ArrivalKind::NoSoundFiles << "";
+        QTest::newRow("folder with a hidden sound file only")
+            << "hiddenonly" << ArrivalKind::NoSoundFiles << "";
+        QTest::newRow("empty folder") << "empty" << ArrivalKind::NoSoundFiles << "";
+        QTest::newRow("sound file") << "music/a.mp3" << ArrivalKind::SoundFile << "";
+        QTest::newRow("type in capitals") << "x/SONG.WAV" << ArrivalKind::SoundFile << "";
+        QTest::newRow("type without a dot") << "x/songmp3" << ArrivalKind::SoundFile << "";
+        QTest::newRow("playlist in capitals") << "x/list.PLT" << ArrivalKind::Playlist << "";
+        QTest::newRow("picture") << "x/cover.jpg" << ArrivalKind::NotSound << "";
+        QTest::newRow("two letters of a type") << "x/a.mp" << ArrivalKind::NotSound << "";
+        QTest::newRow("missing") << "music/none.mp3" << ArrivalKind::Missing << "";
+        QTest::newRow("empty text") << "" << ArrivalKind::Missing << "";
+        QTest::newRow("undecodable name")
+            << QStringLiteral("music/a\uFFFD.mp3") << ArrivalKind::Missing << "";
+    }
+    void classify()
+    {
+        QFETCH(QString, path);
+        QFETCH(ArrivalKind, kind);
+        QFETCH(QString, firstFile);
+        const Arrival a = ClassifyArrival(path, m_dir.path());
+        QCOMPARE(a.kind, kind);
+        QCOMPARE(a.firstFile, firstFile.isEmpty() ? QString() : m_dir.filePath(firstFile));
+        QCOMPARE(RefusalText(a).isEmpty(),
+            kind == ArrivalKind::Folder || kind == ArrivalKind::SoundFile || kind == ArrivalKind::Playlist);
+    }
+
+    void absolutePathIgnoresTheWorkingFolder()
+    {
+        const Arrival a = ClassifyArrival(m_dir.filePath(QStringLiteral("music/a.mp3")), QStringLiteral("/"));
+        QCOMPARE(a.kind, ArrivalKind::SoundFile);
+        QCOMPARE(a.path, m_dir.filePath(QStringLiteral("music/a.mp3")));
+    }
+
+    void refusalsSayWhy()
+    {
+        QVERIFY(RefusalText(ClassifyArrival(QStringLiteral("none"), m_dir.path()))
+                    .endsWith(QLatin1String("no such file or folder")));
+        QVERIFY(RefusalText(ClassifyArrival(QStringLiteral("quiet"), m_dir.path()))
+                    .endsWith(QLatin1String("the folder holds no sound file")));
+        QVERIFY(RefusalText(ClassifyArrival(QStringLiteral("x/cover.jpg"), m_dir.path()))
+                    .contains(QLatin1String("not a sound file")));
+    }
+
+    // Bytes that are not UTF-8 are turned away with a readable name; the
+    // program's own name is never a path.
+    void commandLineArguments()
+    {
+        const char *argv[] = { "tunvaro", "a.mp3", "b\xff\xfe.mp3", "Caf\xc3\xa9.wav", "" };
+        QStringList refused;
+        const QStringList paths = ArgumentsAsPaths(5, argv, &refused);
+        QCOMPARE(
+            paths, (QStringList { QStringLiteral("a.mp3"), QStringLiteral("Caf\u00e9.wav"), QString() }));
+        QCOMPARE(refused.size(), 1);
+        QVERIFY(refused[0].contains(QLatin1String("b%FF%FE.mp3")));
+        QVERIFY(refused[0].endsWith(QLatin1String("not valid UTF-8")));
+    }
+};
+
+QTEST_MAIN(TestArrivals)
+#include "tst_arrivals.moc"

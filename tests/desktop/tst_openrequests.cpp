@@ -1,0 +1,250 @@
+// Files, folders and playlists handed to the window from outside (the
+// command line, "Open With", drops) run the window's own commands.
+#include "desktop/windowdrops.h"
+#include "desktoprig.h"
+#include "ui/form1.h"
+
+#include <QDropEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace tunvaro;
+using namespace tunvaro::test;
+
+namespace {
+
+QStringList itemsOf(const QListWidget *list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items.append(list->item(i)->text());
+    return items;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write a fixture file");
+}
+
+// Drags urls onto target and lets go; true when the target took the drag.
+bool dropOn(QWidget *target, const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+QList<QUrl> urlsOf(const QStringList &paths)
+{
+    QList<QUrl> urls;
+    for (const QString &p : paths)
+        urls.append(QUrl::fromLocalFile(p));
+    return urls;
+}
+
+} // namespace
+
+class TestOpenRequests : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each file as "Load a File to Playlist" adds it, in the given order.
+    void soundFilesJoinThePlaylist()
+    {
+        DesktopRig rig;
+        Form1 &f = rig.form();
+        const QStringList refused = rig.openAndWait({ rig.files[2], QStringLiteral("music/a.mp3") });
+        QCOMPARE(refused, QStringList());
+        QCOMPARE(itemsOf(f.ListOrigini), QStringList { QStringLiteral("01-") + rig.folder });
+        QCOMPARE(itemsOf(f.ListB), (QStringList { QStringLiteral("01-c.mp3"), QStringLiteral("01-a.mp3") }));
+        QCOMPARE(f.ListA->count(), 0);
+        // The first entry is prepared, not played.
+        QCOMPARE(f.state.CurrentIndex, qint16(0));
+        QVERIFY(f.ComPlayPause->isEnabled());
+        QVERIFY(!rig.device->commands.contains(QStringLiteral("play MP3Play")));
+        // No dialog was shown, and none is answered in advance any more.
+        QCOMPARE(rig.dialogs->requests.size(), 0);
+        f.mLoad->trigger();
+        QCOMPARE(rig.dialogs->requests.size(), 1);
+    }
+
+    // A folder opens as the Open button opens it from its first sound file.
+    void folderOpensFromItsFirstFile()
+    {
+        DesktopRig rig;
+        Form1 &f = rig.form();
+        DesktopRig::touch(rig.folder + QStringLiteral("notes.txt"));
+        DesktopRig::touch(rig.folder + QStringLiteral(".hidden.mp3"));
+        QCOMPARE(rig.openAndWait({ QStringLiteral("music") }), QStringList());
+        QCOMPARE(itemsOf(f.ListA),
+            (QStringList {
+                QStringLiteral("01-a.mp3"), QStringLiteral("01-b.mp3"), QStringLiteral("01-c.mp3") }));
+        QCOMPARE(f.Origine->text(), rig.folder);
+        QCOMPARE(f.labelTuttiA->text(), QStringLiteral(" 3  Candidate Files"));
+        QCOMPARE(f.ListB->count(), 0);
+    }
+
+    void playlistFileOpensAsAPlaylist()
+    {
+        DesktopRig rig;
+        Form1 &f = rig.form();
+        const QString plt = rig.tmp.filePath(QStringLiteral("mine.plt"));
+        writeFile(plt,
+            "@ 07-b.mp3\r\n# 07-" + rig.folder.toUtf8() + "\r\n$ 07-a.mp3\r\n$ 07-b.mp3\r\n$ 07-c.mp3\r\n");
+        QCOMPARE(rig.openAndWait({ plt }), QStringList());
+        QCOMPARE(itemsOf(f.ListB),
+            (QStringList {
+                QStringLiteral("01-a.mp3"), QStringLiteral("01-b.mp3"), QStringLiteral("01-c.mp3") }));
+        QCOMPARE(f.state.PlaylistPath, plt);
+        // Restarted at the song last played.
+        QCOMPARE(f.state.CurrentIndex, qint16(1));
+        QVERIFY(f.ListB->isEnabled());
+    }
+
+    void refusedPathsChangeNothing_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "music/none.mp3"
+                                 << "no such file or folder";
+        QTest::newRow("not a sound file") << "music/notes.txt"
+                                          << "not a sound file";
+        QTest::newRow("folder without sound files") << "quiet"
+                                                    << "the folder holds no sound file";
+        QTest::newRow("name that did not decode")
+            << QStringLiteral("music/\uFFFD.mp3") << "no such file or folder";
+    }
+    void refusedPathsChangeNothing()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        DesktopRig rig;
+        Form1 &f = rig.form();
+        DesktopRig::touch(rig.folder + QStringLiteral("notes.txt"));
+        QDir(rig.tmp.path()).mkpath(QStringLiteral("quiet"));
+        const QStringList refused = rig.openAndWait({ path });
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused[0].endsWith(reason) || refused[0].contains(reason), qPrintable(refused[0]));
+        QCOMPARE(f.ListB->count(), 0);
+        QCOMPARE(f.ListA->count(), 0);
+        QCOMPARE(f.ListOrigini->count(), 0);
+        QCOMPARE(rig.dialogs->requests.size(), 0);
+        QCOMPARE(rig.device->commands, QStringList());
+    }
+
+    // The accepted ones of a mixed list still go in.
+    void mixedListTakesTheGoodOnes()
+    {
+        DesktopRig rig;
+        const QStringList refused
+            = rig.openAndWait({ QStringLiteral("nothing.mp3"), rig.files[1], QStringLiteral("x.doc") });
+        QCOMPARE(refused.size(), 2);
+        QCOMPARE(itemsOf(rig.form().ListB), QStringList { QStringLiteral("01-b.mp3") });
+    }
+
+    // A request that arrives while the window is in the middle of something
+    // waits for it to finish.
+    void waitsWhileTheWindowIsBusy()
+    {
+        DesktopRig rig;
+        Form1 &f = rig.form();
+        {
+            Form1::Busy busy(f);
+            rig.desktop().open({ rig.files[0] }, QString());
+            QTest::qWait(150);
+            QCOMPARE(f.ListB->count(), 0);
+            QVERIFY(!rig.desktop().requests().idle());
+        }
+        QTRY_COMPARE(f.ListB->count(), 1);
+        // The same while an opened playlist is being totalled.
+        f.PleaseWait->show();
+        rig.desktop().open({ rig.files[1] }, QString());
+        QTest::qWait(150);
+        QCOMPARE(f.ListB->count(), 1);
+        f.PleaseWait->hide();
+        QTRY_COMPARE(f.ListB->count(), 2);
+    }
+
+    void dropsOnThePlaylistPanel_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("playlist") << "ListB";
+        QTest::newRow("its frame") << "Frame2";
+    }
+    void dropsOnThePlaylistPanel()
+    {
+        QFETCH(QString, target);
+        DesktopRig rig;
+        Form1 &f = rig.form();
+        DesktopRig::touch(rig.folder + QStringLiteral("notes.txt"));
+        QWidget *w = target == QLatin1String("ListB") ? f.ListB->viewport() : f.Frame2;
+        QVERIFY(dropOn(w, urlsOf({ rig.files[1], rig.folder + QStringLiteral("notes.txt"), rig.files[0] })));
+        QTRY_VERIFY(rig.desktop().requests().idle());
+        QCOMPARE(itemsOf(f.ListB), (QStringList { QStringLiteral("01-b.mp3"), QStringLiteral("01-a.mp3") }));
+    }
+
+    void droppedPlaylistIsOpened()
+    {
+        DesktopRig rig;
+        const QString plt = rig.tmp.filePath(QStringLiteral("d.plt"));
+        writeFile(plt, "@ 01-c.mp3\r\n# 01-" + rig.folder.toUtf8() + "\r\n$ 01-c.mp3\r\n");
+        QVERIFY(dropOn(rig.form().ListB->viewport(), urlsOf({ plt })));
+        QTRY_COMPARE(itemsOf(rig.form().ListB), QStringList { QStringLiteral("01-c.mp3") });
+    }
+
+    // The folder panel first hides the used folders, as any drop on it does,
+    // then opens the folder.
+    void folderDroppedOnTheFolderPanel_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("panel") << "Frame3";
+        QTest::newRow("candidates") << "ListA";
+        QTest::newRow("folder box") << "Origine";
+    }
+    void folderDroppedOnTheFolderPanel()
+    {
+        QFETCH(QString, target);
+        DesktopRig rig;
+        Form1 &f = rig.form();
+        f.show();
+        f.mViewFold->trigger();
+        QVERIFY(f.ListOrigini->isVisible());
+        QWidget *w = target == QLatin1String("Frame3") ? f.Frame3
+            : target == QLatin1String("ListA")         ? f.ListA->viewport()
+                                                       : static_cast<QWidget *>(f.Origine);
+        const QString before = f.Origine->text();
+        QVERIFY(dropOn(w, urlsOf({ rig.tmp.filePath(QStringLiteral("music")) })));
+        QVERIFY(!f.ListOrigini->isVisible());
+        QCOMPARE(f.mViewFold->text(), QStringLiteral("View used folders"));
+        QTRY_COMPARE(f.ListA->count(), 3);
+        QCOMPARE(f.Origine->text(), rig.folder); // set by the Open command, no text dropped into it
+        QVERIFY(before != f.Origine->text());
+    }
+
+    // Only local files and folders are taken; a web address is not.
+    void webAddressesAreNotTaken()
+    {
+        DesktopRig rig;
+        QVERIFY(!dropOn(rig.form().ListB->viewport(), { QUrl(QStringLiteral("https://example.org/a.mp3")) }));
+        QVERIFY(!WindowDrops::carriesLocalFiles(nullptr));
+        QTest::qWait(50);
+        QCOMPARE(rig.form().ListB->count(), 0);
+    }
+};
+
+QTEST_MAIN(TestOpenRequests)
+#include "tst_openrequests.moc"

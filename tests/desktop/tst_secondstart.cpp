@@ -1,0 +1,141 @@
+// One player at a time: a second start of the real program hands its files
+// over the bus to the player running already (here a rig with fakes) and
+// ends at once.
+#include "desktoprig.h"
+#include "privatebus.h"
+#include "ui/form1.h"
+
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace tunvaro;
+using namespace tunvaro::test;
+
+namespace {
+
+QStringList itemsOf(const QListWidget *list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items.append(list->item(i)->text());
+    return items;
+}
+
+} // namespace
+
+class TestSecondStart : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PrivateBus> m_bus;
+    QString m_program;
+
+    std::unique_ptr<DesktopRig> runningPlayer()
+    {
+        auto rig = std::make_unique<DesktopRig>();
+        if (rig->desktop().publish(m_bus->player()) != DesktopSession::Published::Yes)
+            qWarning("the rig could not take the bus name");
+        return rig;
+    }
+    ToolResult secondStart(const QStringList &args, const QString &workingDir)
+    {
+        return runOnBus(m_bus->address(), m_program, args, workingDir);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_bus = std::make_unique<PrivateBus>();
+        QVERIFY2(m_bus->ok(), qPrintable(m_bus->error()));
+        m_program = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/app/tunvaro");
+        QVERIFY2(
+            QFileInfo(m_program).isExecutable(), "build the tunvaro program first (make test builds it)");
+    }
+    void cleanupTestCase() { m_bus.reset(); }
+
+    // Relative names are the second start's, not the player's.
+    void filesAreHandedOverAndTheWindowRaised()
+    {
+        auto rig = runningPlayer();
+        QVERIFY(!rig->form().isVisible());
+        QElapsedTimer took;
+        took.start();
+        const ToolResult r = secondStart({ QStringLiteral("b.mp3"), QStringLiteral("a.mp3") }, rig->folder);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(!r.err.contains(QLatin1String("cannot")), qPrintable(r.err));
+        QVERIFY(took.elapsed() < 10000);
+        QTRY_COMPARE(itemsOf(rig->form().ListB),
+            (QStringList { QStringLiteral("01-b.mp3"), QStringLiteral("01-a.mp3") }));
+        QVERIFY(rig->form().isVisible());
+    }
+
+    void folderAndPlaylistAreHandedOver()
+    {
+        auto rig = runningPlayer();
+        QFile plt(rig->tmp.filePath(QStringLiteral("x.plt")));
+        QVERIFY(plt.open(QIODevice::WriteOnly));
+        plt.write("@ 01-c.mp3\r\n# 01-" + rig->folder.toUtf8() + "\r\n$ 01-c.mp3\r\n");
+        plt.close();
+        QCOMPARE(
+            secondStart({ QStringLiteral("music"), QStringLiteral("x.plt") }, rig->tmp.path()).exitCode, 0);
+        QTRY_COMPARE(rig->form().ListA->count(), 3);
+        QTRY_COMPARE(itemsOf(rig->form().ListB), QStringList { QStringLiteral("01-c.mp3") });
+    }
+
+    // No argument: the first player only comes to the front.
+    void noArgumentOnlyRaises()
+    {
+        auto rig = runningPlayer();
+        const ToolResult r = secondStart({}, rig->tmp.path());
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(rig->form().isVisible());
+        QCOMPARE(rig->form().ListB->count(), 0);
+        QCOMPARE(rig->dialogs->requests.size(), 0);
+    }
+
+    // What cannot be opened is reported by the second start, which ends with
+    // 1; the rest still goes in.
+    void refusalsAreReportedByTheSecondStart()
+    {
+        auto rig = runningPlayer();
+        DesktopRig::touch(rig->folder + QStringLiteral("notes.txt"));
+        const ToolResult r = secondStart(
+            { QStringLiteral("gone.mp3"), QStringLiteral("notes.txt"), QStringLiteral("c.mp3") },
+            rig->folder);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QLatin1String("gone.mp3\": no such file or folder")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QLatin1String("notes.txt\": not a sound file")), qPrintable(r.err));
+        QTRY_COMPARE(itemsOf(rig->form().ListB), QStringList { QStringLiteral("01-c.mp3") });
+    }
+
+    // The first player is busy: the second start still ends at once, and
+    // its file goes in when the window is done.
+    void busyPlayerTakesItInTurn()
+    {
+        auto rig = runningPlayer();
+        Form1 &f = rig->form();
+        {
+            Form1::Busy busy(f);
+            QCOMPARE(secondStart({ QStringLiteral("a.mp3") }, rig->folder).exitCode, 0);
+            QTest::qWait(100);
+            QCOMPARE(f.ListB->count(), 0);
+        }
+        QTRY_COMPARE(f.ListB->count(), 1);
+    }
+
+    // Two players on one bus: the second cannot take the name.
+    void onlyOneTakesTheName()
+    {
+        auto first = runningPlayer();
+        DesktopRig second;
+        const QDBusConnection other
+            = QDBusConnection::connectToBus(m_bus->address(), QStringLiteral("tunvaro-second"));
+        QCOMPARE(second.desktop().publish(other), DesktopSession::Published::AnotherRuns);
+        QDBusConnection::disconnectFromBus(QStringLiteral("tunvaro-second"));
+    }
+};
+
+QTEST_MAIN(TestSecondStart)
+#include "tst_secondstart.moc"
