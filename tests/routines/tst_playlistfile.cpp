@@ -1,0 +1,595 @@
+#include "playerrig.h"
+#include "ui/form3.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+
+using namespace tunvaro;
+using namespace tunvaro::test;
+
+namespace {
+
+const QString MissingCaption = QString(36, QLatin1Char(' ')) + QStringLiteral("Missing file !!!");
+
+QStringList items(const QListWidget *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts.append(list->item(i)->text());
+    return texts;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A player with folders and entries in place and every file of the table
+// present (three minutes each), totalled as adding them would leave it.
+struct Playlist {
+    explicit Playlist(const QStringList &folders, const QStringList &entries, const QStringList &present = {})
+    {
+        Form1 &f = rig.form();
+        f.ListOrigini->addItems(folders);
+        f.state.FolderCount = static_cast<int>(folders.size());
+        f.ListB->addItems(entries);
+        for (const QString &path : present)
+            rig.details->add(path, QStringLiteral("0.03.00"));
+        if (!entries.isEmpty())
+            rig.player->playlistEditing().RefreshPlaylistTotals();
+    }
+    Form1 &form() { return rig.form(); }
+    PlayerState &state() { return rig.form().state; }
+    Form3 &options() { return rig.form().options(); }
+    PlaylistFile &file() { return rig.player->playlistFile(); }
+    // Makes entry index current and prepares it, as Previous/Next would.
+    void prepare(int index)
+    {
+        state().CurrentIndex = static_cast<qint16>(index);
+        rig.player->transport().PlayCurrent();
+    }
+    void open(const QString &path)
+    {
+        rig.dialogs->answers = { path };
+        file().mOpenPlist_Click();
+    }
+
+    PlayerRig rig;
+};
+
+} // namespace
+
+class TestPlaylistFile : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    // A two-folder playlist saved, then opened in a later run: the same
+    // folders and entries, the song last played current and prepared, not
+    // playing.
+    void roundTrip()
+    {
+        const QString target = path(QStringLiteral("round.plt"));
+        {
+            Playlist p({ QStringLiteral("01-/m/"), QStringLiteral("02-/s/old/") },
+                { QStringLiteral("01-intro.wav"), QStringLiteral("02-track07.mp3"),
+                    QStringLiteral("01-finale.mp3") },
+                { QStringLiteral("/m/intro.wav"), QStringLiteral("/s/old/track07.mp3"),
+                    QStringLiteral("/m/finale.mp3") });
+            p.prepare(1);
+            p.rig.dialogs->answers = { target };
+            p.file().mSavePlistok_Click(); // no file yet: Save As asks
+
+            QCOMPARE(p.rig.dialogs->requests.size(), 1);
+            const FakeDialogs::Request asked = p.rig.dialogs->requests.constFirst();
+            QVERIFY(asked.save);
+            QCOMPARE(asked.title, QStringLiteral("Chose the folder to save this playlist"));
+            QCOMPARE(asked.startFolder, QDir::currentPath());
+            QCOMPARE(asked.fileName, QString());
+            QCOMPARE(asked.filter, QStringLiteral("Playlist Files (*.plt)|*.plt|All Files (*.*)|*.*"));
+            QCOMPARE(contents(target),
+                QByteArray("@ 02-track07.mp3\r\n# 01-/m/\r\n# 02-/s/old/\r\n$ 01-intro.wav\r\n"
+                           "$ 02-track07.mp3\r\n$ 01-finale.mp3\r\n"));
+            QCOMPARE(p.state().PlaylistPath, target);
+            QCOMPARE(p.state().PlaylistDir, m_dir.path());
+            QVERIFY(p.rig.prompts->shown.isEmpty());
+        }
+
+        Playlist later({}, {},
+            { QStringLiteral("/m/intro.wav"), QStringLiteral("/s/old/track07.mp3"),
+                QStringLiteral("/m/finale.mp3") });
+        later.options().oMaintPlayList->setChecked(false);
+        later.open(target);
+
+        Form1 &f = later.form();
+        const FakeDialogs::Request asked = later.rig.dialogs->requests.constFirst();
+        QVERIFY(!asked.save);
+        QCOMPARE(asked.title, QStringLiteral("Chose the folder for a wanted playlist"));
+        QCOMPARE(
+            items(f.ListOrigini), (QStringList { QStringLiteral("01-/m/"), QStringLiteral("02-/s/old/") }));
+        QCOMPARE(items(f.ListB),
+            (QStringList { QStringLiteral("01-intro.wav"), QStringLiteral("02-track07.mp3"),
+                QStringLiteral("01-finale.mp3") }));
+        QCOMPARE(later.state().FolderCount, 2);
+        QCOMPARE(later.state().CurrentIndex, 1);
+        QCOMPARE(later.state().CurrentFile, QStringLiteral("track07.mp3"));
+        QCOMPARE(f.ListB->currentRow(), 1);
+        QCOMPARE(f.TxtFile->text(), QStringLiteral("File nr.2 - track07.mp3"));
+        QCOMPARE(f.inPList->text(), QStringLiteral(" 3  Files"));
+        QCOMPARE(f.DuPlist->text(), QStringLiteral("Tot.Time=  9' 0\""));
+        QVERIFY(!later.state().PlayMode);
+        QVERIFY(!later.rig.device->commands.contains(QStringLiteral("play MP3Play")));
+        QCOMPARE(later.rig.device->commands.constLast(), QStringLiteral("close all"));
+        QVERIFY(f.ComPlayPause->isEnabled());
+        QCOMPARE(f.ComPlayPause->toolTip(), QStringLiteral("Play"));
+        QVERIFY(!f.ComStop->isEnabled() && !f.ComFastB->isEnabled() && !f.ComFastF->isEnabled());
+        QVERIFY(f.ComPrev->isEnabled() && f.ComNext->isEnabled());
+        QVERIFY(f.ListB->isEnabled());
+        QVERIFY(f.PleaseWait->isHidden());
+        QCOMPARE(later.state().PlaylistPath, target);
+        QVERIFY(later.rig.prompts->shown.isEmpty());
+    }
+
+    // Folder Q is in use as 05 and P is not: the file's 02 (Q) is taken as
+    // 05, its 01 (P) becomes 06; the loaded entries follow those there, and
+    // the header is renumbered, so the restart finds its entry.
+    void maintainRenumbers()
+    {
+        QStringList folders;
+        for (const char *p : { "01-/a/", "02-/b/", "03-/c/", "04-/d/", "05-/Q/" })
+            folders.append(QString::fromLatin1(p));
+        Playlist p(folders, { QStringLiteral("03-old.mp3") }, { QStringLiteral("/P/p.mp3") });
+        const QString file = path(QStringLiteral("maintain.plt"));
+        QVERIFY(writeFile(file, "@ 01-p.mp3\r\n# 01-/P/\r\n# 02-/Q/\r\n$ 02-q.mp3\r\n$ 01-p.mp3\r\n"));
+        p.open(file);
+
+        QCOMPARE(items(p.form().ListOrigini), folders + QStringList { QStringLiteral("06-/P/") });
+        QCOMPARE(items(p.form().ListB),
+            (QStringList {
+                QStringLiteral("03-old.mp3"), QStringLiteral("05-q.mp3"), QStringLiteral("06-p.mp3") }));
+        QCOMPARE(p.state().FolderCount, 6);
+        QCOMPARE(p.state().CurrentIndex, 2);
+        QCOMPARE(p.form().TxtFile->text(), QStringLiteral("File nr.3 - p.mp3"));
+        QVERIFY(p.form().ComPlayPause->isEnabled());
+        QVERIFY(p.form().ComPrev->isEnabled());
+        QVERIFY(!p.form().ComNext->isEnabled());
+    }
+
+    // The header without the name when it is not to be kept; the folder
+    // number comes from the entry of the file last played, also when the
+    // same name stands in another folder first.
+    void header_data()
+    {
+        QTest::addColumn<bool>("keepName");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QByteArray>("header");
+        QTest::newRow("kept") << true << 2 << QByteArray("@ 02-intro.mp3\r\n");
+        QTest::newRow("not kept") << false << 2 << QByteArray("@ 02-\r\n");
+        QTest::newRow("first of the name") << true << 0 << QByteArray("@ 01-intro.mp3\r\n");
+    }
+    void header()
+    {
+        QFETCH(bool, keepName);
+        QFETCH(int, current);
+        QFETCH(QByteArray, header);
+        Playlist p({ QStringLiteral("01-/m/"), QStringLiteral("02-/n/") },
+            { QStringLiteral("01-intro.mp3"), QStringLiteral("01-x.mp3"), QStringLiteral("02-intro.mp3") });
+        p.options().oSaveSuoFile->setChecked(keepName);
+        p.state().CurrentIndex = static_cast<qint16>(current);
+        p.state().CurrentFile = QStringLiteral("intro.mp3");
+        // Save As looks the folder up just as Save does.
+        const QString target = path(QStringLiteral("header.plt"));
+        p.rig.dialogs->answers = { target };
+        p.file().mSavePlist_Click();
+        QVERIFY(contents(target).startsWith(header));
+        QCOMPARE(p.state().FolderTag, QString::fromLatin1(header.mid(2, 2)));
+    }
+
+    // An empty playlist saved after entries had been played keeps the last
+    // folder number; Save writes to the known file without asking.
+    void emptyPlaylistKeepsFolderTag()
+    {
+        Playlist p({ QStringLiteral("01-/m/") }, {});
+        const QString target = path(QStringLiteral("empty.plt"));
+        p.state().PlaylistPath = target;
+        p.state().FolderTag = QStringLiteral("04");
+        p.state().CurrentFile = QStringLiteral("gone.mp3");
+        p.file().mSavePlistok_Click();
+        QVERIFY(p.rig.dialogs->requests.isEmpty());
+        QCOMPARE(contents(target), QByteArray("@ 04-gone.mp3\r\n# 01-/m/\r\n"));
+    }
+
+    // The restart makes the first entry of the song last played current,
+    // disables Play when that file is missing, and prepares the first entry
+    // when the header names none.
+    void restart_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("caption");
+        const QByteArray twice = "# 01-/m/\r\n$ 01-a.mp3\r\n$ 01-b.mp3\r\n$ 01-a.mp3\r\n$ 01-b.mp3\r\n";
+        QTest::newRow("standing twice")
+            << QByteArray("@ 01-b.mp3\r\n" + twice) << true << 1 << QStringLiteral("File nr.2 - b.mp3");
+        QTest::newRow("missing") << QByteArray("@ 01-b.mp3\r\n" + twice) << false << 1 << MissingCaption;
+        QTest::newRow("name not kept")
+            << QByteArray("@ 01-\r\n" + twice) << true << 0 << QStringLiteral("File nr.1 - a.mp3");
+        QTest::newRow("no header") << twice << true << 0 << QStringLiteral("File nr.1 - a.mp3");
+        QTest::newRow("not in the file")
+            << QByteArray("@ 01-c.mp3\r\n" + twice) << true << 0 << QStringLiteral("File nr.1 - a.mp3");
+    }
+    void restart()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, present);
+        QFETCH(int, index);
+        QFETCH(QString, caption);
+        Playlist p({}, {},
+            present ? QStringList { QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3") } : QStringList());
+        const QString name = path(QStringLiteral("restart.plt"));
+        QVERIFY(writeFile(name, file));
+        p.open(name);
+
+        Form1 &f = p.form();
+        QCOMPARE(p.state().CurrentIndex, index);
+        QCOMPARE(f.ListB->currentRow(), index);
+        QCOMPARE(f.TxtFile->text(), caption);
+        QCOMPARE(f.ComPlayPause->isEnabled(), present);
+        QCOMPARE(f.ComPrev->isEnabled(), index > 0);
+        QVERIFY(f.ComNext->isEnabled());
+        QVERIFY(!f.ComStop->isEnabled() && !f.ComFastB->isEnabled() && !f.ComFastF->isEnabled());
+        QVERIFY(f.ComClose->isEnabled());
+        QVERIFY(f.ListB->isEnabled() && f.PleaseWait->isHidden());
+    }
+
+    // Opening while a song plays, keeping the playlist: the song is stopped
+    // before the restored entry is prepared, also when the header names no
+    // file.
+    void restartStopsWhatPlays()
+    {
+        // The device routine plays only files that are there.
+        QDir(m_dir.path()).mkdir(QStringLiteral("songs"));
+        const QString folder = path(QStringLiteral("songs/"));
+        QVERIFY(writeFile(folder + QStringLiteral("a.mp3"), "ID3"));
+        Playlist p({ QStringLiteral("01-") + folder }, { QStringLiteral("01-a.mp3") },
+            { folder + QStringLiteral("a.mp3") });
+        p.rig.player->transport().ComPlayPause_Click();
+        QVERIFY(p.rig.device->commands.contains(QStringLiteral("play MP3Play")));
+        const QString name = path(QStringLiteral("noheader.plt"));
+        QVERIFY(writeFile(name, "# 01-" + QFile::encodeName(folder) + "\r\n$ 01-a.mp3\r\n"));
+        p.rig.device->commands.clear();
+        p.open(name);
+
+        QVERIFY(!p.state().PlayMode);
+        const QStringList sent = p.rig.device->commands;
+        QVERIFY(sent.indexOf(QStringLiteral("stop MP3Play")) >= 0);
+        QVERIFY(!sent.contains(QStringLiteral("play MP3Play")));
+        QCOMPARE(p.state().CurrentIndex, 0);
+        QCOMPARE(p.form().ComPlayPause->toolTip(), QStringLiteral("Play"));
+    }
+
+    // Without the restart the playlist is loaded and totalled, nothing is
+    // prepared, and the header stays as read.
+    void noRestart()
+    {
+        Playlist p({}, {}, { QStringLiteral("/m/a.mp3") });
+        p.options().oRestartSuoFile->setChecked(false);
+        const QString name = path(QStringLiteral("norestart.plt"));
+        QVERIFY(writeFile(name, "@ 01-a.mp3\r\n# 01-/m/\r\n$ 01-a.mp3\r\n$ 01-gone.mp3\r\n"));
+        p.open(name);
+        Form1 &f = p.form();
+        QCOMPARE(items(f.ListB), (QStringList { QStringLiteral("01-a.mp3"), QStringLiteral("01-gone.mp3") }));
+        QCOMPARE(f.DuPlist->text(), QStringLiteral("Tot.Time=  3' 0\""));
+        QCOMPARE(f.TxtFile->text(), QStringLiteral("No file"));
+        QCOMPARE(p.state().CurrentFile, QStringLiteral("01-a.mp3"));
+        QVERIFY(f.ListB->isEnabled() && f.PleaseWait->isHidden());
+    }
+
+    // Files without folders: nothing is listed, the folder count is 0 and
+    // the next folder gets 01; the entries that name no folder are dropped.
+    void withoutFolders()
+    {
+        Playlist p({ QStringLiteral("01-/m/") }, { QStringLiteral("01-a.mp3") });
+        p.options().oMaintPlayList->setChecked(false);
+        const QString name = path(QStringLiteral("nofolders.plt"));
+        QVERIFY(writeFile(name, "@ 01-a.mp3\r\n$ 01-a.mp3\r\n$ 02-b.mp3\r\n"));
+        p.open(name);
+        QCOMPARE(p.form().ListOrigini->count(), 0);
+        QCOMPARE(p.form().ListB->count(), 0);
+        QCOMPARE(p.state().FolderCount, 0);
+        QCOMPARE(p.form().inPList->text(), QStringLiteral(" 0  Files"));
+        QCOMPARE(p.form().labelTuttiA->text(), QStringLiteral("0 Candidate Files"));
+        QVERIFY(!p.form().ComPlayPause->isEnabled());
+        QVERIFY(p.form().ListB->isEnabled() && p.form().PleaseWait->isHidden());
+        QVERIFY(p.rig.prompts->shown.isEmpty());
+    }
+
+    // A playlist written on Windows: CR LF, Windows-1252 names, drive paths.
+    // It opens without a word; its files are simply missing here.
+    void windowsPlaylist()
+    {
+        Playlist p({}, {});
+        const QString name = path(QStringLiteral("windows.plt"));
+        QVERIFY(writeFile(name,
+            "@ 02-Caf\xE9 \x96 Live.mp3\r\n# 01-C:\\Music\\\r\n# 02-D:\\M\xFCsik\\Old\\\r\n"
+            "$ 01-intro.wav\r\n$ 02-Caf\xE9 \x96 Live.mp3\r\n"));
+        p.open(name);
+        QVERIFY(p.rig.prompts->shown.isEmpty());
+        QCOMPARE(items(p.form().ListOrigini),
+            (QStringList {
+                QStringLiteral("01-C:\\Music\\"), QString::fromUtf8("02-D:\\M\xC3\xBCsik\\Old\\") }));
+        QCOMPARE(items(p.form().ListB),
+            (QStringList {
+                QStringLiteral("01-intro.wav"), QString::fromUtf8("02-Caf\xC3\xA9 \xE2\x80\x93 Live.mp3") }));
+        QCOMPARE(p.state().CurrentIndex, 1);
+        QCOMPARE(p.form().TxtFile->text(), MissingCaption);
+        QVERIFY(!p.form().ComPlayPause->isEnabled());
+    }
+
+    // A folder that would be the 99th: one message, its entries dropped.
+    void folderPast98()
+    {
+        QStringList folders;
+        for (int k = 1; k <= 97; ++k)
+            folders.append(QStringLiteral("%1-/f%2/").arg(k, 2, 10, QLatin1Char('0')).arg(k));
+        Playlist p(folders, {});
+        const QString name = path(QStringLiteral("many.plt"));
+        QVERIFY(writeFile(name, "# 01-/x/\r\n# 02-/y/\r\n# 03-/z/\r\n$ 01-a\r\n$ 02-b\r\n$ 03-c\r\n"));
+        p.open(name);
+        QCOMPARE(p.rig.prompts->shown.size(), 1);
+        QCOMPARE(p.rig.prompts->shown.constFirst().text, QStringLiteral("Folder number exedes 99 ..."));
+        QCOMPARE(p.rig.prompts->shown.constFirst().title, QStringLiteral("Error"));
+        QCOMPARE(p.rig.prompts->shown.constFirst().icon, Prompts::Icon::Critical);
+        QCOMPARE(p.form().ListOrigini->count(), 98);
+        QCOMPARE(items(p.form().ListB), QStringList { QStringLiteral("98-a") });
+        QCOMPARE(p.state().FolderCount, 98);
+    }
+
+    // A file that cannot be read is named in a critical box with the reason,
+    // and nothing changes, not even when the playlist was to be replaced.
+    void unreadable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no such file")
+            << QStringLiteral("missing.plt") << QStringLiteral("No such file or directory");
+        QTest::newRow("a folder") << QStringLiteral("folder.plt")
+                                  << QStringLiteral("It is a folder, not a file.");
+        QTest::newRow("no read permission")
+            << QStringLiteral("secret.plt") << QStringLiteral("Permission denied");
+    }
+    void unreadable()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QDir(m_dir.path()).mkdir(QStringLiteral("folder.plt"));
+        const QString secret = path(QStringLiteral("secret.plt"));
+        QVERIFY(writeFile(secret, "# 01-/x/\r\n$ 01-x\r\n"));
+        QFile::setPermissions(secret, QFileDevice::WriteOwner);
+        if (name == QLatin1String("secret.plt") && geteuid() == 0)
+            QSKIP("the superuser reads every file");
+
+        Playlist p(
+            { QStringLiteral("01-/m/") }, { QStringLiteral("01-a.mp3") }, { QStringLiteral("/m/a.mp3") });
+        p.options().oMaintPlayList->setChecked(false);
+        p.state().PlaylistPath = QStringLiteral("/earlier.plt");
+        p.state().PlaylistDir = QStringLiteral("/");
+        const QStringList sentBefore = p.rig.device->commands;
+        p.open(path(name));
+
+        QCOMPARE(p.rig.prompts->shown.size(), 1);
+        const FakePrompts::Shown box = p.rig.prompts->shown.constFirst();
+        QCOMPARE(box.icon, Prompts::Icon::Critical);
+        QVERIFY2(box.text.contains(path(name)), qPrintable(box.text));
+        QVERIFY2(box.text.endsWith(reason), qPrintable(box.text));
+        QCOMPARE(items(p.form().ListB), QStringList { QStringLiteral("01-a.mp3") });
+        QCOMPARE(items(p.form().ListOrigini), QStringList { QStringLiteral("01-/m/") });
+        QCOMPARE(p.state().PlaylistPath, QStringLiteral("/earlier.plt"));
+        QCOMPARE(p.state().PlaylistDir, QStringLiteral("/"));
+        QCOMPARE(p.rig.device->commands, sentBefore);
+    }
+
+    // Odd files open without a crash or a hang: nothing usable is nothing
+    // added; a long file is read whole.
+    void oddFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("empty") << QByteArray() << 0;
+        QTest::newRow("header only") << QByteArray("@ 01-a.mp3\r\n") << 0;
+        QByteArray binary;
+        for (int i = 0; i < 200000; ++i)
+            binary.append(static_cast<char>((i * 7919) % 256));
+        QTest::newRow("binary") << binary << 0;
+        QTest::newRow("one endless line") << QByteArray("# 01-/m/\n$ 01-" + QByteArray(3'000'000, 'x')) << 0;
+        QByteArray many("# 01-/m/\r\n");
+        for (int i = 0; i < 100000; ++i)
+            many += "$ 01-song " + QByteArray::number(i) + ".mp3\r\n";
+        QTest::newRow("100,000 lines") << many << 100000;
+    }
+    void oddFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, entries);
+        Playlist p({}, {});
+        const QString name = path(QStringLiteral("odd.plt"));
+        QVERIFY(writeFile(name, bytes));
+        p.open(name);
+        QCOMPARE(p.form().ListB->count(), entries);
+        QVERIFY(p.rig.prompts->shown.isEmpty());
+        QVERIFY(p.form().ListB->isEnabled() && p.form().PleaseWait->isHidden());
+        QCOMPARE(p.state().PlaylistPath, name);
+    }
+
+    // A save that fails leaves the file there as it was, says so, and the
+    // playlist file stays the one known before.
+    void failedSave_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("limitSize");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder not writable")
+            << QStringLiteral("locked/list.plt") << false << QStringLiteral("Permission denied");
+        QTest::newRow("disk full") << QStringLiteral("full.plt") << true << QStringLiteral("File too large");
+        QTest::newRow("folder missing")
+            << QStringLiteral("nowhere/list.plt") << false << QStringLiteral("No such file or directory");
+        QTest::newRow("target a folder")
+            << QStringLiteral("adir.plt") << false << QStringLiteral("Filename refers to a directory");
+    }
+    void failedSave()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, limitSize);
+        QFETCH(QString, reason);
+        const QString file = path(target);
+        QDir(m_dir.path()).mkdir(QStringLiteral("locked"));
+        QDir(m_dir.path()).mkdir(QStringLiteral("adir.plt"));
+        const QByteArray old = "@ 01-old.mp3\r\n# 01-/old/\r\n$ 01-old.mp3\r\n";
+        if (!target.startsWith(QLatin1String("nowhere")) && !target.startsWith(QLatin1String("adir")))
+            QVERIFY(writeFile(file, old));
+        const QString locked = path(QStringLiteral("locked"));
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const auto unlock = qScopeGuard([&] {
+            QFile::setPermissions(
+                locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        if (target.startsWith(QLatin1String("locked")) && geteuid() == 0)
+            QSKIP("the superuser writes into every folder");
+
+        Playlist p({ QStringLiteral("01-/m/") }, { QStringLiteral("01-") + QString(4000, QLatin1Char('n')) });
+        p.rig.dialogs->answers = { file };
+        // A file size limit makes the disk run out under the new file.
+        struct rlimit saved { };
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+        if (limitSize) {
+            struct rlimit small = saved;
+            small.rlim_cur = 1024;
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+        p.file().mSavePlist_Click();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, savedSignal);
+
+        QCOMPARE(p.rig.prompts->shown.size(), 1);
+        const FakePrompts::Shown box = p.rig.prompts->shown.constFirst();
+        QCOMPARE(box.icon, Prompts::Icon::Critical);
+        QCOMPARE(box.title, QStringLiteral("Error"));
+        QCOMPARE(box.text,
+            QStringLiteral("The playlist could not be saved to\n") + file + QStringLiteral("\n\n") + reason);
+        if (QFileInfo(file).isFile())
+            QCOMPARE(contents(file), old);
+        QCOMPARE(p.state().PlaylistPath, QString());
+        // Nothing half-written is left beside it.
+        const QFileInfo info(file);
+        QCOMPARE(QDir(info.absolutePath())
+                     .entryList(QDir::Files | QDir::Hidden)
+                     .filter(info.fileName() + QLatin1Char('.')),
+            QStringList());
+    }
+
+    // Closing the window saves to the known file without asking, after the
+    // device has stopped; with no file known yet the dialog opens, and a
+    // cancel there still ends the program. Unticked, nothing is saved.
+    void saveOnExit_data()
+    {
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<bool>("known");
+        QTest::newRow("known file") << true << true;
+        QTest::newRow("no file yet") << true << false;
+        QTest::newRow("unticked") << false << true;
+    }
+    void saveOnExit()
+    {
+        QFETCH(bool, ticked);
+        QFETCH(bool, known);
+        const QString target = path(QStringLiteral("exit.plt"));
+        QFile::remove(target);
+        Playlist p({ QStringLiteral("01-/m/") }, { QStringLiteral("01-a.mp3") });
+        p.options().oSaveOnExit->setChecked(ticked);
+        if (known)
+            p.state().PlaylistPath = target;
+        p.rig.device->commands.clear();
+        QStringList sentBeforeSave;
+        p.rig.dialogs->answers = { QString() };
+        QObject::connect(
+            &p.form(), &Form1::saveOnExit, &p.form(), [&] { sentBeforeSave = p.rig.device->commands; });
+        QSignalSpy ended(&p.form(), &Form1::unloaded);
+
+        p.form().close();
+
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(QFile::exists(target), ticked && known);
+        QCOMPARE(p.rig.dialogs->requests.size(), ticked && !known ? 1 : 0);
+        if (ticked)
+            QCOMPARE(sentBeforeSave,
+                (QStringList { QStringLiteral("stop MP3Play"), QStringLiteral("close MP3Play") }));
+    }
+
+    // The window closes while a file is being read: the reading ends, the
+    // playlist and the known file stay as they were, and the save on the
+    // way out writes the playlist as it was to the file it came from.
+    void closeWhileReading()
+    {
+        const QString earlier = path(QStringLiteral("earlier.plt"));
+        const QString other = path(QStringLiteral("other.plt"));
+        QVERIFY(writeFile(other, "# 01-/x/\r\n$ 01-x.mp3\r\n"));
+        Playlist p({ QStringLiteral("01-/m/") }, { QStringLiteral("01-a.mp3") });
+        p.options().oMaintPlayList->setChecked(false);
+        p.state().PlaylistPath = earlier;
+        QTimer::singleShot(0, &p.form(), [&] { p.form().close(); });
+        p.open(other);
+
+        QCOMPARE(items(p.form().ListB), QStringList { QStringLiteral("01-a.mp3") });
+        QCOMPARE(p.state().PlaylistPath, earlier);
+        QCOMPARE(contents(earlier), QByteArray("@ 01-\r\n# 01-/m/\r\n$ 01-a.mp3\r\n"));
+        QCOMPARE(contents(other), QByteArray("# 01-/x/\r\n$ 01-x.mp3\r\n"));
+    }
+
+    // A cancelled dialog reads and writes nothing.
+    void cancelled()
+    {
+        Playlist p({ QStringLiteral("01-/m/") }, { QStringLiteral("01-a.mp3") });
+        p.state().PlaylistPath = QStringLiteral("   ");
+        p.rig.dialogs->answers = { QString() };
+        p.file().mSavePlistok_Click();
+        QCOMPARE(p.rig.dialogs->requests.size(), 1);
+        QVERIFY(!QFile::exists(QStringLiteral("   ")));
+        p.form().PleaseWait->show();
+        p.open(QString());
+        QVERIFY(p.form().PleaseWait->isHidden());
+        QCOMPARE(items(p.form().ListB), QStringList { QStringLiteral("01-a.mp3") });
+        QCOMPARE(p.state().PlaylistPath, QStringLiteral("   "));
+    }
+};
+
+QTEST_MAIN(TestPlaylistFile)
+#include "tst_playlistfile.moc"
