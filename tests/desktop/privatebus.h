@@ -10,6 +10,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace tunvaro::test {
 
 class PrivateBus {
@@ -22,6 +25,8 @@ public:
             m_error = QStringLiteral("dbus-daemon is not installed (scripts/install-deps.sh installs it)");
             return;
         }
+        // The bus ends with the test, even one that crashes or is killed.
+        m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_daemon.start(daemon,
             { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
                 QStringLiteral("--print-address=1") });
