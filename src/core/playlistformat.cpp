@@ -1,5 +1,7 @@
 #include "core/playlistformat.h"
 
+#include "core/eightbittext.h"
+
 #include "core/entries.h"
 
 #include <QHash>
@@ -18,19 +20,6 @@ const QString FolderTag = QStringLiteral("# ");
 const QString EntryTag = QStringLiteral("$ ");
 // The header of a playlist saved before any entry was prepared or totalled.
 const QString BareHeader = QStringLiteral("@ -");
-
-// Windows-1252 at 0x80..0x9F, eight to a row; every other byte is the
-// Unicode code point of the same number. The five bytes the code page
-// leaves undefined become the control characters of the same number, as
-// Windows maps them.
-// clang-format off
-constexpr char16_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-// clang-format on
 
 // Collects lines from chunks of bytes; a line that grows past the limit is
 // dropped and the rest of it skipped up to its line end.
@@ -108,15 +97,7 @@ private:
 
 QString playlistLineText(QByteArrayView bytes)
 {
-    if (bytes.isValidUtf8())
-        return QString::fromUtf8(bytes);
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        *out++ = QChar(byte >= 0x80 && byte < 0xA0 ? Cp1252High[byte - 0x80] : static_cast<char16_t>(byte));
-    }
-    return text;
+    return textFromEightBit(bytes);
 }
 
 LinesRead readPlaylistLines(QIODevice &device, QStringList &lines, const std::function<bool()> &keepGoing)

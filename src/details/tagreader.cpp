@@ -1,7 +1,7 @@
 #include "details/tagreader.h"
 
 #include "core/textconv.h"
-#include "details/eightbittext.h"
+#include "core/eightbittext.h"
 
 #include <QByteArrayView>
 #include <QFile>

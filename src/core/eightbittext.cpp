@@ -1,4 +1,4 @@
-#include "details/eightbittext.h"
+#include "core/eightbittext.h"
 
 namespace tunvaro {
 
