@@ -48,7 +48,7 @@ QStringList OpenRequests::open(const QStringList &paths, const QString &workingD
 
 bool OpenRequests::windowBusy() const
 {
-    return m_form.isBusy() || QApplication::activeModalWidget() != nullptr
+    return m_form.isBusy() || m_folders.scanning() || QApplication::activeModalWidget() != nullptr
         || QApplication::overrideCursor() != nullptr || !m_form.PleaseWait->isHidden()
         || !m_form.ListB->isEnabled();
 }

@@ -99,10 +99,15 @@ void Folders::scanFolder(const QString &folder, int number, const QString &chose
 {
     Form1 &f = m_form;
     f.state.CandidateCount = 0;
+    // A scan started while another runs ends that one; whichever returns
+    // last leaves the flag as it found it.
+    const bool outerScanning = m_scanning;
+    m_scanning = true;
     ScanResult result = ScanFolder(folder, chosenName, currentFilter(), [&] {
         QCoreApplication::processEvents();
         return scanStillWanted(folder, number, generation);
     });
+    m_scanning = outerScanning;
     if (!result.finished)
         return;
     f.state.CandidateCount = result.names.size();

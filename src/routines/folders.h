@@ -29,6 +29,10 @@ public:
     void mClearThis_Click();
     void mClearFold_Click();
 
+    // True while a folder scan lets window events run; requests from outside
+    // the window wait for it to end.
+    bool scanning() const { return m_scanning; }
+
 private:
     ScanFilter currentFilter() const;
     // Scans folder (registered under number) into the candidates unless the
@@ -47,6 +51,7 @@ private:
     Candidates &m_candidates;
     PlaylistEditing &m_editing;
     quint64 m_scanGeneration = 0;
+    bool m_scanning = false;
     // Owns the connection to the window's closing, which ends a scan.
     QObject m_connections;
 };

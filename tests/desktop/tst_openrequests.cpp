@@ -179,6 +179,22 @@ private slots:
         QTRY_COMPARE(f.ListB->count(), 2);
     }
 
+    // A request that arrives while the user's folder scan lets events run
+    // waits for the scan, which therefore ends with its candidates.
+    void waitsForAFolderScan()
+    {
+        DesktopRig rig;
+        Form1 &f = rig.form();
+        rig.dialogs->answers.append(rig.files[0]);
+        // Queued now, due while the scan below lets events run.
+        rig.desktop().open({ rig.files[2] }, QString());
+        rig.player->folders().ComOpen_Click();
+        QCOMPARE(f.ListA->count(), 3);
+        QCOMPARE(f.ListB->count(), 0);
+        QTRY_COMPARE(f.ListB->count(), 1);
+        QCOMPARE(f.ListB->item(0)->text(), QStringLiteral("01-c.mp3"));
+    }
+
     void dropsOnThePlaylistPanel_data()
     {
         QTest::addColumn<QString>("target");
