@@ -18,14 +18,6 @@ using namespace tunvaro::test;
 
 namespace {
 
-QStringList itemsOf(const QListWidget *list)
-{
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items.append(list->item(i)->text());
-    return items;
-}
-
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);

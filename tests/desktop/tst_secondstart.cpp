@@ -14,18 +14,6 @@
 using namespace tunvaro;
 using namespace tunvaro::test;
 
-namespace {
-
-QStringList itemsOf(const QListWidget *list)
-{
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items.append(list->item(i)->text());
-    return items;
-}
-
-} // namespace
-
 class TestSecondStart : public QObject {
     Q_OBJECT
 

@@ -15,14 +15,6 @@ using namespace tunvaro::test;
 
 namespace {
 
-QStringList itemsOf(const QListWidget *list)
-{
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items.append(list->item(i)->text());
-    return items;
-}
-
 // A player whose candidates are folder 01's files a.mp3 ... of the given
 // count, in a real folder (the device opens only files that are there),
 // each known to the details as lasting 100 seconds; folder 02 is another.

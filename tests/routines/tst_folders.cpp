@@ -43,14 +43,6 @@ private:
     QTemporaryDir m_dir;
 };
 
-QStringList itemsOf(const QListWidget *list)
-{
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items.append(list->item(i)->text());
-    return items;
-}
-
 bool groupInputsOn(Form1 &f)
 {
     return f.DaQui->isEnabled() && f.Quanti->isEnabled() && f.Tempo->isEnabled() && f.ComAddG->isEnabled();

@@ -16,18 +16,6 @@
 using namespace tunvaro;
 using namespace tunvaro::test;
 
-namespace {
-
-QStringList itemsOf(const QListWidget *list)
-{
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items.append(list->item(i)->text());
-    return items;
-}
-
-} // namespace
-
 // A named pipe called song.mp3 beside real sound files, with the real device
 // and the real file details: the folder scan leaves it out, and loaded as a
 // single file it is totalled and played over as a missing file. Opening a

@@ -27,14 +27,6 @@ namespace {
 
 const QString MissingCaption = QString(36, QLatin1Char(' ')) + QStringLiteral("Missing file !!!");
 
-QStringList items(const QListWidget *list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts.append(list->item(i)->text());
-    return texts;
-}
-
 QByteArray contents(const QString &path)
 {
     QFile file(path);
@@ -134,8 +126,8 @@ private slots:
         QVERIFY(!asked.save);
         QCOMPARE(asked.title, QStringLiteral("Chose the folder for a wanted playlist"));
         QCOMPARE(
-            items(f.ListOrigini), (QStringList { QStringLiteral("01-/m/"), QStringLiteral("02-/s/old/") }));
-        QCOMPARE(items(f.ListB),
+            itemsOf(f.ListOrigini), (QStringList { QStringLiteral("01-/m/"), QStringLiteral("02-/s/old/") }));
+        QCOMPARE(itemsOf(f.ListB),
             (QStringList { QStringLiteral("01-intro.wav"), QStringLiteral("02-track07.mp3"),
                 QStringLiteral("01-finale.mp3") }));
         QCOMPARE(later.state().FolderCount, 2);
@@ -171,8 +163,8 @@ private slots:
         QVERIFY(writeFile(file, "@ 01-p.mp3\r\n# 01-/P/\r\n# 02-/Q/\r\n$ 02-q.mp3\r\n$ 01-p.mp3\r\n"));
         p.open(file);
 
-        QCOMPARE(items(p.form().ListOrigini), folders + QStringList { QStringLiteral("06-/P/") });
-        QCOMPARE(items(p.form().ListB),
+        QCOMPARE(itemsOf(p.form().ListOrigini), folders + QStringList { QStringLiteral("06-/P/") });
+        QCOMPARE(itemsOf(p.form().ListB),
             (QStringList {
                 QStringLiteral("03-old.mp3"), QStringLiteral("05-q.mp3"), QStringLiteral("06-p.mp3") }));
         QCOMPARE(p.state().FolderCount, 6);
@@ -306,7 +298,8 @@ private slots:
         QVERIFY(writeFile(name, "@ 01-a.mp3\r\n# 01-/m/\r\n$ 01-a.mp3\r\n$ 01-gone.mp3\r\n"));
         p.open(name);
         Form1 &f = p.form();
-        QCOMPARE(items(f.ListB), (QStringList { QStringLiteral("01-a.mp3"), QStringLiteral("01-gone.mp3") }));
+        QCOMPARE(
+            itemsOf(f.ListB), (QStringList { QStringLiteral("01-a.mp3"), QStringLiteral("01-gone.mp3") }));
         QCOMPARE(f.DuPlist->text(), QStringLiteral("Tot.Time=  3' 0\""));
         QCOMPARE(f.TxtFile->text(), QStringLiteral("No file"));
         QCOMPARE(p.state().CurrentFile, QStringLiteral("01-a.mp3"));
@@ -343,10 +336,10 @@ private slots:
             "$ 01-intro.wav\r\n$ 02-Caf\xE9 \x96 Live.mp3\r\n"));
         p.open(name);
         QVERIFY(p.rig.prompts->shown.isEmpty());
-        QCOMPARE(items(p.form().ListOrigini),
+        QCOMPARE(itemsOf(p.form().ListOrigini),
             (QStringList {
                 QStringLiteral("01-C:\\Music\\"), QString::fromUtf8("02-D:\\M\xC3\xBCsik\\Old\\") }));
-        QCOMPARE(items(p.form().ListB),
+        QCOMPARE(itemsOf(p.form().ListB),
             (QStringList {
                 QStringLiteral("01-intro.wav"), QString::fromUtf8("02-Caf\xC3\xA9 \xE2\x80\x93 Live.mp3") }));
         QCOMPARE(p.state().CurrentIndex, 1);
@@ -369,7 +362,7 @@ private slots:
         QCOMPARE(p.rig.prompts->shown.constFirst().title, QStringLiteral("Error"));
         QCOMPARE(p.rig.prompts->shown.constFirst().icon, Prompts::Icon::Critical);
         QCOMPARE(p.form().ListOrigini->count(), 98);
-        QCOMPARE(items(p.form().ListB), QStringList { QStringLiteral("98-a") });
+        QCOMPARE(itemsOf(p.form().ListB), QStringList { QStringLiteral("98-a") });
         QCOMPARE(p.state().FolderCount, 98);
     }
 
@@ -410,8 +403,8 @@ private slots:
         QCOMPARE(box.icon, Prompts::Icon::Critical);
         QVERIFY2(box.text.contains(path(name)), qPrintable(box.text));
         QVERIFY2(box.text.endsWith(reason), qPrintable(box.text));
-        QCOMPARE(items(p.form().ListB), QStringList { QStringLiteral("01-a.mp3") });
-        QCOMPARE(items(p.form().ListOrigini), QStringList { QStringLiteral("01-/m/") });
+        QCOMPARE(itemsOf(p.form().ListB), QStringList { QStringLiteral("01-a.mp3") });
+        QCOMPARE(itemsOf(p.form().ListOrigini), QStringList { QStringLiteral("01-/m/") });
         QCOMPARE(p.state().PlaylistPath, QStringLiteral("/earlier.plt"));
         QCOMPARE(p.state().PlaylistDir, QStringLiteral("/"));
         QCOMPARE(p.rig.device->commands, sentBefore);
@@ -568,7 +561,7 @@ private slots:
         QTimer::singleShot(0, &p.form(), [&] { p.form().close(); });
         p.open(other);
 
-        QCOMPARE(items(p.form().ListB), QStringList { QStringLiteral("01-a.mp3") });
+        QCOMPARE(itemsOf(p.form().ListB), QStringList { QStringLiteral("01-a.mp3") });
         QCOMPARE(p.state().PlaylistPath, earlier);
         QCOMPARE(contents(earlier), QByteArray("@ 01-\r\n# 01-/m/\r\n$ 01-a.mp3\r\n"));
         QCOMPARE(contents(other), QByteArray("# 01-/x/\r\n$ 01-x.mp3\r\n"));
@@ -586,7 +579,7 @@ private slots:
         p.form().PleaseWait->show();
         p.open(QString());
         QVERIFY(p.form().PleaseWait->isHidden());
-        QCOMPARE(items(p.form().ListB), QStringList { QStringLiteral("01-a.mp3") });
+        QCOMPARE(itemsOf(p.form().ListB), QStringList { QStringLiteral("01-a.mp3") });
         QCOMPARE(p.state().PlaylistPath, QStringLiteral("   "));
     }
 };

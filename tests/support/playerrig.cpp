@@ -1,5 +1,7 @@
 #include "playerrig.h"
 
+#include <QListWidget>
+
 namespace tunvaro::test {
 
 PlayerRig::PlayerRig()
@@ -34,6 +36,14 @@ PlayerRig::PlayerRig(std::unique_ptr<MciDevice> realDevice, std::unique_ptr<File
     services.prompts = std::move(fakePrompts);
     services.opener = std::move(fakeOpener);
     player = std::make_unique<Player>(std::move(services));
+}
+
+QStringList itemsOf(const QListWidget *list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items.append(list->item(i)->text());
+    return items;
 }
 
 } // namespace tunvaro::test

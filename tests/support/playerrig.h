@@ -27,4 +27,7 @@ struct PlayerRig {
     std::unique_ptr<Player> player;
 };
 
+// The texts of a list's items, top to bottom.
+QStringList itemsOf(const QListWidget *list);
+
 } // namespace tunvaro::test
