@@ -11,7 +11,7 @@ using namespace tunvaro::test;
 // file, from its status alone: opening a pipe for reading would wait for a
 // writer for ever. The watchdog gives such a reader an end of file after a
 // second, so a lookup that blocks fails the test instead of hanging it.
-class TestSpecialFileDetails : public QObject {
+class TestNonRegularFileDetails : public QObject {
     Q_OBJECT
 
 private slots:
@@ -45,5 +45,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSpecialFileDetails)
-#include "tst_specialfiledetails.moc"
+QTEST_GUILESS_MAIN(TestNonRegularFileDetails)
+#include "tst_nonregularfiledetails.moc"
