@@ -6,11 +6,10 @@
 //   first lookups at least 20 times as fast as GStreamer's discoverer.
 // The files are copies of one small tagged mp3, written at start-up so that
 // they sit in the page cache.
+#include "benchsupport.h"
 #include "details/tagfiledetails.h"
 
-#include <QFile>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <benchmark/benchmark.h>
@@ -19,54 +18,25 @@
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
 
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 
 using namespace tunvaro;
+using namespace tunvaro::bench;
 
 namespace {
 
 constexpr int FileCount = 10'000;
 constexpr int DiscovererSample = 200;
 
-class SongFolder {
-public:
-    static const SongFolder &instance()
-    {
-        static const SongFolder folder;
-        return folder;
-    }
+const FixtureCopies &songFolder()
+{
+    static const FixtureCopies songs(
+        QStringLiteral(TUNVARO_FIXTURES_DIR "/details/id3v23.mp3"), FileCount, trackName);
+    return songs;
+}
 
-    QString folder; // ends with "/"
-    QStringList names; // bare file names
-    QList<QByteArray> paths; // full paths, file-system encoded
-
-private:
-    SongFolder()
-    {
-        QFile source(QStringLiteral(TUNVARO_FIXTURES_DIR "/details/id3v23.mp3"));
-        if (!m_dir.isValid() || !source.open(QIODevice::ReadOnly))
-            qFatal("cannot prepare the benchmark files");
-        const QByteArray bytes = source.readAll();
-        folder = m_dir.path() + QLatin1Char('/');
-        for (int i = 0; i < FileCount; ++i) {
-            const QString name = QStringLiteral("Track %1.mp3").arg(i, 5, 10, QLatin1Char('0'));
-            QFile copy(folder + name);
-            if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
-                qFatal("cannot write the benchmark files");
-            names.append(name);
-            paths.append(QFile::encodeName(folder + name));
-        }
-    }
-
-    QTemporaryDir m_dir;
-};
-
-void lookUpAll(TagFileDetails &details, const SongFolder &songs)
+void lookUpAll(TagFileDetails &details, const FixtureCopies &songs)
 {
     for (const QString &name : songs.names) {
         const FileInfo info = details.lookup(songs.folder, name);
@@ -76,7 +46,7 @@ void lookUpAll(TagFileDetails &details, const SongFolder &songs)
 
 void BM_TagLibFileRef(benchmark::State &state)
 {
-    const SongFolder &songs = SongFolder::instance();
+    const FixtureCopies &songs = songFolder();
     for (auto _ : state) {
         for (const QByteArray &path : songs.paths) {
             const TagLib::FileRef file(path.constData());
@@ -90,7 +60,7 @@ BENCHMARK(BM_TagLibFileRef)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealT
 
 void BM_DetailsFirstLookup(benchmark::State &state)
 {
-    const SongFolder &songs = SongFolder::instance();
+    const FixtureCopies &songs = songFolder();
     for (auto _ : state) {
         state.PauseTiming();
         auto details = std::make_unique<TagFileDetails>();
@@ -106,7 +76,7 @@ BENCHMARK(BM_DetailsFirstLookup)->Unit(benchmark::kMillisecond)->MinTime(2)->Use
 
 void BM_DetailsCachedLookup(benchmark::State &state)
 {
-    const SongFolder &songs = SongFolder::instance();
+    const FixtureCopies &songs = songFolder();
     TagFileDetails details;
     lookUpAll(details, songs);
     for (auto _ : state)
@@ -118,20 +88,13 @@ BENCHMARK(BM_DetailsCachedLookup)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The floor under a cached lookup: one stat of each file and nothing else.
 void BM_StatOnly(benchmark::State &state)
 {
-    const SongFolder &songs = SongFolder::instance();
-    for (auto _ : state) {
-        for (const QByteArray &path : songs.paths) {
-            struct stat status { };
-            benchmark::DoNotOptimize(::stat(path.constData(), &status));
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * FileCount);
+    statEach(state, songFolder().paths);
 }
 BENCHMARK(BM_StatOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Discoverer(benchmark::State &state)
 {
-    const SongFolder &songs = SongFolder::instance();
+    const FixtureCopies &songs = songFolder();
     GstDiscoverer *discoverer = gst_discoverer_new(GstClockTime { 5'000'000'000 }, nullptr);
     if (!discoverer) {
         state.SkipWithError("no discoverer");
@@ -153,25 +116,15 @@ void BM_Discoverer(benchmark::State &state)
 BENCHMARK(BM_Discoverer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Prints the usual table, then the budgets worked out from its figures.
-class BudgetReporter : public benchmark::ConsoleReporter {
+class BudgetReporter : public SummaryReporter {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override
+    void summarize() const override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            const auto items = run.counters.find("items_per_second");
-            if (items != run.counters.end())
-                m_filesPerSecond[run.run_name.function_name] = items->second;
-        }
-    }
-
-    void summarize() const
-    {
-        const double fileRef = rate("BM_TagLibFileRef");
-        const double first = rate("BM_DetailsFirstLookup");
-        const double cached = rate("BM_DetailsCachedLookup");
-        const double statOnly = rate("BM_StatOnly");
-        const double discoverer = rate("BM_Discoverer");
+        const double fileRef = figure("BM_TagLibFileRef");
+        const double first = figure("BM_DetailsFirstLookup");
+        const double cached = figure("BM_DetailsCachedLookup");
+        const double statOnly = figure("BM_StatOnly");
+        const double discoverer = figure("BM_Discoverer");
         if (fileRef <= 0 || first <= 0 || cached <= 0 || statOnly <= 0 || discoverer <= 0)
             return;
         std::printf("\nfirst lookups vs bare FileRef:   %5.1f%% of its throughput (budget >= 80%%)\n",
@@ -183,13 +136,13 @@ public:
     }
 
 private:
-    double rate(const std::string &name) const
+    // Files per second.
+    void record(const Run &run) override
     {
-        const auto found = m_filesPerSecond.find(name);
-        return found == m_filesPerSecond.end() ? 0.0 : found->second;
+        const auto items = run.counters.find("items_per_second");
+        if (items != run.counters.end())
+            setFigure(run.run_name.function_name, items->second);
     }
-
-    std::map<std::string, double> m_filesPerSecond;
 };
 
 } // namespace
@@ -197,13 +150,7 @@ private:
 int main(int argc, char **argv)
 {
     gst_init(&argc, &argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    SongFolder::instance();
     BudgetReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.summarize();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(
+        argc, argv, [] { songFolder(); }, &reporter);
 }

@@ -8,14 +8,11 @@
 //   500 open/play/close cycles leave memory, descriptors and threads where
 //   they were after the first 10.
 #include "app/player.h"
-#include "details/tagfiledetails.h"
+#include "benchsupport.h"
 #include "playback/enginewarmup.h"
 #include "playback/gstmcidevice.h"
 #include "playback/mcicommand.h"
 #include "playback/playbackpipeline.h"
-#include "ui/desktopopener.h"
-#include "ui/messageprompts.h"
-#include "ui/qtfiledialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,7 +25,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +42,7 @@
 extern char **environ;
 
 using namespace tunvaro;
+using namespace tunvaro::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -66,49 +63,6 @@ QString fixture(const char *name)
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Starts a program with its output thrown away; 0 when it cannot start.
-pid_t spawnQuietly(const std::vector<QByteArray> &args)
-{
-    std::vector<char *> argv;
-    for (const QByteArray &a : args)
-        argv.push_back(const_cast<char *>(a.constData()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : 0;
-}
-
-bool runQuietly(const std::vector<QByteArray> &args)
-{
-    const pid_t pid = spawnQuietly(args);
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// CPU time of every live thread of a process in seconds, from the
-// scheduler's nanosecond counters (/proc/<pid>/task/*/schedstat); the tick
-// counts of /proc/<pid>/stat are too coarse for a few seconds of playing.
-double cpuSeconds(pid_t pid)
-{
-    const QString tasks
-        = pid == 0 ? QStringLiteral("/proc/self/task") : QStringLiteral("/proc/%1/task").arg(pid);
-    double total = 0;
-    bool any = false;
-    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        total += stat.readAll().split(' ').value(0).toDouble() / 1e9;
-        any = true;
-    }
-    return any ? total : -1;
 }
 
 double residentKiB()
@@ -213,13 +167,7 @@ int windowChild(bool warm)
     QApplication::setApplicationName(QStringLiteral("tunvaro"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
-    Form1Services services;
-    services.device = std::make_unique<GstMciDevice>();
-    services.details = std::make_unique<TagFileDetails>();
-    services.dialogs = std::make_unique<QtFileDialogs>();
-    services.prompts = std::make_unique<MessagePrompts>();
-    services.opener = std::make_unique<DesktopOpener>();
-    Player player(std::move(services));
+    Player player(desktopServices(std::make_unique<GstMciDevice>()));
 
     const auto measureOpens = [] {
         GstMciDevice device;
@@ -358,9 +306,7 @@ void CpuWhilePlaying(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString mp3 = dir.filePath(QStringLiteral("ten seconds.mp3"));
-    if (!runQuietly({ "gst-launch-1.0", "-q", "audiotestsrc", "wave=sine", "num-buffers=420",
-            "samplesperbuffer=1050", "!", "audio/x-raw,rate=44100,channels=2", "!", "audioconvert", "!",
-            "lamemp3enc", "bitrate=192", "!", "filesink", "location=" + QFile::encodeName(mp3) })) {
+    if (!makeTenSecondMp3(mp3)) {
         state.SkipWithError("could not make the 10 s mp3 with gst-launch-1.0");
         return;
     }
@@ -379,10 +325,7 @@ void CpuWhilePlaying(benchmark::State &state)
         QString mode;
         device.sendString(QStringLiteral("status MP3Play mode"), &mode);
         device.sendString(Close);
-        if (other > 0) {
-            kill(other, SIGTERM);
-            waitpid(other, nullptr, 0);
-        }
+        stopProgram(other);
         if (other <= 0 || theirs0 < 0 || mode != QLatin1String("playing")) {
             state.SkipWithError("gst-launch-1.0 or the device did not play");
             return;
@@ -426,10 +369,5 @@ int main(int argc, char **argv)
 {
     if (argc == 2 && std::strncmp(argv[1], ChildOption, std::strlen(ChildOption)) == 0)
         return windowChild(std::strcmp(argv[1] + std::strlen(ChildOption), "warm") == 0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

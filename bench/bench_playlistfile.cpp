@@ -8,6 +8,7 @@
 // it; the songs are copies of one small mp3, written at start-up so that
 // they sit in the page cache.
 #include "app/player.h"
+#include "benchsupport.h"
 #include "core/entries.h"
 #include "core/playlistformat.h"
 #include "details/tagfiledetails.h"
@@ -29,6 +30,7 @@
 #include <memory>
 
 using namespace tunvaro;
+using namespace tunvaro::bench;
 
 namespace {
 
@@ -36,37 +38,6 @@ constexpr int FolderCount = 98;
 constexpr int EntryCount = 10'000;
 // The song last played: entry 7,777, in folder 77.
 constexpr int LastPlayed = 7'777;
-
-class QuietDevice : public MciDevice {
-public:
-    int sendString(const QString &, QString *reply) override
-    {
-        if (reply)
-            reply->clear();
-        return 0;
-    }
-    QString errorString(int) const override { return {}; }
-};
-
-// Every open and save dialog answers with the same file.
-class FixedDialogs : public FileDialogs {
-public:
-    explicit FixedDialogs(QString path)
-        : m_path(std::move(path))
-    {
-    }
-    QString openFile(QWidget *, const QString &, const QString &, const QString &, const QString &) override
-    {
-        return m_path;
-    }
-    QString saveFile(QWidget *, const QString &, const QString &, const QString &, const QString &) override
-    {
-        return m_path;
-    }
-
-private:
-    QString m_path;
-};
 
 // A message box here would be a fault; it is counted, never shown.
 class CountingPrompts : public Prompts {
@@ -90,10 +61,8 @@ public:
 private:
     SongLibrary()
     {
-        QFile source(QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/tone.mp3"));
-        if (!m_dir.isValid() || !source.open(QIODevice::ReadOnly))
-            qFatal("cannot prepare the benchmark files");
-        const QByteArray bytes = source.readAll();
+        const QByteArray bytes
+            = fixtureBytes(m_dir, QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/tone.mp3"));
         QStringList folders;
         for (int k = 1; k <= FolderCount; ++k) {
             const QString folder = m_dir.path() + QStringLiteral("/Album %1/").arg(k);
@@ -104,10 +73,8 @@ private:
         QStringList entries;
         for (int i = 0; i < EntryCount; ++i) {
             const int k = i % FolderCount + 1;
-            const QString name = QStringLiteral("Track %1.mp3").arg(i, 5, 10, QLatin1Char('0'));
-            QFile copy(FolderPath(folders, k) + name);
-            if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
-                qFatal("cannot write the benchmark files");
+            const QString name = trackName(i);
+            writeCopy(FolderPath(folders, k) + name, bytes);
             entries.append(MakeEntry(k, name));
         }
         lastPlayedEntry = entries.at(LastPlayed);
@@ -129,7 +96,8 @@ struct Rig {
         Form1Services services;
         services.device = std::make_unique<QuietDevice>();
         services.details = std::make_unique<TagFileDetails>();
-        services.dialogs = std::make_unique<FixedDialogs>(library.playlistPath);
+        // Every open and save dialog answers with the same file.
+        services.dialogs = std::make_unique<FixedDialogs>(library.playlistPath, library.playlistPath);
         auto counting = std::make_unique<CountingPrompts>();
         prompts = counting.get();
         services.prompts = std::move(counting);
@@ -205,10 +173,5 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

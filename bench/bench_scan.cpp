@@ -7,30 +7,37 @@
 //   file details and nothing cached yet: at most 1.5 times the details
 //   layer's own first lookups of the same files.
 #include "app/player.h"
+#include "benchsupport.h"
 #include "details/tagfiledetails.h"
 #include "routines/candidates.h"
 #include "routines/folders.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 
 using namespace tunvaro;
+using namespace tunvaro::bench;
 
 namespace {
 
 constexpr int FileCount = 10'000;
 
-class SongFolder {
+// Mixed letter case, so the list's own order has work to do.
+QString mixedCaseName(int i)
+{
+    return QStringLiteral("%1 Track %2.mp3")
+        .arg(i % 3 ? QStringLiteral("side") : QStringLiteral("Side"))
+        .arg(i, 5, 10, QLatin1Char('0'));
+}
+
+// The names sorted (paths stay in the order written).
+class SongFolder : public FixtureCopies {
 public:
     static const SongFolder &instance()
     {
@@ -38,62 +45,12 @@ public:
         return folder;
     }
 
-    QString folder; // ends with "/"
-    QStringList names;
-
 private:
     SongFolder()
+        : FixtureCopies(QStringLiteral(TUNVARO_FIXTURES_DIR "/details/id3v23.mp3"), FileCount, mixedCaseName)
     {
-        QFile source(QStringLiteral(TUNVARO_FIXTURES_DIR "/details/id3v23.mp3"));
-        if (!m_dir.isValid() || !source.open(QIODevice::ReadOnly))
-            qFatal("cannot prepare the benchmark files");
-        const QByteArray bytes = source.readAll();
-        folder = m_dir.path() + QLatin1Char('/');
-        for (int i = 0; i < FileCount; ++i) {
-            // Mixed letter case, so the list's own order has work to do.
-            const QString name = QStringLiteral("%1 Track %2.mp3")
-                                     .arg(i % 3 ? QStringLiteral("side") : QStringLiteral("Side"))
-                                     .arg(i, 5, 10, QLatin1Char('0'));
-            QFile copy(folder + name);
-            if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
-                qFatal("cannot write the benchmark files");
-            names.append(name);
-        }
         names.sort();
     }
-
-    QTemporaryDir m_dir;
-};
-
-// The device is not part of these budgets: every command succeeds at once.
-class SilentDevice : public MciDevice {
-public:
-    int sendString(const QString &, QString *reply) override
-    {
-        if (reply)
-            reply->clear();
-        return 0;
-    }
-    QString errorString(int) const override { return {}; }
-};
-
-class ChosenFile : public FileDialogs {
-public:
-    explicit ChosenFile(QString path)
-        : m_path(std::move(path))
-    {
-    }
-    QString openFile(QWidget *, const QString &, const QString &, const QString &, const QString &) override
-    {
-        return m_path;
-    }
-    QString saveFile(QWidget *, const QString &, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-
-private:
-    QString m_path;
 };
 
 class NoPrompts : public Prompts {
@@ -109,9 +66,10 @@ public:
 std::unique_ptr<Player> makePlayer(const SongFolder &songs)
 {
     Form1Services services;
-    services.device = std::make_unique<SilentDevice>();
+    // The device is not part of these budgets.
+    services.device = std::make_unique<QuietDevice>();
     services.details = std::make_unique<TagFileDetails>();
-    services.dialogs = std::make_unique<ChosenFile>(songs.folder + songs.names.constFirst());
+    services.dialogs = std::make_unique<FixedDialogs>(songs.folder + songs.names.constFirst(), QString());
     services.prompts = std::make_unique<NoPrompts>();
     services.opener = std::make_unique<NoOpener>();
     return std::make_unique<Player>(std::move(services));
@@ -176,22 +134,13 @@ void BM_AddAll(benchmark::State &state)
 BENCHMARK(BM_AddAll)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 // Prints the usual table, then the budgets worked out from its figures.
-class BudgetReporter : public benchmark::ConsoleReporter {
+class BudgetReporter : public SummaryReporter {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override
+    void summarize() const override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (!run.error_occurred)
-                m_milliseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-
-    void summarize() const
-    {
-        const double open = value("BM_OpenFolder");
-        const double lookups = value("BM_DetailsFirstLookup");
-        const double addAll = value("BM_AddAll");
+        const double open = figure("BM_OpenFolder");
+        const double lookups = figure("BM_DetailsFirstLookup");
+        const double addAll = figure("BM_AddAll");
         if (open > 0)
             std::printf("\nopening a folder of 10,000 files: %6.1f ms (budget <= 150 ms)\n", open);
         if (lookups > 0 && addAll > 0)
@@ -201,13 +150,12 @@ public:
     }
 
 private:
-    double value(const std::string &name) const
+    // Milliseconds of real time per iteration.
+    void record(const Run &run) override
     {
-        const auto found = m_milliseconds.find(name);
-        return found == m_milliseconds.end() ? 0.0 : found->second;
+        if (!run.error_occurred)
+            setFigure(run.run_name.function_name, run.GetAdjustedRealTime());
     }
-
-    std::map<std::string, double> m_milliseconds;
 };
 
 } // namespace
@@ -215,13 +163,7 @@ private:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    SongFolder::instance();
     BudgetReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.summarize();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(
+        argc, argv, [] { SongFolder::instance(); }, &reporter);
 }

@@ -7,21 +7,15 @@
 // it; the files are copies of one small mp3, written at start-up so that
 // they sit in the page cache.
 #include "app/player.h"
+#include "benchsupport.h"
 #include "details/tagfiledetails.h"
-#include "ui/desktopopener.h"
-#include "ui/messageprompts.h"
-#include "ui/qtfiledialogs.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <map>
@@ -29,24 +23,13 @@
 #include <string>
 
 using namespace tunvaro;
+using namespace tunvaro::bench;
 
 namespace {
 
 constexpr int FileCount = 10'000;
 
-// Totals never reach the device; this one answers every command with success.
-class QuietDevice : public MciDevice {
-public:
-    int sendString(const QString &, QString *reply) override
-    {
-        if (reply)
-            reply->clear();
-        return 0;
-    }
-    QString errorString(int) const override { return {}; }
-};
-
-class SongFolder {
+class SongFolder : public FixtureCopies {
 public:
     static const SongFolder &instance()
     {
@@ -54,41 +37,22 @@ public:
         return folder;
     }
 
-    QString folder; // ends with "/"
     QStringList entries; // "01-Track 00000.mp3", ...
-    QList<QByteArray> paths; // full paths, file-system encoded
 
 private:
     SongFolder()
+        : FixtureCopies(QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/tone.mp3"), FileCount, trackName)
     {
-        QFile source(QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/tone.mp3"));
-        if (!m_dir.isValid() || !source.open(QIODevice::ReadOnly))
-            qFatal("cannot prepare the benchmark files");
-        const QByteArray bytes = source.readAll();
-        folder = m_dir.path() + QLatin1Char('/');
-        for (int i = 0; i < FileCount; ++i) {
-            const QString name = QStringLiteral("Track %1.mp3").arg(i, 5, 10, QLatin1Char('0'));
-            QFile copy(folder + name);
-            if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
-                qFatal("cannot write the benchmark files");
+        for (const QString &name : names)
             entries.append(QStringLiteral("01-") + name);
-            paths.append(QFile::encodeName(folder + name));
-        }
     }
-
-    QTemporaryDir m_dir;
 };
 
 // A player whose playlist holds the 10,000 files, none looked up yet.
 std::unique_ptr<Player> playerWithSongs(const SongFolder &songs)
 {
-    Form1Services services;
-    services.device = std::make_unique<QuietDevice>();
-    services.details = std::make_unique<TagFileDetails>();
-    services.dialogs = std::make_unique<QtFileDialogs>();
-    services.prompts = std::make_unique<MessagePrompts>();
-    services.opener = std::make_unique<DesktopOpener>();
-    auto player = std::make_unique<Player>(std::move(services));
+    // Totals never reach the device.
+    auto player = std::make_unique<Player>(desktopServices(std::make_unique<QuietDevice>()));
     player->form().ListOrigini->addItem(QStringLiteral("01-") + songs.folder);
     player->form().state.FolderCount = 1;
     player->form().ListB->addItems(songs.entries);
@@ -139,14 +103,7 @@ BENCHMARK(BM_DetailsCachedLookup)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The floor: one stat of each file and nothing else.
 void BM_StatOnly(benchmark::State &state)
 {
-    const SongFolder &songs = SongFolder::instance();
-    for (auto _ : state) {
-        for (const QByteArray &path : songs.paths) {
-            struct stat status { };
-            benchmark::DoNotOptimize(::stat(path.constData(), &status));
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * FileCount);
+    statEach(state, SongFolder::instance().paths);
 }
 BENCHMARK(BM_StatOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -170,23 +127,9 @@ BENCHMARK(BM_TotalsFirst)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTim
 // Prints the usual table, then the budget worked out from its figures, by
 // wall-clock and by processor time (on a busy machine the second is the
 // steadier). With --benchmark_repetitions the medians are used.
-class BudgetReporter : public benchmark::ConsoleReporter {
+class BudgetReporter : public SummaryReporter {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median)
-                continue;
-            Times &t = m_times[run.run_name.function_name];
-            if (t.fromMedian && !median)
-                continue;
-            t = Times { run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median };
-        }
-    }
-
-    void summarize() const
+    void summarize() const override
     {
         const Times cached = times("BM_TotalsCached");
         const Times details = times("BM_DetailsCachedLookup");
@@ -206,6 +149,17 @@ public:
     }
 
 private:
+    void record(const Run &run) override
+    {
+        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        if (run.run_type == Run::RT_Aggregate && !median)
+            return;
+        Times &t = m_times[run.run_name.function_name];
+        if (t.fromMedian && !median)
+            return;
+        t = Times { run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median };
+    }
+
     struct Times {
         double real = 0; // milliseconds per iteration
         double cpu = 0;
@@ -228,13 +182,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    SongFolder::instance();
     BudgetReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.summarize();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(
+        argc, argv, [] { SongFolder::instance(); }, &reporter);
 }

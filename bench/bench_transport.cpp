@@ -6,14 +6,10 @@
 //   included) uses no more CPU than gst-launch-1.0 playbin playing the same
 //   file at the same time.
 #include "app/player.h"
-#include "details/tagfiledetails.h"
+#include "benchsupport.h"
 #include "playback/gstmcidevice.h"
-#include "ui/desktopopener.h"
-#include "ui/messageprompts.h"
-#include "ui/qtfiledialogs.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -25,19 +21,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <functional>
 #include <vector>
 
-extern char **environ;
-
 using namespace tunvaro;
+using namespace tunvaro::bench;
 
 namespace {
 
@@ -66,13 +57,7 @@ private:
 
 std::unique_ptr<Player> makePlayer(std::unique_ptr<MciDevice> device)
 {
-    Form1Services services;
-    services.device = std::move(device);
-    services.details = std::make_unique<TagFileDetails>();
-    services.dialogs = std::make_unique<QtFileDialogs>();
-    services.prompts = std::make_unique<MessagePrompts>();
-    services.opener = std::make_unique<DesktopOpener>();
-    auto player = std::make_unique<Player>(std::move(services));
+    auto player = std::make_unique<Player>(desktopServices(std::move(device)));
     player->form().show();
     return player;
 }
@@ -90,48 +75,6 @@ void runEventsFor(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-// Starts a program with its output thrown away; 0 when it cannot start.
-pid_t spawnQuietly(const std::vector<QByteArray> &args)
-{
-    std::vector<char *> argv;
-    for (const QByteArray &a : args)
-        argv.push_back(const_cast<char *>(a.constData()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : 0;
-}
-
-bool runQuietly(const std::vector<QByteArray> &args)
-{
-    const pid_t pid = spawnQuietly(args);
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// CPU time of every live thread of a process in seconds, from the
-// scheduler's nanosecond counters; pid 0 is this process.
-double cpuSeconds(pid_t pid)
-{
-    const QString tasks
-        = pid == 0 ? QStringLiteral("/proc/self/task") : QStringLiteral("/proc/%1/task").arg(pid);
-    double total = 0;
-    bool any = false;
-    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        total += stat.readAll().split(' ').value(0).toDouble() / 1e9;
-        any = true;
-    }
-    return any ? total : -1;
 }
 
 // CPU time of this process's main thread (the window's, with the clock).
@@ -235,9 +178,7 @@ void CpuWhilePlaying(benchmark::State &state)
     QTemporaryDir dir;
     const QString name = QStringLiteral("ten seconds.mp3");
     const QString mp3 = dir.filePath(name);
-    if (!runQuietly({ "gst-launch-1.0", "-q", "audiotestsrc", "wave=sine", "num-buffers=420",
-            "samplesperbuffer=1050", "!", "audio/x-raw,rate=44100,channels=2", "!", "audioconvert", "!",
-            "lamemp3enc", "bitrate=192", "!", "filesink", "location=" + QFile::encodeName(mp3) })) {
+    if (!makeTenSecondMp3(mp3)) {
         state.SkipWithError("could not make the 10 s mp3 with gst-launch-1.0");
         return;
     }
@@ -254,10 +195,7 @@ void CpuWhilePlaying(benchmark::State &state)
         const double ours1 = cpuSeconds(0), theirs1 = cpuSeconds(other), window1 = mainThreadCpuSeconds();
         const bool stillPlaying = f.state.PlayMode && f.TimeMusic->isActive();
         f.ComStop->click();
-        if (other > 0) {
-            kill(other, SIGTERM);
-            waitpid(other, nullptr, 0);
-        }
+        stopProgram(other);
         if (other <= 0 || theirs0 < 0 || !stillPlaying) {
             state.SkipWithError("gst-launch-1.0 or the player did not play");
             return;
@@ -315,10 +253,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }
