@@ -36,7 +36,7 @@ QString mixedCaseName(int i)
         .arg(i, 5, 10, QLatin1Char('0'));
 }
 
-// The names sorted (paths stay in the order written).
+// The copies with their names sorted; paths keep the order written.
 class SongFolder : public FixtureCopies {
 public:
     static const SongFolder &instance()
