@@ -2,38 +2,44 @@
 
 namespace tunvaro::test {
 
+Form1Services fakeServices(
+    FakeHandles &handles, std::unique_ptr<MciDevice> realDevice, std::unique_ptr<FileDetails> realDetails)
+{
+    Form1Services services;
+    if (realDevice) {
+        services.device = std::move(realDevice);
+    } else {
+        auto fake = std::make_unique<FakeDevice>();
+        handles.device = fake.get();
+        services.device = std::move(fake);
+    }
+    if (realDetails) {
+        services.details = std::move(realDetails);
+    } else {
+        auto fake = std::make_unique<FakeDetails>();
+        handles.details = fake.get();
+        services.details = std::move(fake);
+    }
+    auto dialogs = std::make_unique<FakeDialogs>();
+    auto prompts = std::make_unique<FakePrompts>();
+    auto opener = std::make_unique<FakeOpener>();
+    handles.dialogs = dialogs.get();
+    handles.prompts = prompts.get();
+    handles.opener = opener.get();
+    services.dialogs = std::move(dialogs);
+    services.prompts = std::move(prompts);
+    services.opener = std::move(opener);
+    return services;
+}
+
 FormRig::FormRig()
     : FormRig(nullptr)
 {
 }
 
 FormRig::FormRig(std::unique_ptr<MciDevice> realDevice, std::unique_ptr<FileDetails> realDetails)
+    : form(std::make_unique<Form1>(fakeServices(*this, std::move(realDevice), std::move(realDetails))))
 {
-    std::unique_ptr<MciDevice> theDevice = std::move(realDevice);
-    if (!theDevice) {
-        auto fakeDevice = std::make_unique<FakeDevice>();
-        device = fakeDevice.get();
-        theDevice = std::move(fakeDevice);
-    }
-    std::unique_ptr<FileDetails> theDetails = std::move(realDetails);
-    if (!theDetails) {
-        auto fakeDetails = std::make_unique<FakeDetails>();
-        details = fakeDetails.get();
-        theDetails = std::move(fakeDetails);
-    }
-    auto fakeDialogs = std::make_unique<FakeDialogs>();
-    auto fakePrompts = std::make_unique<FakePrompts>();
-    auto fakeOpener = std::make_unique<FakeOpener>();
-    dialogs = fakeDialogs.get();
-    prompts = fakePrompts.get();
-    opener = fakeOpener.get();
-    Form1Services services;
-    services.device = std::move(theDevice);
-    services.details = std::move(theDetails);
-    services.dialogs = std::move(fakeDialogs);
-    services.prompts = std::move(fakePrompts);
-    services.opener = std::move(fakeOpener);
-    form = std::make_unique<Form1>(std::move(services));
 }
 
 } // namespace tunvaro::test

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "app/player.h"
-#include "fakedevice.h"
-#include "fakeservices.h"
+#include "formrig.h"
 
 #include <memory>
 
@@ -10,7 +9,7 @@ namespace tunvaro::test {
 
 // The whole player (window, routines and their wiring) built offscreen with
 // every outside service faked; the raw pointers reach the fakes it owns.
-struct PlayerRig {
+struct PlayerRig : FakeHandles {
     PlayerRig();
     // With a real device or real details in place of the fakes (their
     // pointers below then stay null).
@@ -19,11 +18,6 @@ struct PlayerRig {
 
     Form1 &form() { return player->form(); }
 
-    FakeDevice *device = nullptr;
-    FakeDetails *details = nullptr;
-    FakeDialogs *dialogs = nullptr;
-    FakePrompts *prompts = nullptr;
-    FakeOpener *opener = nullptr;
     std::unique_ptr<Player> player;
 };
 
