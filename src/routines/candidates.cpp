@@ -143,35 +143,29 @@ void Candidates::finishAddition(int startSize)
 void Candidates::Quanti_KeyDown(int KeyCode, int Shift)
 {
     Q_UNUSED(Shift);
-    m_form.ComAddG->setEnabled(false);
-    if (KeyCode != KeyEnter)
-        return;
-    const GroupEntry entry = ConfirmGroupEntry(GroupBox::Count, m_form.Quanti->text());
-    if (entry.text != m_form.Quanti->text())
-        m_form.Quanti->setText(entry.text);
-    if (!entry.accepted) {
-        refuseEntry();
-        return;
-    }
-    m_form.ComAddG->setEnabled(true);
-    m_form.Tempo->setText(QStringLiteral("0"));
+    confirmBoxOnEnter(KeyCode, GroupBox::Count, m_form.Quanti, m_form.Tempo);
 }
 
 void Candidates::Tempo_KeyDown(int KeyCode, int Shift)
 {
     Q_UNUSED(Shift);
+    confirmBoxOnEnter(KeyCode, GroupBox::Minutes, m_form.Tempo, m_form.Quanti);
+}
+
+void Candidates::confirmBoxOnEnter(int KeyCode, GroupBox kind, QLineEdit *box, QLineEdit *other)
+{
     m_form.ComAddG->setEnabled(false);
     if (KeyCode != KeyEnter)
         return;
-    const GroupEntry entry = ConfirmGroupEntry(GroupBox::Minutes, m_form.Tempo->text());
-    if (entry.text != m_form.Tempo->text())
-        m_form.Tempo->setText(entry.text);
+    const GroupEntry entry = ConfirmGroupEntry(kind, box->text());
+    if (entry.text != box->text())
+        box->setText(entry.text);
     if (!entry.accepted) {
         refuseEntry();
         return;
     }
     m_form.ComAddG->setEnabled(true);
-    m_form.Quanti->setText(QStringLiteral("0"));
+    other->setText(QStringLiteral("0"));
 }
 
 void Candidates::refuseEntry()

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/groups.h"
+
 #include <QList>
+
+class QLineEdit;
 
 namespace tunvaro {
 
@@ -37,6 +41,9 @@ private:
     // The common end of every addition; startSize is ListB's size before it.
     void finishAddition(int startSize);
     void refuseEntry();
+    // Every key in box turns Add Group off; Enter confirms box's text, which
+    // on success turns it on again and sets the other box to "0".
+    void confirmBoxOnEnter(int KeyCode, GroupBox kind, QLineEdit *box, QLineEdit *other);
 
     Form1 &m_form;
     DetailsLookup &m_details;
