@@ -1,7 +1,5 @@
 #include "app/player.h"
 
-#include "desktop/presetdialogs.h"
-
 #include "ui/keys.h"
 
 #include <QAction>
@@ -45,17 +43,9 @@ private:
 
 } // namespace
 
-// Files handed over from outside answer the window's own open dialogs in
-// advance (PresetDialogs); every other dialog is the one given.
-Form1Services Player::withPresetDialogs(Form1Services services)
-{
-    services.dialogs = std::make_unique<PresetDialogs>(std::move(services.dialogs));
-    return services;
-}
-
 Player::Player(Form1Services services, QObject *parent)
     : QObject(parent)
-    , m_form(std::make_unique<Form1>(withPresetDialogs(std::move(services))))
+    , m_form(std::make_unique<Form1>(std::move(services)))
     , m_device(*m_form)
     , m_details(*m_form)
     , m_editing(*m_form, m_device)
@@ -70,8 +60,7 @@ Player::Player(Form1Services services, QObject *parent)
     wireFolders();
     wirePlaylistFile();
     // Its requests go through the handlers wired above, after them.
-    m_desktop = std::make_unique<DesktopSession>(*m_form, m_transport, m_device, m_folders, m_playlistFile,
-        static_cast<PresetDialogs &>(m_form->dialogs()));
+    m_desktop = std::make_unique<DesktopSession>(*m_form, m_transport, m_device, m_folders, m_playlistFile);
 }
 
 Player::~Player() = default;

@@ -37,7 +37,6 @@ public:
     DesktopSession &desktop() { return *m_desktop; }
 
 private:
-    static Form1Services withPresetDialogs(Form1Services services);
     void wireEditing();
     void wireTransport();
     void wireCandidates();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/textconv.h"
+#include "core/transitions.h"
 
 #include <QString>
 
@@ -16,7 +17,6 @@ struct PlayerState {
     QString PendingEntry; // file entry about to be added; scan scratch
     qint64 CandidateCount = 0; // candidates found by the last scan
     qint16 PauseState = 0; // 2 while paused, 0 otherwise
-    bool ShowDetails = false; // FaiDurata fills the detail labels
     int FolderCount = 0; // highest folder number given out so far
     qint16 OpenedFolder = 0; // folder number of the folder opened last
     QString PlaylistDir; // where playlist dialogs open; empty = cwd
@@ -30,7 +30,8 @@ struct PlayerState {
     bool GoingBack = false; // the last move was Previous
     QString VolumeText = SpacedNumber(1000); // volume as sent to the device
     bool FileMissing = false; // the last lookup found no such file
-    bool SingleFileMode = false; // true only while one file is being loaded
+    // What the transport shows; the window draws it (Form1::drawTransport).
+    TransportControls Controls;
 };
 
 } // namespace tunvaro

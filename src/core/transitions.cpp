@@ -73,6 +73,7 @@ constexpr Row Rows[] = {
     {Transition::Jumped,      "Jumped",      On,    Play,  K,   K,   Off,  K,    K,   Off,  K,    0,         K,    K,    true,  false,  nullptr, nullptr},
     {Transition::FileEnded,   "FileEnded",   K,     Play,  K,   K,   K,    K,    K,   K,    K,    KeptPause, K,    K,    false, false,  nullptr, nullptr},
     {Transition::Finished,    "Finished",    Off,   Play,  Off, Off, K,    On,   Off, Off,  Off,  KeptPause, K,    K,    true,  false,  "0",     "0'00\""},
+    {Transition::Restarted,   "Restarted",   K,     Play,  Off, Off, Nb,   On,   K,   K,    K,    KeptPause, K,    K,    false, false,  nullptr, nullptr},
 };
 // clang-format on
 
@@ -136,6 +137,13 @@ TransportView ApplyTransition(Transition t, TransportView view, int currentIndex
     if (row.durationCaption)
         view.durationCaption = QLatin1String(row.durationCaption);
     return view;
+}
+
+PlaybackStatus PlaybackStatusOf(const TransportControls &controls, qint16 pauseState)
+{
+    if (pauseState == 2)
+        return PlaybackStatus::Paused;
+    return controls.showsPause ? PlaybackStatus::Playing : PlaybackStatus::Stopped;
 }
 
 QString TransitionName(Transition t)

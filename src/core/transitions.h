@@ -25,11 +25,14 @@ enum class Transition {
     Jumped, // a double-click on an entry, before it is shown
     FileEnded, // the clock found the device no longer playing
     Finished, // the last entry has ended
+    Restarted, // an opened playlist's entry is prepared to play on from
 };
 
-// The part of the window a transition changes. Rewind and Forward are held
-// apart because FastWasOn remembers whether either was on.
-struct TransportView {
+// What the transport shows: the buttons, the clock, the progress bar and the
+// two time captions. The window draws exactly this and nothing reads the
+// controls back. Rewind and Forward are held apart because FastWasOn
+// remembers whether either was on.
+struct TransportControls {
     bool playPause = false; // ComPlayPause enabled
     bool showsPause = false; // its face: Pause (tool tip "Pause") or Play
     bool stop = false;
@@ -41,8 +44,15 @@ struct TransportView {
     bool volume = false; // RegVolume
     bool clock = false; // TimeMusic running
     int progress = 0; // ProgSong's value
-    QString elapsedCaption; // TempOra
-    QString durationCaption; // Durata
+    int progressMaximum = 100; // ProgSong runs from 0 to this
+    QString elapsedCaption = QStringLiteral("0"); // TempOra
+    QString durationCaption = QStringLiteral("0'00\""); // Durata
+
+    bool operator==(const TransportControls &) const = default;
+};
+
+// What a transition changes: the controls and the transport's flags.
+struct TransportView : TransportControls {
     bool playMode = false;
     qint16 pauseState = 0; // 2 while paused
     bool goingBack = false;
@@ -56,6 +66,12 @@ struct TransportView {
 // and Next where a row says "by neighbours": Previous on exactly when
 // currentIndex > 0, Next exactly when currentIndex < entryCount - 1.
 TransportView ApplyTransition(Transition t, TransportView view, int currentIndex, int entryCount);
+
+// Whether the player plays, as a media client is told: Paused while
+// PauseState is 2, Playing while Play/Pause shows Pause (also while an entry
+// is being shown on its way to play), Stopped otherwise.
+enum class PlaybackStatus { Stopped, Playing, Paused };
+PlaybackStatus PlaybackStatusOf(const TransportControls &controls, qint16 pauseState);
 
 // The transition's name as the table spells it, for messages and test rows.
 QString TransitionName(Transition t);

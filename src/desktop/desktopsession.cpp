@@ -23,10 +23,10 @@ constexpr int HandOverTimeoutMs = 10000;
 } // namespace
 
 DesktopSession::DesktopSession(Form1 &form, Transport &transport, DeviceRoutines &device, Folders &folders,
-    PlaylistFile &playlistFile, PresetDialogs &dialogs, QObject *parent)
+    PlaylistFile &playlistFile, QObject *parent)
     : QObject(parent)
     , m_form(form)
-    , m_requests(std::make_unique<OpenRequests>(form, folders, playlistFile, dialogs))
+    , m_requests(std::make_unique<OpenRequests>(form, folders, playlistFile))
     , m_drops(std::make_unique<WindowDrops>(form, *m_requests))
 {
     m_mediaPlayer = new MediaPlayer(form, transport, device, *m_requests, this);

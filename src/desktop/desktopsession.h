@@ -14,7 +14,6 @@ class Folders;
 class MediaPlayer;
 class OpenRequests;
 class PlaylistFile;
-class PresetDialogs;
 class Transport;
 class WindowDrops;
 
@@ -32,7 +31,7 @@ public:
     static constexpr const char *InstanceInterface = "org.example.tunvaro.Instance";
 
     DesktopSession(Form1 &form, Transport &transport, DeviceRoutines &device, Folders &folders,
-        PlaylistFile &playlistFile, PresetDialogs &dialogs, QObject *parent = nullptr);
+        PlaylistFile &playlistFile, QObject *parent = nullptr);
     ~DesktopSession() override;
 
     enum class Published {

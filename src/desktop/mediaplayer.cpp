@@ -10,7 +10,6 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -59,11 +58,7 @@ MediaPlayer::MediaPlayer(
     , m_device(device)
     , m_requests(requests)
 {
-    for (QWidget *w : { static_cast<QWidget *>(m_form.ComPlayPause), static_cast<QWidget *>(m_form.ComStop),
-             static_cast<QWidget *>(m_form.ComFastB), static_cast<QWidget *>(m_form.ComFastF),
-             static_cast<QWidget *>(m_form.ComPrev), static_cast<QWidget *>(m_form.ComNext),
-             static_cast<QWidget *>(m_form.RegVolume) })
-        w->installEventFilter(this);
+    connect(&m_form, &Form1::transportChanged, this, &MediaPlayer::changed);
     connect(&m_form, &Form1::ListBSelected, this, &MediaPlayer::changed);
     connect(m_form.RegVolume, &QSlider::valueChanged, this, &MediaPlayer::changed);
     for (QListWidget *list : { m_form.ListB, m_form.ListOrigini }) {
@@ -85,14 +80,6 @@ void MediaPlayer::announceOn(const QDBusConnection &bus)
     m_announced = snapshot();
 }
 
-bool MediaPlayer::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::EnabledChange
-        || (event->type() == QEvent::ToolTipChange && watched == m_form.ComPlayPause))
-        changed();
-    return false;
-}
-
 // --- requests -------------------------------------------------------------
 
 void MediaPlayer::replyNow()
@@ -103,11 +90,11 @@ void MediaPlayer::replyNow()
     connection().send(message().createReply());
 }
 
-void MediaPlayer::press(QWidget *control, std::function<void()> action)
+void MediaPlayer::press(std::function<bool()> allowed, std::function<void()> action)
 {
-    if (control && !control->isEnabled())
+    if (allowed && !allowed())
         return;
-    if (!m_form.deferWhileBusy(action, control))
+    if (!m_form.deferWhileBusy(action, allowed))
         action();
 }
 
@@ -123,43 +110,47 @@ void MediaPlayer::Raise()
 void MediaPlayer::Quit()
 {
     // The window's own close, so the shutdown and its save run as usual.
-    press(nullptr, [this] { m_form.close(); });
+    press({}, [this] { m_form.close(); });
 }
 
 void MediaPlayer::PlayPause()
 {
-    press(m_form.ComPlayPause, [this] { m_transport.ComPlayPause_Click(); });
+    press(playPauseOn(), [this] { m_transport.ComPlayPause_Click(); });
 }
 
 void MediaPlayer::Play()
 {
-    press(m_form.ComPlayPause, [this] {
-        if (playbackStatus() != QLatin1String("Playing"))
+    press(playPauseOn(), [this] {
+        if (status() != PlaybackStatus::Playing)
             m_transport.ComPlayPause_Click();
     });
 }
 
 void MediaPlayer::Pause()
 {
-    press(m_form.ComPlayPause, [this] {
-        if (playbackStatus() == QLatin1String("Playing"))
+    press(playPauseOn(), [this] {
+        if (status() == PlaybackStatus::Playing)
             m_transport.ComPlayPause_Click();
     });
 }
 
 void MediaPlayer::Stop()
 {
-    press(m_form.ComStop, [this] { m_transport.comStop_Click(); });
+    // Stop stops, also while paused: the file is closed and the entry stays
+    // prepared, as the window's Stop leaves it while playing (the window's
+    // own Stop is off while paused).
+    press([this] { return m_form.state.Controls.stop || status() == PlaybackStatus::Paused; },
+        [this] { m_transport.comStop_Click(); });
 }
 
 void MediaPlayer::Next()
 {
-    press(m_form.ComNext, [this] { m_transport.ComNext_Click(); });
+    press([this] { return m_form.state.Controls.next; }, [this] { m_transport.ComNext_Click(); });
 }
 
 void MediaPlayer::Previous()
 {
-    press(m_form.ComPrev, [this] { m_transport.comPrev_Click(); });
+    press([this] { return m_form.state.Controls.previous; }, [this] { m_transport.comPrev_Click(); });
 }
 
 void MediaPlayer::Seek(qint64 offsetUs)
@@ -167,7 +158,9 @@ void MediaPlayer::Seek(qint64 offsetUs)
     const qint16 delta = secondsOf(offsetUs);
     if (delta == 0)
         return;
-    press(delta > 0 ? m_form.ComFastF : m_form.ComFastB, [this, delta] {
+    const auto allowed = delta > 0 ? std::function<bool()>([this] { return m_form.state.Controls.forward; })
+                                   : std::function<bool()>([this] { return m_form.state.Controls.rewind; });
+    press(allowed, [this, delta] {
         m_device.SeekTo(delta);
         announceSeek();
     });
@@ -183,14 +176,14 @@ void MediaPlayer::SetPosition(const QDBusObjectPath &trackId, qint64 positionUs)
     if (positionUs > length * MicrosPerSecond)
         return;
     const qint64 target = RoundHalfEven(static_cast<double>(positionUs) / MicrosPerSecond);
-    QPushButton *control = m_form.ComFastF->isEnabled() ? m_form.ComFastF : m_form.ComFastB;
-    press(control, [this, target] {
-        const qint64 delta = target - m_device.GetPositionInSec();
-        if (delta == 0)
-            return;
-        m_device.SeekTo(static_cast<qint16>(std::clamp<qint64>(delta, -32767, 32767)));
-        announceSeek();
-    });
+    press([this] { return canSeek(); },
+        [this, target] {
+            const qint64 delta = target - m_device.GetPositionInSec();
+            if (delta == 0)
+                return;
+            m_device.SeekTo(static_cast<qint16>(std::clamp<qint64>(delta, -32767, 32767)));
+            announceSeek();
+        });
 }
 
 void MediaPlayer::OpenUri(const QString &uri)
@@ -209,15 +202,16 @@ void MediaPlayer::setVolume(double volume)
     const int value = 20 - qRound(std::clamp(volume, 0.0, 1.0) * 20);
     if (value == m_form.RegVolume->value())
         return;
-    press(m_form.RegVolume, [this, value] {
-        {
-            // The slider's own handler reads the new place and sends it.
-            const QSignalBlocker quiet(m_form.RegVolume);
-            m_form.RegVolume->setValue(value);
-        }
-        m_transport.RegVolume_MouseUp();
-        changed();
-    });
+    press([this] { return m_form.state.Controls.volume; },
+        [this, value] {
+            {
+                // The slider's own handler reads the new place and sends it.
+                const QSignalBlocker quiet(m_form.RegVolume);
+                m_form.RegVolume->setValue(value);
+            }
+            m_transport.RegVolume_MouseUp();
+            changed();
+        });
 }
 
 // --- what the player reports ------------------------------------------------
@@ -234,13 +228,23 @@ QDBusObjectPath MediaPlayer::currentTrackId() const
     return QDBusObjectPath(index < 0 ? QLatin1String(NoTrack) : TrackIdPrefix + QString::number(index));
 }
 
+PlaybackStatus MediaPlayer::status() const
+{
+    return PlaybackStatusOf(m_form.state.Controls, m_form.state.PauseState);
+}
+
+std::function<bool()> MediaPlayer::playPauseOn() const
+{
+    return [this] { return m_form.state.Controls.playPause; };
+}
+
 QString MediaPlayer::playbackStatus() const
 {
-    if (m_form.state.PauseState == 2)
-        return QStringLiteral("Paused");
-    // The play button's tool tip is the window's own playing test.
-    if (m_form.ComPlayPause->toolTip() != QLatin1String("Play"))
-        return QStringLiteral("Playing");
+    switch (status()) {
+    case PlaybackStatus::Playing: return QStringLiteral("Playing");
+    case PlaybackStatus::Paused: return QStringLiteral("Paused");
+    case PlaybackStatus::Stopped: break;
+    }
     return QStringLiteral("Stopped");
 }
 
@@ -274,34 +278,34 @@ double MediaPlayer::volume() const
 
 qint64 MediaPlayer::position() const
 {
-    if (playbackStatus() == QLatin1String("Stopped"))
+    if (status() == PlaybackStatus::Stopped)
         return 0;
     return qint64(m_device.GetPositionInSec()) * MicrosPerSecond;
 }
 
 bool MediaPlayer::canPlay() const
 {
-    return m_form.ComPlayPause->isEnabled();
+    return m_form.state.Controls.playPause;
 }
 
 bool MediaPlayer::canPause() const
 {
-    return m_form.ComPlayPause->isEnabled();
+    return m_form.state.Controls.playPause;
 }
 
 bool MediaPlayer::canGoNext() const
 {
-    return m_form.ComNext->isEnabled();
+    return m_form.state.Controls.next;
 }
 
 bool MediaPlayer::canGoPrevious() const
 {
-    return m_form.ComPrev->isEnabled();
+    return m_form.state.Controls.previous;
 }
 
 bool MediaPlayer::canSeek() const
 {
-    return m_form.ComFastB->isEnabled() || m_form.ComFastF->isEnabled();
+    return m_form.state.Controls.rewind || m_form.state.Controls.forward;
 }
 
 // --- announcing changes -----------------------------------------------------

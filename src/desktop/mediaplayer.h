@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/transitions.h"
+
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusObjectPath>
@@ -10,9 +12,6 @@
 #include <functional>
 #include <optional>
 
-class QPushButton;
-class QWidget;
-
 namespace tunvaro {
 
 class Form1;
@@ -22,10 +21,11 @@ class OpenRequests;
 
 // The player as desktop shells and media keys see it (MPRIS 2). Every
 // request is carried out by the handler of the control it stands for and
-// does nothing where that control is disabled; what it reports follows the
-// controls (CanPlay is the play button's enabled state, and so on). Changes
-// are announced with PropertiesChanged as the controls change, once the
-// window has finished what it was doing.
+// does nothing where the transport's state has that control off; what it
+// reports follows that state (CanPlay is Play/Pause being on, and so on).
+// Changes are announced with PropertiesChanged when the window announces
+// its transport (transportChanged), its playlist or its volume anew, once
+// it has finished what it was doing.
 class MediaPlayer : public QObject, protected QDBusContext {
     Q_OBJECT
 
@@ -84,9 +84,6 @@ signals:
     // One interface's properties changed (also sent on the bus).
     void propertiesChanged(const QString &interfaceName, const QVariantMap &changed);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     struct Snapshot {
         QString status;
@@ -97,8 +94,10 @@ private:
     Snapshot snapshot() const;
     void changed();
     // Runs action now, or when the window's current work has finished; not
-    // at all when control is (or by then is) disabled.
-    void press(QWidget *control, std::function<void()> action);
+    // at all when allowed (when given) answers false, now or by then.
+    void press(std::function<bool()> allowed, std::function<void()> action);
+    PlaybackStatus status() const;
+    std::function<bool()> playPauseOn() const;
     void announceSeek();
     int currentEntry() const;
 

@@ -1,13 +1,10 @@
 #include "desktop/openrequests.h"
 
-#include "desktop/presetdialogs.h"
 #include "routines/folders.h"
 #include "routines/playlistfile.h"
 #include "ui/form1.h"
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QTimer>
 
 namespace tunvaro {
@@ -20,13 +17,11 @@ constexpr int BusyRetryMs = 50;
 
 } // namespace
 
-OpenRequests::OpenRequests(
-    Form1 &form, Folders &folders, PlaylistFile &playlistFile, PresetDialogs &dialogs, QObject *parent)
+OpenRequests::OpenRequests(Form1 &form, Folders &folders, PlaylistFile &playlistFile, QObject *parent)
     : QObject(parent)
     , m_form(form)
     , m_folders(folders)
     , m_playlistFile(playlistFile)
-    , m_dialogs(dialogs)
 {
 }
 
@@ -48,9 +43,8 @@ QStringList OpenRequests::open(const QStringList &paths, const QString &workingD
 
 bool OpenRequests::windowBusy() const
 {
-    return m_form.isBusy() || m_folders.scanning() || QApplication::activeModalWidget() != nullptr
-        || QApplication::overrideCursor() != nullptr || !m_form.PleaseWait->isHidden()
-        || !m_form.ListB->isEnabled();
+    return m_form.isBusy() || m_folders.scanning() || m_playlistFile.reading()
+        || QApplication::activeModalWidget() != nullptr;
 }
 
 void OpenRequests::schedule(int delayMs)
@@ -90,22 +84,11 @@ void OpenRequests::carryOut(const Arrival &queued)
         return;
     }
     switch (arrival.kind) {
-    case ArrivalKind::SoundFile:
-        m_dialogs.answerNextOpen(arrival.path);
-        m_folders.mLoad_Click();
-        break;
-    case ArrivalKind::Folder:
-        m_dialogs.answerNextOpen(arrival.firstFile);
-        m_folders.ComOpen_Click();
-        break;
-    case ArrivalKind::Playlist:
-        m_dialogs.answerNextOpen(arrival.path);
-        m_playlistFile.mOpenPlist_Click();
-        break;
+    case ArrivalKind::SoundFile: m_folders.addFiles({ arrival.path }); break;
+    case ArrivalKind::Folder: m_folders.openFolder(arrival.firstFile); break;
+    case ArrivalKind::Playlist: m_playlistFile.openPlaylist(arrival.path); break;
     default: break;
     }
-    // A command that ended before its dialog leaves no answer for a later one.
-    m_dialogs.dropAnswer();
 }
 
 } // namespace tunvaro

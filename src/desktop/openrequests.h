@@ -11,20 +11,19 @@ namespace tunvaro {
 class Form1;
 class Folders;
 class PlaylistFile;
-class PresetDialogs;
 
 // Files and folders handed to the player from outside, carried out one at a
-// time by the window's own commands: a sound file by "Load a File to
-// Playlist", a folder by the Open button from its first sound file, a ".plt"
-// file by "Open Playlist". Requests wait their turn: none starts while the
+// time by the operations behind the window's own commands: a sound file is
+// added as "Load a File to Playlist" adds it, a folder opened as the Open
+// button opens it from its first sound file, a ".plt" file opened as "Open
+// Playlist" opens it. Requests wait their turn: none starts while the
 // window is busy (a folder scan, a playlist being read, an entry being
 // prepared, a dialog or message box open) or while an earlier one runs.
 class OpenRequests : public QObject {
     Q_OBJECT
 
 public:
-    OpenRequests(Form1 &form, Folders &folders, PlaylistFile &playlistFile, PresetDialogs &dialogs,
-        QObject *parent = nullptr);
+    OpenRequests(Form1 &form, Folders &folders, PlaylistFile &playlistFile, QObject *parent = nullptr);
 
     // Queues the paths that can be opened (relative ones are taken from
     // workingDir) and returns the refusal texts of the others, in order.
@@ -49,7 +48,6 @@ private:
     Form1 &m_form;
     Folders &m_folders;
     PlaylistFile &m_playlistFile;
-    PresetDialogs &m_dialogs;
     QQueue<Arrival> m_queue;
     bool m_running = false;
     bool m_scheduled = false;

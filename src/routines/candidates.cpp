@@ -37,8 +37,10 @@ void Candidates::ListA_Click()
     if (row < 0)
         return;
     m_form.HideUsedFoldersIfShown();
-    if (m_form.ListB->count() > 0)
-        m_form.ComPlayPause->setEnabled(true);
+    if (m_form.ListB->count() > 0) {
+        m_form.state.Controls.playPause = true;
+        m_form.drawTransport();
+    }
     m_form.DaQui->setText(PlainNumber(row + 1));
     if (m_form.ListA->count() > 0)
         m_form.GroupInputsOn();
@@ -46,20 +48,20 @@ void Candidates::ListA_Click()
 
 void Candidates::ListA_DblClick()
 {
-    PlayerState &st = m_form.state;
-    const int startSize = m_form.ListB->count();
-    if (!st.SingleFileMode) {
-        const int row = selectedRow();
-        if (row < 0)
-            return;
-        m_form.HideUsedFoldersIfShown();
-        st.PendingEntry = m_form.ListA->item(row)->text();
-    } else {
-        m_form.HideUsedFoldersIfShown();
-    }
-    if (st.PendingEntry.isEmpty())
+    const int row = selectedRow();
+    if (row < 0)
         return;
-    m_form.ListB->addItem(st.PendingEntry);
+    addEntries({ m_form.ListA->item(row)->text() });
+}
+
+void Candidates::addEntries(const QStringList &entries)
+{
+    m_form.HideUsedFoldersIfShown();
+    if (entries.isEmpty())
+        return;
+    const int startSize = m_form.ListB->count();
+    m_form.state.PendingEntry = entries.constLast();
+    m_form.ListB->addItems(entries);
     finishAddition(startSize);
 }
 
@@ -102,29 +104,21 @@ void Candidates::comAddG_Click()
 
 QList<qsizetype> Candidates::pickByMinutes(qint64 start, qint64 minutes)
 {
-    PlayerState &st = m_form.state;
     QStringList folders;
     folders.reserve(m_form.ListOrigini->count());
     for (int i = 0; i < m_form.ListOrigini->count(); ++i)
         folders.append(m_form.ListOrigini->item(i)->text());
-    // The lookups below are not about the current file: the clock goes on
-    // reading ListedSeconds and FileMissing for it afterwards.
-    const qint32 listedSeconds = st.ListedSeconds;
-    const bool fileMissing = st.FileMissing;
-    const QList<qsizetype> picked
-        = PickByMinutes(m_form.ListA->count(), start, minutes * 60, [&](qsizetype i) -> qint64 {
-              const QString entry = m_form.ListA->item(static_cast<int>(i))->text();
-              // Each candidate is looked up in its own folder, whatever
-              // Origine shows by now.
-              const QString folder = FolderPath(folders, EntryFolderNumber(entry));
-              if (folder.isEmpty())
-                  return 0;
-              m_details.FaiDurata(folder, EntryName(entry));
-              return st.ListedSeconds;
-          });
-    st.ListedSeconds = listedSeconds;
-    st.FileMissing = fileMissing;
-    return picked;
+    // The lookups below are not about the current file, so they leave
+    // ListedSeconds and FileMissing, which the clock reads, alone.
+    return PickByMinutes(m_form.ListA->count(), start, minutes * 60, [&](qsizetype i) -> qint64 {
+        const QString entry = m_form.ListA->item(static_cast<int>(i))->text();
+        // Each candidate is looked up in its own folder, whatever
+        // Origine shows by now.
+        const QString folder = FolderPath(folders, EntryFolderNumber(entry));
+        if (folder.isEmpty())
+            return 0;
+        return m_details.lookup(folder, EntryName(entry)).seconds;
+    });
 }
 
 void Candidates::finishAddition(int startSize)

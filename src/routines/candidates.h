@@ -3,6 +3,7 @@
 #include "core/groups.h"
 
 #include <QList>
+#include <QStringList>
 
 class QLineEdit;
 
@@ -21,10 +22,12 @@ public:
 
     // A candidate became selected; with none selected nothing happens.
     void ListA_Click();
-    // Appends the selected candidate, or PendingEntry in single-file mode.
-    // With no candidate selected (and not in single-file mode) nothing
-    // happens at all.
+    // Appends the selected candidate; with none selected nothing happens.
     void ListA_DblClick();
+    // Appends entries (folder-numbered entry texts) to the playlist, totals
+    // it and, when it was empty, prepares its first entry. PendingEntry
+    // keeps the last one. Hides the used folders even when entries is empty.
+    void addEntries(const QStringList &entries);
     // Appends a group: by minutes when Tempo holds a number other than 0,
     // else by count. A start position that is not a whole number of at
     // least 1, or a count that is neither a whole number nor "all", is

@@ -5,7 +5,6 @@
 #include "ui/form1.h"
 
 #include <QLabel>
-#include <QPushButton>
 
 namespace tunvaro {
 
@@ -20,38 +19,53 @@ DetailsLookup::DetailsLookup(Form1 &form)
 {
 }
 
-void DetailsLookup::FaiDurata(const QString &FOrigine, const QString &Funfile)
+FoundDetails DetailsLookup::lookup(const QString &FOrigine, const QString &Funfile) const
 {
-    PlayerState &st = m_form.state;
-    st.ListedSeconds = 0;
-    st.FileMissing = false;
-
+    FoundDetails found;
     const FileInfo info = m_form.details().lookup(FOrigine, Funfile);
     if (!info.exists) {
-        st.FileMissing = true;
-        if (st.ShowDetails)
-            showMissingFile();
-        return;
+        found.missing = true;
+        return found;
     }
     if (info.duration.isEmpty())
-        return;
+        return found;
 
     const DurationParts parts = ParseDurationText(info.duration);
-    st.ListedSeconds = parts.seconds;
-    if (!st.ShowDetails)
-        return;
-
+    found.seconds = parts.seconds;
     QString duration = QLatin1Char(' ') + parts.secondsText + QLatin1Char('"');
     if (parts.minutes > 0)
         duration = SpacedNumber(RoundHalfEven(parts.minutes)) + QLatin1Char('\'') + duration;
-    m_form.Durata->setText(duration);
+    found.durationCaption = duration;
 
     QString artist = QStringLiteral("Artist: ") + info.artist;
     if (artist.size() > MaxArtistCaption)
         artist = artist.left(MaxArtistCaption) + QStringLiteral("...");
-    m_form.txtArtist->setText(artist);
+    found.artistCaption = artist;
+    found.yearCaption = QStringLiteral("Year: ") + info.year;
+    return found;
+}
+
+FoundDetails DetailsLookup::FaiDurata(const QString &FOrigine, const QString &Funfile)
+{
+    const FoundDetails found = lookup(FOrigine, Funfile);
+    m_form.state.ListedSeconds = found.seconds;
+    m_form.state.FileMissing = found.missing;
+    return found;
+}
+
+void DetailsLookup::showDetails(const FoundDetails &found)
+{
+    if (found.missing) {
+        showMissingFile();
+        return;
+    }
+    if (found.durationCaption.isEmpty())
+        return;
+    m_form.state.Controls.durationCaption = found.durationCaption;
+    m_form.drawTransport();
+    m_form.txtArtist->setText(found.artistCaption);
     m_form.txtArtist->adjustSize();
-    m_form.txtYear->setText(QStringLiteral("Year: ") + info.year);
+    m_form.txtYear->setText(found.yearCaption);
 }
 
 void DetailsLookup::showMissingFile()
@@ -61,10 +75,10 @@ void DetailsLookup::showMissingFile()
     m_form.txtArtist->setText(QStringLiteral("Artist: ???"));
     m_form.txtArtist->adjustSize();
     m_form.txtYear->setText(QStringLiteral("Year: ???"));
-    m_form.Durata->setText(QStringLiteral("???"));
-    m_form.TempOra->setText(QStringLiteral("???"));
-    m_form.TempOra->adjustSize();
-    m_form.ComPlayPause->setEnabled(false);
+    TransportControls &c = m_form.state.Controls;
+    c.durationCaption = QStringLiteral("???");
+    c.elapsedCaption = QStringLiteral("???");
+    c.playPause = false;
     m_form.NextPrevious();
 }
 

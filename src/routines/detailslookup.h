@@ -6,18 +6,36 @@ namespace tunvaro {
 
 class Form1;
 
-// Looks one sound file up and leaves ListedSeconds and FileMissing
-// describing it. While ShowDetails is set (only around the lookup of the
-// current file) it also fills the detail captions under the playlist.
+// What one lookup of a sound file found, and the captions under the
+// playlist that show it.
+struct FoundDetails {
+    bool missing = false; // no such file, or no such folder
+    qint32 seconds = 0; // listed duration; 0 when missing or none is given
+    // The captions; empty when missing or when the file gives no duration,
+    // in which case showing the details changes no caption.
+    QString durationCaption; // Durata: "3' 25\"" (minutes left out below one)
+    QString artistCaption; // "Artist: ..." cut to 40 characters and "..."
+    QString yearCaption; // "Year: ..."
+};
+
+// Looks sound files up and shows what was found for the current one.
 class DetailsLookup {
 public:
     explicit DetailsLookup(Form1 &form);
 
     // FOrigine is the folder, ending with "/"; Funfile the bare file name.
-    // A missing file or folder ends with FileMissing true and ListedSeconds
-    // 0; a file without a duration ends with ListedSeconds 0 and, even with
-    // ShowDetails, changes no caption.
-    void FaiDurata(const QString &FOrigine, const QString &Funfile);
+    // Touches no state and no control.
+    FoundDetails lookup(const QString &FOrigine, const QString &Funfile) const;
+
+    // The lookup of the current file: leaves ListedSeconds and FileMissing
+    // describing it (0 and true for a missing file or folder, 0 for a file
+    // without a duration), and returns what it found.
+    FoundDetails FaiDurata(const QString &FOrigine, const QString &Funfile);
+
+    // Fills the detail captions with found: the missing-file captions and
+    // the transport's "???" for a missing file, nothing for a file without
+    // a duration.
+    void showDetails(const FoundDetails &found);
 
 private:
     void showMissingFile();

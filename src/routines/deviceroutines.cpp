@@ -5,10 +5,6 @@
 #include "ui/form1.h"
 
 #include <QFileInfo>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QTimer>
 
 namespace tunvaro {
 
@@ -55,7 +51,9 @@ void DeviceRoutines::MP3Play(qint32 wndHandle, const QString &sFileName)
     send(QStringLiteral("play MP3Play"));
     st.PauseState = 0;
     st.ElapsedSeconds = 0;
-    m_form.TimeMusic->start();
+    TransportControls &c = st.Controls;
+    c.clock = true;
+    m_form.drawTransport();
     send(TimeFormatCommand);
     QString length;
     send(QStringLiteral("status MP3Play length"), &length);
@@ -65,16 +63,16 @@ void DeviceRoutines::MP3Play(qint32 wndHandle, const QString &sFileName)
     const double device = st.DeviceSeconds;
     const bool lengthsAgree
         = st.ListedSeconds >= device - device / 10 && st.ListedSeconds <= device + device / 10;
-    m_form.ComFastB->setEnabled(lengthsAgree);
-    m_form.ComFastF->setEnabled(lengthsAgree);
+    c.rewind = lengthsAgree;
+    c.forward = lengthsAgree;
 
     if (st.ListedSeconds == 0) {
         st.ListedSeconds = st.DeviceSeconds;
-        m_form.Durata->setText(TimeCaption(st.DeviceSeconds));
+        c.durationCaption = TimeCaption(st.DeviceSeconds);
     }
     if (st.ListedSeconds == 0)
-        m_form.Durata->setText(QStringLiteral("???"));
-    m_form.ProgSong->setEnabled(false);
+        c.durationCaption = QStringLiteral("???");
+    m_form.drawTransport();
 }
 
 bool DeviceRoutines::IsPlaying()

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,43 +57,86 @@ ScanFilter Folders::currentFilter() const
 void Folders::ComOpen_Click()
 {
     Form1 &f = m_form;
-    PlayerState &st = f.state;
     f.HideUsedFoldersIfShown();
-    const bool single = st.SingleFileMode;
-    const QString title = single ? QStringLiteral("Choose a file to add to current Playlist")
-                                 : QStringLiteral("Choose your folder and the first file you want");
     const QString chosen
-        = f.dialogs().openFile(&f, title, f.Origine->text(), QString(), OpenDialogFilter(currentFilter()));
-    if (chosen.isEmpty())
-        return;
+        = f.dialogs().openFile(&f, QStringLiteral("Choose your folder and the first file you want"),
+            f.Origine->text(), QString(), OpenDialogFilter(currentFilter()));
+    if (!chosen.isEmpty())
+        openFolder(chosen);
+}
 
-    const QString folder = FolderOfChosenFile(chosen);
+std::optional<int> Folders::registerFolderOf(const QString &file)
+{
+    Form1 &f = m_form;
+    PlayerState &st = f.state;
+    const QString folder = FolderOfChosenFile(file);
     f.Origine->setText(folder);
     QStringList entries;
     entries.reserve(f.ListOrigini->count() + 1);
     for (int i = 0; i < f.ListOrigini->count(); ++i)
         entries.append(f.ListOrigini->item(i)->text());
     const FolderRegistration reg = RegisterFolder(entries, st.FolderCount, folder);
-    if (reg.outcome == FolderRegistration::Refused) {
-        f.prompts().message(&f, QStringLiteral("Folder number exedes 99 ..."), QStringLiteral("Error"),
-            Prompts::Icon::Critical);
-        return;
-    }
+    if (reg.outcome == FolderRegistration::Refused)
+        return std::nullopt;
     if (reg.outcome == FolderRegistration::Added)
         f.ListOrigini->addItem(entries.constLast());
     st.OpenedFolder = static_cast<qint16>(reg.number);
+    return reg.number;
+}
 
+void Folders::refuseFolders(const QStringList &leftOut, bool nameThem)
+{
+    if (leftOut.isEmpty())
+        return;
+    QString text = QStringLiteral("Folder number exedes 99 ...");
+    // A command of several files names what it left out, in one message.
+    if (nameThem) {
+        constexpr qsizetype Named = 10;
+        text += QStringLiteral("\n\nNot added:\n")
+            + leftOut.first(qMin(Named, leftOut.size())).join(QLatin1Char('\n'));
+        if (leftOut.size() > Named)
+            text += QStringLiteral("\n... and %1 more").arg(leftOut.size() - Named);
+    }
+    m_form.prompts().message(&m_form, text, QStringLiteral("Error"), Prompts::Icon::Critical);
+}
+
+void Folders::openFolder(const QString &chosenFile)
+{
+    Form1 &f = m_form;
+    f.HideUsedFoldersIfShown();
+    const std::optional<int> number = registerFolderOf(chosenFile);
+    if (!number) {
+        refuseFolders({ QDir::toNativeSeparators(chosenFile) }, false);
+        return;
+    }
     endScan();
     const quint64 generation = m_scanGeneration;
     f.ListA->clear();
-    const QString chosenName = QFileInfo(chosen).fileName();
-    if (single) {
-        showNoCandidates();
-        st.PendingEntry = MakeEntry(reg.number, chosenName);
-        m_candidates.ListA_DblClick();
-        return;
+    scanFolder(FolderOfChosenFile(chosenFile), *number, QFileInfo(chosenFile).fileName(), generation);
+}
+
+void Folders::addFiles(const QStringList &paths)
+{
+    Form1 &f = m_form;
+    f.HideUsedFoldersIfShown();
+    QStringList entries;
+    QStringList leftOut;
+    for (const QString &path : paths) {
+        const std::optional<int> number = registerFolderOf(path);
+        if (number)
+            entries.append(MakeEntry(*number, QFileInfo(path).fileName()));
+        else
+            leftOut.append(QDir::toNativeSeparators(path));
     }
-    scanFolder(folder, reg.number, chosenName, generation);
+    refuseFolders(leftOut, paths.size() > 1);
+    if (entries.isEmpty())
+        return;
+    endScan();
+    f.ListA->clear();
+    showNoCandidates();
+    m_candidates.addEntries(entries);
+    f.state.Controls.next = f.state.CurrentIndex < f.ListB->count() - 1;
+    f.drawTransport();
 }
 
 void Folders::scanFolder(const QString &folder, int number, const QString &chosenName, quint64 generation)
@@ -114,7 +158,8 @@ void Folders::scanFolder(const QString &folder, int number, const QString &chose
     fillCandidates(std::move(result.names), number);
     f.labelTuttiA->setText(SpacedNumber(f.state.CandidateCount) + QStringLiteral("  Candidate Files"));
     f.GroupInputsOn();
-    f.ComClose->setEnabled(true);
+    f.state.Controls.clear = true;
+    f.drawTransport();
 }
 
 bool Folders::scanStillWanted(const QString &folder, int number, quint64 generation) const
@@ -150,11 +195,13 @@ void Folders::showNoCandidates()
 
 void Folders::mLoad_Click()
 {
-    PlayerState &st = m_form.state;
-    st.SingleFileMode = true;
-    ComOpen_Click();
-    m_form.ComNext->setEnabled(st.CurrentIndex < m_form.ListB->count() - 1);
-    st.SingleFileMode = false;
+    Form1 &f = m_form;
+    f.HideUsedFoldersIfShown();
+    const QString chosen
+        = f.dialogs().openFile(&f, QStringLiteral("Choose a file to add to current Playlist"),
+            f.Origine->text(), QString(), OpenDialogFilter(currentFilter()));
+    if (!chosen.isEmpty())
+        addFiles({ chosen });
 }
 
 void Folders::mSoloU_Click()

@@ -4,6 +4,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace tunvaro {
 
@@ -17,13 +20,21 @@ class Folders {
 public:
     Folders(Form1 &form, Candidates &candidates, PlaylistEditing &editing);
 
-    // Lets the user pick a file, registers its folder and makes the folder's
-    // sound files from the picked one on the candidates; in single-file mode
-    // appends the picked file to the playlist instead. The scan lets window
-    // events run; another opening, a clear or closing the window meanwhile
-    // ends it without touching the candidates.
+    // Lets the user pick a file and opens its folder (openFolder).
     void ComOpen_Click();
+    // Lets the user pick a file and adds it to the playlist (addFiles).
     void mLoad_Click();
+
+    // Registers the folder of chosenFile and makes the folder's sound files
+    // from chosenFile on the candidates. The scan lets window events run;
+    // another opening, a clear or closing the window meanwhile ends it
+    // without touching the candidates. A folder past the numbering's limit
+    // is refused with a message and nothing changes.
+    void openFolder(const QString &chosenFile);
+    // Appends the files (full paths) to the playlist in order, registering
+    // their folders; the candidates are cleared. Files whose folder would be
+    // past the numbering's limit are left out, all named in one message.
+    void addFiles(const QStringList &paths);
     // Toggles the check mark of "Filter Folder Files".
     void mSoloU_Click();
     void mClearThis_Click();
@@ -35,6 +46,12 @@ public:
 
 private:
     ScanFilter currentFilter() const;
+    // Registers the folder of file and makes it the opened one; its number,
+    // or nothing when the folder limit refuses it.
+    std::optional<int> registerFolderOf(const QString &file);
+    // The one message for the files whose folders were refused; nameThem
+    // lists them (a command of several files).
+    void refuseFolders(const QStringList &leftOut, bool nameThem);
     // Scans folder (registered under number) into the candidates unless the
     // scan is ended early; generation is the one this opening started.
     void scanFolder(const QString &folder, int number, const QString &chosenName, quint64 generation);

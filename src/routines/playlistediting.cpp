@@ -11,9 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 
 namespace tunvaro {
 
@@ -89,7 +87,8 @@ void PlaylistEditing::RefreshPlaylistTotals()
         }
         m_form.DuPlist->setText(TotalTimeCaption(total.seconds(), total.noDuration()));
     }
-    m_form.ComPlayPause->setEnabled(count > 0);
+    st.Controls.playPause = count > 0;
+    m_form.drawTransport();
     m_form.comUp->setEnabled(false);
     m_form.comDw->setEnabled(false);
     setForeColor(m_form.Label3, count > 0 ? bgr(colours::Red) : buttonShadowColor());
@@ -175,19 +174,19 @@ void PlaylistEditing::Form_KeyDown(int KeyCode, int Shift)
 void PlaylistEditing::ComClose_Click()
 {
     PlayerState &st = m_form.state;
-    m_form.TimeMusic->stop();
+    TransportControls &c = st.Controls;
+    c.clock = false;
+    m_form.drawTransport();
     st.ElapsedSeconds = 0;
     // Nothing may be open: the answers do not matter.
     m_form.device().sendString(QStringLiteral("stop MP3Play"));
     m_form.device().sendString(QStringLiteral("close MP3Play"));
-    m_form.PlayButtonShowsPlay();
-    for (QPushButton *b : { m_form.ComPlayPause, m_form.ComFastB, m_form.ComFastF, m_form.ComPrev,
-             m_form.ComNext, m_form.ComStop })
-        b->setEnabled(false);
-    m_form.ComClose->setEnabled(true);
+    c.showsPause = false;
+    c.playPause = c.rewind = c.forward = c.previous = c.next = c.stop = false;
+    c.clear = true;
 
     m_form.ListB->clear();
-    m_form.ProgSong->setValue(0);
+    c.progress = 0;
     st.CurrentIndex = 0;
     m_form.comUp->setEnabled(false);
     m_form.comDw->setEnabled(false);
@@ -201,9 +200,9 @@ void PlaylistEditing::ComClose_Click()
     m_form.TxtFile->setText(QStringLiteral("No file"));
     m_form.TxtFile->setToolTip(QString());
     m_form.TxtFile->adjustSize();
-    m_form.TempOra->setText(QStringLiteral("0"));
-    m_form.TempOra->adjustSize();
-    m_form.Durata->setText(QStringLiteral("0'00\""));
+    c.elapsedCaption = QStringLiteral("0");
+    c.durationCaption = QStringLiteral("0'00\"");
+    m_form.drawTransport();
 }
 
 void PlaylistEditing::mClearPlay_Click()

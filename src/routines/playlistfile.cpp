@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
 
@@ -26,7 +25,6 @@ namespace tunvaro {
 namespace {
 
 const QString PlaylistFilter = QStringLiteral("Playlist Files (*.plt)|*.plt|All Files (*.*)|*.*");
-const QString MissingFileCaption = QString(36, QLatin1Char(' ')) + QStringLiteral("Missing file !!!");
 
 // While a file is read, window events run before the first line and then
 // every so often, so the window stays alive without slowing the reading.
@@ -77,12 +75,18 @@ void PlaylistFile::mSavePlist_Click()
     const QString chosen
         = m_form.dialogs().saveFile(&m_form, QStringLiteral("Chose the folder to save this playlist"),
             st.PlaylistDir, st.PlaylistPath, PlaylistFilter);
-    if (chosen.isEmpty())
-        return;
-    if (!writePlaylist(chosen))
-        return;
-    st.PlaylistDir = QFileInfo(chosen).absolutePath();
-    st.PlaylistPath = chosen;
+    if (!chosen.isEmpty())
+        savePlaylistAs(chosen);
+}
+
+bool PlaylistFile::savePlaylistAs(const QString &path)
+{
+    PlayerState &st = m_form.state;
+    if (!writePlaylist(path))
+        return false;
+    st.PlaylistDir = QFileInfo(path).absolutePath();
+    st.PlaylistPath = path;
+    return true;
 }
 
 void PlaylistFile::mOpenPlist_Click()
@@ -91,15 +95,24 @@ void PlaylistFile::mOpenPlist_Click()
         return;
     Form1 &f = m_form;
     PlayerState &st = f.state;
-    Form3 &options = f.options();
 
     f.PleaseWait->hide();
     if (st.PlaylistDir.isEmpty())
         st.PlaylistDir = QDir::currentPath();
     const QString chosen = f.dialogs().openFile(&f, QStringLiteral("Chose the folder for a wanted playlist"),
         st.PlaylistDir, st.PlaylistPath, PlaylistFilter);
-    if (chosen.isEmpty())
+    if (!chosen.isEmpty())
+        openPlaylist(chosen);
+}
+
+void PlaylistFile::openPlaylist(const QString &chosen)
+{
+    if (m_reading)
         return;
+    Form1 &f = m_form;
+    PlayerState &st = f.state;
+    Form3 &options = f.options();
+    f.PleaseWait->hide();
 
     // The whole file is read before anything changes, so a file that cannot
     // be read, or a window closed meanwhile, leaves the playlist as it was.
@@ -235,10 +248,6 @@ void PlaylistFile::restartAt(const QString &entry)
 {
     Form1 &f = m_form;
     PlayerState &st = f.state;
-
-    // Whatever played before is stopped even when the header names no file:
-    // an entry is prepared below, and it is never prepared over an open one.
-    m_transport.comStop_Click();
     st.CurrentFile = entry;
 
     // The first entry with the header's text; the first entry of all when
@@ -254,24 +263,7 @@ void PlaylistFile::restartAt(const QString &entry)
     }
     if (index > std::numeric_limits<qint16>::max())
         index = 0;
-    st.CurrentIndex = static_cast<qint16>(index);
-    f.selectPlaylistEntry(st.CurrentIndex);
-    f.ProgSong->setValue(0);
-    st.PauseState = 0;
-
-    m_transport.PlayCurrent();
-
-    f.ComPrev->setEnabled(false);
-    f.ComNext->setEnabled(false);
-    f.ComPlayPause->setEnabled(true);
-    f.ComClose->setEnabled(true);
-    f.PlayButtonShowsPlay();
-    f.device().sendString(QStringLiteral("close all"));
-    f.NextPrevious();
-    if (f.TxtFile->text() == MissingFileCaption) {
-        f.ComPlayPause->setEnabled(false);
-        f.NextPrevious();
-    }
+    m_transport.Restart(static_cast<int>(index));
     if (f.ListA->count() == 0)
         f.GroupInputsOff();
 }

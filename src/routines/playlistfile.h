@@ -20,13 +20,22 @@ public:
 
     // Save: writes to PlaylistPath, or runs Save As when there is none yet.
     void mSavePlistok_Click();
-    // Save As: asks for a file name, then writes there; PlaylistPath and
-    // PlaylistDir follow the chosen file once it is written.
+    // Save As: asks for a file name, then saves there (savePlaylistAs).
     void mSavePlist_Click();
-    // Open: asks for a file and reads it. Window events run while it reads;
-    // a second Open meanwhile is ignored, and a Save meanwhile still writes
-    // the playlist as it was to the file it came from.
+    // Open: asks for a file and opens it (openPlaylist).
     void mOpenPlist_Click();
+
+    // Writes the playlist to path; PlaylistPath and PlaylistDir follow it
+    // once it is written. False (after the message) when it could not be.
+    bool savePlaylistAs(const QString &path);
+    // Reads the playlist file at path, then replaces or extends the playlist
+    // with it and, as the Options say, prepares the song last played.
+    // Window events run while it reads; a second open meanwhile is ignored,
+    // and a Save meanwhile still writes the playlist as it was to the file
+    // it came from.
+    void openPlaylist(const QString &path);
+    // An open is reading its file.
+    bool reading() const { return m_reading; }
 
     // The window is closing: an Open still reading its file ends without
     // changing anything.

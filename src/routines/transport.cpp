@@ -52,31 +52,18 @@ Transport::Step::~Step()
     --m_transport.m_transitions;
 }
 
-bool Transport::deferred(QWidget *control, std::function<void()> action)
+bool Transport::deferred(std::function<bool()> allowed, std::function<void()> action)
 {
-    return m_form.deferWhileBusy(std::move(action), control);
+    return m_form.deferWhileBusy(std::move(action), std::move(allowed));
 }
 
 // --- The table's rows written to the window --------------------------------
 
 TransportView Transport::readView() const
 {
-    const Form1 &f = m_form;
-    const PlayerState &st = f.state;
+    const PlayerState &st = m_form.state;
     TransportView v;
-    v.playPause = f.ComPlayPause->isEnabled();
-    v.showsPause = f.ComPlayPause->toolTip() != QStringLiteral("Play");
-    v.stop = f.ComStop->isEnabled();
-    v.rewind = f.ComFastB->isEnabled();
-    v.forward = f.ComFastF->isEnabled();
-    v.previous = f.ComPrev->isEnabled();
-    v.next = f.ComNext->isEnabled();
-    v.clear = f.ComClose->isEnabled();
-    v.volume = f.RegVolume->isEnabled();
-    v.clock = f.TimeMusic->isActive();
-    v.progress = f.ProgSong->value();
-    v.elapsedCaption = f.TempOra->text();
-    v.durationCaption = f.Durata->text();
+    static_cast<TransportControls &>(v) = st.Controls;
     v.playMode = st.PlayMode;
     v.pauseState = st.PauseState;
     v.goingBack = st.GoingBack;
@@ -87,44 +74,16 @@ TransportView Transport::readView() const
 
 void Transport::writeView(const TransportView &v)
 {
-    Form1 &f = m_form;
-    PlayerState &st = f.state;
-    const TransportView was = readView();
-    if (v.showsPause != was.showsPause || f.ComPlayPause->toolTip().isEmpty()) {
-        if (v.showsPause)
-            f.PlayButtonShowsPause();
-        else
-            f.PlayButtonShowsPlay();
-    }
-    f.ComPlayPause->setEnabled(v.playPause);
-    f.ComStop->setEnabled(v.stop);
-    f.ComFastB->setEnabled(v.rewind);
-    f.ComFastF->setEnabled(v.forward);
-    f.ComPrev->setEnabled(v.previous);
-    f.ComNext->setEnabled(v.next);
-    f.ComClose->setEnabled(v.clear);
-    f.RegVolume->setEnabled(v.volume);
-    if (v.clock != was.clock) {
-        if (v.clock) {
-            f.TimeMusic->start();
-        } else {
-            f.TimeMusic->stop();
-            ++m_generation;
-        }
-    }
-    if (v.progress != was.progress)
-        f.ProgSong->setValue(v.progress);
-    if (v.elapsedCaption != was.elapsedCaption) {
-        f.TempOra->setText(v.elapsedCaption);
-        f.TempOra->adjustSize();
-    }
-    if (v.durationCaption != was.durationCaption)
-        f.Durata->setText(v.durationCaption);
+    PlayerState &st = m_form.state;
+    if (st.Controls.clock && !v.clock)
+        ++m_generation;
+    st.Controls = v;
     st.PlayMode = v.playMode;
     st.PauseState = v.pauseState;
     st.GoingBack = v.goingBack;
     st.FastWasOn = v.fastWasOn;
     st.ElapsedSeconds = v.elapsedSeconds;
+    m_form.drawTransport();
 }
 
 void Transport::enter(Transition t)
@@ -136,7 +95,7 @@ void Transport::enter(Transition t)
 
 void Transport::PlayCurrent()
 {
-    if (deferred(nullptr, [this] { PlayCurrent(); }))
+    if (deferred({}, [this] { PlayCurrent(); }))
         return;
     playCurrent();
 }
@@ -159,7 +118,8 @@ void Transport::playCurrent()
         QStringList folders;
         for (int k = 0; k < m_form.ListOrigini->count(); ++k)
             folders.append(m_form.ListOrigini->item(k)->text());
-        m_form.Origine->setText(FolderPath(folders, static_cast<int>(NumberOf(st.FolderTag))));
+        const QString folder = FolderPath(folders, static_cast<int>(NumberOf(st.FolderTag)));
+        m_form.Origine->setText(folder);
         m_form.ShowCurrentFileCaption();
         enter(Transition::Showing);
 
@@ -170,10 +130,8 @@ void Transport::playCurrent()
         if (st.CurrentIndex >= list->count() || list->item(st.CurrentIndex)->text() != entry)
             return;
 
-        st.CurrentPath = m_form.Origine->text() + st.CurrentFile;
-        st.ShowDetails = true;
-        m_details.FaiDurata(m_form.Origine->text(), st.CurrentFile);
-        st.ShowDetails = false;
+        st.CurrentPath = folder + st.CurrentFile;
+        m_details.showDetails(m_details.FaiDurata(folder, st.CurrentFile));
 
         if (!st.PlayMode) {
             enter(st.FileMissing ? Transition::Missing : Transition::Prepared);
@@ -196,13 +154,27 @@ void Transport::playCurrent()
     }
 }
 
+void Transport::Restart(int index)
+{
+    PlayerState &st = m_form.state;
+    // Whatever played before is stopped even when the entry is missing: an
+    // entry is prepared below, and it is never prepared over an open one.
+    comStop_Click();
+    st.CurrentIndex = static_cast<qint16>(index);
+    m_form.selectPlaylistEntry(st.CurrentIndex);
+    st.PauseState = 0;
+    PlayCurrent();
+    enter(Transition::Restarted);
+    send(CloseAll);
+}
+
 // --- The buttons ------------------------------------------------------------
 
 void Transport::ComPlayPause_Click()
 {
-    if (deferred(m_form.ComPlayPause, [this] { ComPlayPause_Click(); }))
+    if (deferred([this] { return m_form.state.Controls.playPause; }, [this] { ComPlayPause_Click(); }))
         return;
-    if (m_form.ComPlayPause->toolTip() != QStringLiteral("Play")) {
+    if (m_form.state.Controls.showsPause) {
         pause();
     } else if (m_form.state.PauseState == 2) {
         resume();
@@ -233,7 +205,7 @@ void Transport::resume()
 
 void Transport::comStop_Click()
 {
-    if (deferred(m_form.ComStop, [this] { comStop_Click(); }))
+    if (deferred([this] { return m_form.state.Controls.stop; }, [this] { comStop_Click(); }))
         return;
     // The current entry, its caption, details, elapsed time and duration
     // stay as they were.
@@ -244,21 +216,21 @@ void Transport::comStop_Click()
 
 void Transport::comPrev_Click()
 {
-    if (deferred(m_form.ComPrev, [this] { comPrev_Click(); }))
+    if (deferred([this] { return m_form.state.Controls.previous; }, [this] { comPrev_Click(); }))
         return;
     moveTo(PreviousTarget(m_form.state.CurrentIndex, m_form.ListB->count()), Transition::Previous);
 }
 
 void Transport::ComNext_Click()
 {
-    if (deferred(m_form.ComNext, [this] { ComNext_Click(); }))
+    if (deferred([this] { return m_form.state.Controls.next; }, [this] { ComNext_Click(); }))
         return;
     moveTo(NextTarget(m_form.state.CurrentIndex, m_form.ListB->count()), Transition::Next);
 }
 
 void Transport::ListB_DblClick()
 {
-    if (deferred(m_form.ListB, [this] { ListB_DblClick(); }))
+    if (deferred({}, [this] { ListB_DblClick(); }))
         return;
     moveTo(JumpTarget(selectedEntry(m_form.ListB), m_form.ListB->count()), Transition::Jumped);
 }
@@ -278,14 +250,14 @@ void Transport::moveTo(int target, Transition how)
 
 void Transport::ComFastB_Click()
 {
-    if (deferred(m_form.ComFastB, [this] { ComFastB_Click(); }))
+    if (deferred([this] { return m_form.state.Controls.rewind; }, [this] { ComFastB_Click(); }))
         return;
     m_device.SeekTo(-20);
 }
 
 void Transport::ComFastF_Click()
 {
-    if (deferred(m_form.ComFastF, [this] { ComFastF_Click(); }))
+    if (deferred([this] { return m_form.state.Controls.forward; }, [this] { ComFastF_Click(); }))
         return;
     m_device.SeekTo(20);
 }
@@ -294,18 +266,18 @@ void Transport::ComFastF_Click()
 
 void Transport::RegVolume_MouseUp()
 {
-    if (deferred(m_form.RegVolume, [this] { RegVolume_MouseUp(); }))
+    if (deferred([this] { return m_form.state.Controls.volume; }, [this] { RegVolume_MouseUp(); }))
         return;
     applyVolume();
     // A disabled button takes no focus; the caption follows all the same.
-    if (m_form.ComPlayPause->isEnabled())
+    if (m_form.state.Controls.playPause)
         m_form.ComPlayPause->setFocus();
     m_form.lblVol->setText(VolumeCaption(VolumeLevel(m_form.RegVolume->value())));
 }
 
 void Transport::RegVolume_Changed()
 {
-    if (deferred(m_form.RegVolume, [this] { RegVolume_Changed(); }))
+    if (deferred([this] { return m_form.state.Controls.volume; }, [this] { RegVolume_Changed(); }))
         return;
     applyVolume();
     m_form.lblVol->setText(VolumeCaption(VolumeLevel(m_form.RegVolume->value())));
@@ -330,8 +302,8 @@ void Transport::TimeMusic_Timer()
     // Other work that lets events run: the tick waits for its end, and
     // counts then unless its file was left meanwhile.
     const quint64 generation = m_generation;
-    if (deferred(nullptr, [this, generation] {
-            if (generation == m_generation && m_form.TimeMusic->isActive())
+    if (deferred({}, [this, generation] {
+            if (generation == m_generation && m_form.state.Controls.clock)
                 TimeMusic_Timer();
         }))
         return;
@@ -340,7 +312,9 @@ void Transport::TimeMusic_Timer()
     QListWidget *list = m_form.ListB;
 
     if (st.FileMissing) {
-        m_form.TimeMusic->stop();
+        st.Controls.clock = false;
+        ++m_generation;
+        m_form.drawTransport();
         return;
     }
     m_form.ShowPlaylistCount();
@@ -348,12 +322,9 @@ void Transport::TimeMusic_Timer()
     st.ElapsedSeconds = r.elapsedSeconds;
     st.ElapsedWhole = r.elapsedWhole;
     st.ListedSeconds = r.listedSeconds;
-    if (m_form.TempOra->text() != r.caption) {
-        m_form.TempOra->setText(r.caption);
-        m_form.TempOra->adjustSize();
-    }
-    m_form.ProgSong->setRange(0, r.barMaximum);
-    m_form.ProgSong->setValue(r.elapsedWhole);
+    st.Controls.elapsedCaption = r.caption;
+    st.Controls.progressMaximum = r.barMaximum;
+    st.Controls.progress = r.elapsedWhole;
     m_form.ApplyTransportNeighbours();
 
     // The device has no other way of telling that a file has ended.

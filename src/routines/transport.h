@@ -5,8 +5,6 @@
 
 #include <functional>
 
-class QWidget;
-
 namespace tunvaro {
 
 class DeviceRoutines;
@@ -35,8 +33,13 @@ public:
     // with an index outside the playlist nothing happens.
     void PlayCurrent();
 
+    // An opened playlist plays on from entry index (which must name an
+    // entry): whatever played is stopped and the entry is prepared, with
+    // Play/Pause showing Play and Clear on.
+    void Restart(int index);
+
     void ComPlayPause_Click();
-    // Also called by the playlist file's restart.
+    // Also what a media client's Stop does, while playing and while paused.
     void comStop_Click();
     // Previous at the first entry, Next at the last and a double-click with
     // nothing selected change nothing at all.
@@ -67,8 +70,9 @@ private:
         Form1::Busy m_busy;
     };
 
-    // Runs action now, or later when the window is busy (see above).
-    bool deferred(QWidget *control, std::function<void()> action);
+    // Runs action now, or later when the window is busy (see above), unless
+    // allowed (when given) answers false by then.
+    bool deferred(std::function<bool()> allowed, std::function<void()> action);
     void playCurrent();
     void pause();
     void resume();

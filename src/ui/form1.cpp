@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -107,18 +108,6 @@ void Form1::GroupInputsOff()
         setForeColor(l, buttonShadowColor());
 }
 
-void Form1::PlayButtonShowsPlay()
-{
-    ComPlayPause->setToolTip(QStringLiteral("Play"));
-    ComPlayPause->setIcon(QIcon(PicPlay->pixmap()));
-}
-
-void Form1::PlayButtonShowsPause()
-{
-    ComPlayPause->setToolTip(QStringLiteral("Pause"));
-    ComPlayPause->setIcon(QIcon(PicPause->pixmap()));
-}
-
 void Form1::ShowPlaylistCount()
 {
     inPList->setText(SpacedNumber(ListB->count()) + QStringLiteral("  Files"));
@@ -138,18 +127,74 @@ void Form1::HideUsedFoldersIfShown()
         Form_KeyDown(KeyF, MaskCtrl);
 }
 
+void Form1::PlayButtonShowsPlay()
+{
+    state.Controls.showsPause = false;
+    drawTransport();
+}
+
+void Form1::PlayButtonShowsPause()
+{
+    state.Controls.showsPause = true;
+    drawTransport();
+}
+
 void Form1::ApplyTransportNeighbours()
 {
-    ComPrev->setEnabled(state.CurrentIndex > 0);
-    ComNext->setEnabled(state.CurrentIndex < ListB->count() - 1);
+    state.Controls.previous = state.CurrentIndex > 0;
+    state.Controls.next = state.CurrentIndex < ListB->count() - 1;
+    drawTransport();
 }
 
 void Form1::NextPrevious()
 {
-    ComStop->setEnabled(false);
-    ComFastB->setEnabled(false);
-    ComFastF->setEnabled(false);
+    state.Controls.stop = false;
+    state.Controls.rewind = false;
+    state.Controls.forward = false;
     ApplyTransportNeighbours();
+}
+
+void Form1::drawTransport()
+{
+    const TransportControls &c = state.Controls;
+    const PlaybackStatus status = PlaybackStatusOf(c, state.PauseState);
+    if (m_drawn == c && m_drawnStatus == status)
+        return;
+    const bool first = !m_drawn;
+    const TransportControls was = m_drawn.value_or(TransportControls {});
+    if (first || c.showsPause != was.showsPause) {
+        ComPlayPause->setToolTip(c.showsPause ? QStringLiteral("Pause") : QStringLiteral("Play"));
+        ComPlayPause->setIcon(QIcon((c.showsPause ? PicPause : PicPlay)->pixmap()));
+    }
+    ComPlayPause->setEnabled(c.playPause);
+    ComStop->setEnabled(c.stop);
+    ComFastB->setEnabled(c.rewind);
+    ComFastF->setEnabled(c.forward);
+    ComPrev->setEnabled(c.previous);
+    ComNext->setEnabled(c.next);
+    ComClose->setEnabled(c.clear);
+    RegVolume->setEnabled(c.volume);
+    if (first || c.clock != was.clock) {
+        if (c.clock) {
+            TimeMusic->start();
+        } else {
+            TimeMusic->stop();
+            ++m_clockStops;
+        }
+    }
+    if (first || c.progressMaximum != was.progressMaximum)
+        ProgSong->setRange(0, c.progressMaximum);
+    if (first || c.progress != was.progress || c.progressMaximum != was.progressMaximum)
+        ProgSong->setValue(c.progress);
+    if (first || c.elapsedCaption != was.elapsedCaption) {
+        TempOra->setText(c.elapsedCaption);
+        TempOra->adjustSize();
+    }
+    if (first || c.durationCaption != was.durationCaption)
+        Durata->setText(c.durationCaption);
+    m_drawn = c;
+    m_drawnStatus = status;
+    emit transportChanged(c, status);
 }
 
 void Form1::selectPlaylistEntry(int index)
@@ -200,11 +245,11 @@ Form1::Busy::~Busy()
     }
 }
 
-bool Form1::deferWhileBusy(std::function<void()> action, QWidget *control)
+bool Form1::deferWhileBusy(std::function<void()> action, std::function<bool()> allowed)
 {
     if (!isBusy())
         return false;
-    m_deferred.append(Deferred { std::move(action), control, control != nullptr });
+    m_deferred.append(Deferred { std::move(action), std::move(allowed) });
     return true;
 }
 
@@ -221,7 +266,7 @@ void Form1::runDeferred()
     // run here too, once it has ended.
     while (!isBusy() && !m_deferred.isEmpty()) {
         const Deferred next = m_deferred.takeFirst();
-        if (next.needsControl && (!next.control || !next.control->isEnabled()))
+        if (next.allowed && !next.allowed())
             continue;
         next.action();
     }
@@ -238,23 +283,20 @@ void Form1::letPendingEventsRun()
 
 void Form1::Form_Load()
 {
-    TimeMusic->stop();
     state.ElapsedSeconds = 0;
     ComOpen->setEnabled(true);
     GroupInputsOff();
     DaQui->setText(QStringLiteral("1"));
     Quanti->setText(QStringLiteral("10"));
     Tempo->setText(QStringLiteral("0"));
-    PlayButtonShowsPlay();
-    for (QPushButton *b : { ComPlayPause, ComStop, ComFastB, ComFastF, ComPrev, ComNext, ComClose })
-        b->setEnabled(false);
+    // Every transport control off, the clock stopped, Play/Pause showing Play.
+    state.Controls = TransportControls {};
+    drawTransport();
     ComExit->setEnabled(true);
     TxtFile->setText(QStringLiteral("No file"));
     TxtFile->adjustSize();
     // A QSlider shows no value tip while dragged, so nothing needs switching off.
     state.VolumeText = SpacedNumber(1000);
-    RegVolume->setEnabled(false);
-    state.ShowDetails = false;
     comUp->setEnabled(false);
     comDw->setEnabled(false);
     setForeColor(Label3, buttonShadowColor());
@@ -262,7 +304,6 @@ void Form1::Form_Load()
     inPList->setText(QStringLiteral("0 Files"));
     state.FolderCount = 0;
     Origine->setText(QDir::currentPath());
-    state.SingleFileMode = false;
 }
 
 void Form1::Form_Unload()

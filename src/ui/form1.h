@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -144,14 +145,26 @@ public:
     // Recurring control changes.
     void GroupInputsOn();
     void GroupInputsOff();
-    void PlayButtonShowsPlay();
-    void PlayButtonShowsPause();
     void ShowPlaylistCount();
     void ShowCurrentFileCaption();
     void HideUsedFoldersIfShown();
+
+    // The transport's controls are a picture of state.Controls: this is the
+    // one place that writes Play/Pause (enabled and face), Stop, Rewind,
+    // Forward, Previous, Next, Clear, the volume slider's enabled state, the
+    // clock, ProgSong, TempOra and Durata. Writes what changed since the last
+    // drawing and then announces it with transportChanged.
+    void drawTransport();
+    // Shorthands that change state.Controls and draw it.
+    void PlayButtonShowsPlay();
+    void PlayButtonShowsPause();
+    // Previous on when an entry is above the current one, Next when one is below.
     void ApplyTransportNeighbours();
     // Stop, rewind and forward off; previous and next by position.
     void NextPrevious();
+    // Counts the times the clock was stopped, so that a tick held back
+    // meanwhile can tell that it belongs to a file that is gone.
+    quint64 clockStops() const { return m_clockStops; }
     // Makes entry index of ListB the selected one, as a click on it would
     // (index -1 or past the end clears the selection), and announces it
     // through ListBSelected even when that entry was already selected.
@@ -182,9 +195,10 @@ public:
     bool isBusy() const { return m_busy > 0; }
     // While busy: queues action and returns true; it runs, in order with the
     // others, from the event loop once the outermost busy work has ended,
-    // unless control is disabled by then (a disabled button takes no click).
-    // When not busy: returns false and does nothing.
-    bool deferWhileBusy(std::function<void()> action, QWidget *control = nullptr);
+    // unless allowed (when given) answers false by then: a button that was
+    // turned off meanwhile takes no click. When not busy: returns false and
+    // does nothing.
+    bool deferWhileBusy(std::function<void()> action, std::function<bool()> allowed = {});
     // Lets pending events run, except the user's input, which waits until
     // the busy work is done. Call only while holding Busy.
     void letPendingEventsRun();
@@ -222,6 +236,9 @@ signals:
     void keyDown(int KeyCode, int Shift);
     // ListB's selected entry was set, by the user or by selectPlaylistEntry.
     void ListBSelected();
+    // The transport's controls were drawn anew: what they show now, and
+    // whether the player plays.
+    void transportChanged(const tunvaro::TransportControls &controls, tunvaro::PlaybackStatus status);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -236,11 +253,14 @@ private:
     OptionsHost m_options;
     AboutHost m_about;
     bool m_unloaded = false;
+    // What drawTransport last wrote; nothing before the first drawing.
+    std::optional<TransportControls> m_drawn;
+    std::optional<PlaybackStatus> m_drawnStatus;
+    quint64 m_clockStops = 0;
     // Busy work in progress (nested) and what was handed over meanwhile.
     struct Deferred {
         std::function<void()> action;
-        QPointer<QWidget> control;
-        bool needsControl = false;
+        std::function<bool()> allowed;
     };
     void runDeferred();
     int m_busy = 0;

@@ -173,6 +173,12 @@ private slots:
             << Transition::Finished << 2 << 3
             << "pp pause stop rew fwd prev vol clock mode bar=42 el=42.5 T:t D:d"
             << "prev clear bar=0 el=42.5 T:0 D:0'00\"";
+        QTest::newRow("restarted on a prepared entry: Clear on, the neighbours by position")
+            << Transition::Restarted << 0 << 3 << "pp pause stop rew fwd prev T:t D:d"
+            << "pp next clear bar=0 el=0 T:t D:d";
+        QTest::newRow("restarted on a missing entry: Play/Pause stays off")
+            << Transition::Restarted << 2 << 3 << "stop rew fwd next T:t D:d"
+            << "prev clear bar=0 el=0 T:t D:d";
     }
     void rows()
     {
@@ -186,7 +192,7 @@ private slots:
 
     void everyTransitionHasARow()
     {
-        for (int t = int(Transition::Showing); t <= int(Transition::Finished); ++t)
+        for (int t = int(Transition::Showing); t <= int(Transition::Restarted); ++t)
             QVERIFY(!TransitionName(Transition(t)).isEmpty());
         QCOMPARE(TransitionName(Transition::Finished), QStringLiteral("Finished"));
     }

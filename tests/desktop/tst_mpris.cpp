@@ -163,14 +163,25 @@ private slots:
         playerctl({ QStringLiteral("pause") });
         QCOMPARE(rig->newCommands(), QStringList { QStringLiteral("pause MP3Play") });
         QCOMPARE(playerctl({ QStringLiteral("status") }), QStringLiteral("Paused"));
-        // Stop is disabled while paused, in the window and here.
-        QVERIFY(!f.ComStop->isEnabled());
-        playerctl({ QStringLiteral("stop") });
-        QCOMPARE(rig->newCommands(), QStringList());
-        QCOMPARE(playerctl({ QStringLiteral("status") }), QStringLiteral("Paused"));
-
         playerctl({ QStringLiteral("play") });
         QCOMPARE(rig->newCommands(), QStringList { QStringLiteral("resume MP3Play") });
+        QCOMPARE(playerctl({ QStringLiteral("status") }), QStringLiteral("Playing"));
+
+        // Stop while paused stops: the file is closed and the entry stays
+        // prepared, though the window's own Stop is off while paused.
+        playerctl({ QStringLiteral("pause") });
+        QCOMPARE(rig->newCommands(), QStringList { QStringLiteral("pause MP3Play") });
+        QVERIFY(!f.ComStop->isEnabled());
+        playerctl({ QStringLiteral("stop") });
+        QCOMPARE(rig->newCommands(),
+            (QStringList { QStringLiteral("stop MP3Play"), QStringLiteral("close all") }));
+        QCOMPARE(playerctl({ QStringLiteral("status") }), QStringLiteral("Stopped"));
+        QCOMPARE(f.ComPlayPause->toolTip(), QStringLiteral("Play"));
+        QVERIFY(f.ComPlayPause->isEnabled());
+        QCOMPARE(f.state.PauseState, qint16(0));
+        QCOMPARE(get(PlayerIface, QStringLiteral("CanPlay")).toBool(), true);
+        playerctl({ QStringLiteral("play") });
+        QVERIFY(rig->newCommands().contains(QStringLiteral("play MP3Play")));
         QCOMPARE(playerctl({ QStringLiteral("status") }), QStringLiteral("Playing"));
 
         playerctl({ QStringLiteral("stop") });

@@ -162,13 +162,6 @@ private slots:
             QVERIFY(!rig.desktop().requests().idle());
         }
         QTRY_COMPARE(f.ListB->count(), 1);
-        // The same while an opened playlist is being totalled.
-        f.PleaseWait->show();
-        rig.desktop().open({ rig.files[1] }, QString());
-        QTest::qWait(150);
-        QCOMPARE(f.ListB->count(), 1);
-        f.PleaseWait->hide();
-        QTRY_COMPARE(f.ListB->count(), 2);
     }
 
     // A request that arrives while the user's folder scan lets events run

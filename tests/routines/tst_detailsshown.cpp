@@ -1,6 +1,6 @@
+#include "details/tagfiledetails.h"
 #include "formrig.h"
 #include "routines/detailslookup.h"
-#include "details/tagfiledetails.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,9 +59,7 @@ private slots:
         QFETCH(QString, year);
         FormRig rig(nullptr, std::make_unique<TagFileDetails>());
         DetailsLookup lookup(*rig.form);
-        rig.form->state.ShowDetails = true;
-
-        lookup.FaiDurata(m_folder, file);
+        lookup.showDetails(lookup.FaiDurata(m_folder, file));
 
         QVERIFY(!rig.form->state.FileMissing);
         QCOMPARE(rig.form->state.ListedSeconds, seconds);
@@ -74,12 +72,10 @@ private slots:
     {
         FormRig rig(nullptr, std::make_unique<TagFileDetails>());
         DetailsLookup lookup(*rig.form);
-        rig.form->state.ShowDetails = true;
-        lookup.FaiDurata(m_folder, QStringLiteral("gone.mp3"));
+        lookup.showDetails(lookup.FaiDurata(m_folder, QStringLiteral("gone.mp3")));
         QVERIFY(rig.form->state.FileMissing);
         QCOMPARE(rig.form->Durata->text(), QStringLiteral("???"));
 
-        rig.form->state.ShowDetails = false;
         lookup.FaiDurata(m_folder + QStringLiteral("no such folder/"), QStringLiteral("id3v23.mp3"));
         QVERIFY(rig.form->state.FileMissing);
         QCOMPARE(rig.form->state.ListedSeconds, 0);

@@ -61,7 +61,8 @@ private slots:
         QCOMPARE(rig.form->state.PauseState, qint16(0));
         QCOMPARE(rig.form->state.ElapsedSeconds, 0.0);
         QVERIFY(rig.form->TimeMusic->isActive());
-        QVERIFY(!rig.form->ProgSong->isEnabled());
+        // The bar is drawn live while a file plays.
+        QVERIFY(rig.form->ProgSong->isEnabled());
         QVERIFY(rig.form->ComFastB->isEnabled() && rig.form->ComFastF->isEnabled());
     }
 

@@ -42,8 +42,7 @@ private slots:
         FormRig rig;
         rig.details->add(Folder + File, text, QStringLiteral("Dave Brubeck"), QStringLiteral("1959"));
         DetailsLookup lookup(*rig.form);
-        rig.form->state.ShowDetails = true;
-        lookup.FaiDurata(Folder, File);
+        lookup.showDetails(lookup.FaiDurata(Folder, File));
         QCOMPARE(rig.form->state.ListedSeconds, seconds);
         QVERIFY(!rig.form->state.FileMissing);
         QCOMPARE(rig.form->Durata->text(), durata);
@@ -56,10 +55,9 @@ private slots:
         FormRig rig;
         rig.details->add(Folder + File, QString(), QStringLiteral("Somebody"), QStringLiteral("2001"));
         DetailsLookup lookup(*rig.form);
-        rig.form->state.ShowDetails = true;
         rig.form->state.ListedSeconds = 99;
         rig.form->state.FileMissing = true;
-        lookup.FaiDurata(Folder, File);
+        lookup.showDetails(lookup.FaiDurata(Folder, File));
         QCOMPARE(rig.form->state.ListedSeconds, 0);
         QVERIFY(!rig.form->state.FileMissing);
         QCOMPARE(rig.form->Durata->text(), QStringLiteral("0'00\""));
@@ -82,8 +80,7 @@ private slots:
         const QString artist(nameLength, QLatin1Char('a'));
         rig.details->add(Folder + File, QStringLiteral("0.03.25"), artist);
         DetailsLookup lookup(*rig.form);
-        rig.form->state.ShowDetails = true;
-        lookup.FaiDurata(Folder, File);
+        lookup.showDetails(lookup.FaiDurata(Folder, File));
         const QString caption = rig.form->txtArtist->text();
         QCOMPARE(caption.size(), captionLength);
         QCOMPARE(caption.endsWith(QStringLiteral("...")), captionLength > 40);
@@ -116,12 +113,15 @@ private slots:
             f.ListB->addItem(QStringLiteral("01-%1.mp3").arg(i));
         f.state.CurrentIndex = 1;
         f.state.ListedSeconds = 200;
-        f.state.ShowDetails = showDetails;
-        for (QPushButton *b : { f.ComPlayPause, f.ComStop, f.ComFastB, f.ComFastF })
-            b->setEnabled(true);
+        TransportControls &c = f.state.Controls;
+        c.playPause = c.stop = c.rewind = c.forward = true;
+        f.drawTransport();
         DetailsLookup lookup(f);
 
-        lookup.FaiDurata(Folder, QStringLiteral("gone.mp3"));
+        const FoundDetails found = lookup.FaiDurata(Folder, QStringLiteral("gone.mp3"));
+        QVERIFY(found.missing);
+        if (showDetails)
+            lookup.showDetails(found);
 
         QVERIFY(f.state.FileMissing);
         QCOMPARE(f.state.ListedSeconds, 0);

@@ -269,7 +269,6 @@ private slots:
         QCOMPARE(f.ListA->count(), 0);
         QCOMPARE(f.labelTuttiA->text(), QStringLiteral("0 Candidate Files"));
         QVERIFY(groupInputsOff(f));
-        QVERIFY(!f.state.SingleFileMode);
         QCOMPARE(f.state.CurrentIndex, 0);
         QVERIFY(!f.ComNext->isEnabled());
 
@@ -281,11 +280,10 @@ private slots:
         QVERIFY(f.ComNext->isEnabled());
         QCOMPARE(f.state.CurrentIndex, 0);
 
-        // Cancelled: nothing is added, and the mode ends all the same.
+        // Cancelled: nothing is added.
         rig.dialogs->answers.append(QString());
         rig.player->folders().mLoad_Click();
         QCOMPARE(f.ListB->count(), 2);
-        QVERIFY(!f.state.SingleFileMode);
     }
 
     void clearCurrentFolder()

@@ -354,7 +354,8 @@ private slots:
         Form1 &f = rig.form();
         rig.details->add(Jazz + QStringLiteral("a.mp3"), QStringLiteral("0.03.25"));
         fillPlaylist(rig, { QStringLiteral("01-a.mp3") });
-        f.ComPlayPause->setEnabled(true);
+        f.state.Controls.playPause = true;
+        f.drawTransport();
         f.selectPlaylistEntry(0);
 
         f.Form_KeyDown(KeyDelete, 0);
@@ -434,14 +435,14 @@ private slots:
         st.PlaylistDir = QStringLiteral("/lists/");
         st.ElapsedSeconds = 12.5;
         f.GroupInputsOn();
-        f.RegVolume->setEnabled(true);
+        TransportControls &c = st.Controls;
+        c.playPause = c.showsPause = c.stop = c.rewind = c.forward = c.previous = c.next = true;
+        c.clear = c.volume = c.clock = true;
+        c.progress = 40;
+        f.drawTransport();
         f.RegVolume->setValue(6);
-        f.TimeMusic->start();
-        f.PlayButtonShowsPause();
-        for (QPushButton *b : { f.ComPlayPause, f.ComStop, f.ComFastB, f.ComFastF, f.ComPrev, f.ComNext,
-                 f.ComClose, f.comUp, f.comDw })
+        for (QPushButton *b : { f.comUp, f.comDw })
             b->setEnabled(true);
-        f.ProgSong->setValue(40);
         f.selectPlaylistEntry(1);
         rig.device->commands.clear();
 

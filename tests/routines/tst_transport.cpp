@@ -360,7 +360,6 @@ private slots:
         QCOMPARE(rig.state().FolderTag, QStringLiteral("01"));
         QCOMPARE(f.Durata->text(), QStringLiteral(" 3' 07\""));
         QCOMPARE(f.txtArtist->text(), QStringLiteral("Artist: Ann"));
-        QVERIFY(!rig.state().ShowDetails);
         QVERIFY(!rig.state().GoingBack);
     }
 

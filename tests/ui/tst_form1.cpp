@@ -67,8 +67,7 @@ private slots:
         QCOMPARE(f.ListA->count() + f.ListB->count() + f.ListOrigini->count(), 0);
         QCOMPARE(f.state.VolumeText, QStringLiteral(" 1000"));
         QCOMPARE(f.state.FolderCount, 0);
-        QVERIFY(!f.state.ShowDetails);
-        QVERIFY(!f.state.SingleFileMode);
+        QVERIFY(f.state.Controls == TransportControls {});
         QCOMPARE(f.mViewFold->text(), QStringLiteral("View used Folders"));
         QVERIFY(f.mSoloU->isCheckable() && f.mSoloU->isChecked());
         QVERIFY(rig.device->commands.isEmpty());
@@ -363,9 +362,9 @@ private slots:
         f.ShowPlaylistCount();
         QCOMPARE(f.inPList->text(), QStringLiteral(" 3  Files"));
 
-        f.ComStop->setEnabled(true);
-        f.ComFastB->setEnabled(true);
-        f.ComFastF->setEnabled(true);
+        f.state.Controls.stop = f.state.Controls.rewind = f.state.Controls.forward = true;
+        f.drawTransport();
+        QVERIFY(f.ComStop->isEnabled() && f.ComFastB->isEnabled() && f.ComFastF->isEnabled());
         f.state.CurrentIndex = 0;
         f.NextPrevious();
         QVERIFY(!f.ComStop->isEnabled() && !f.ComFastB->isEnabled() && !f.ComFastF->isEnabled());
@@ -373,6 +372,55 @@ private slots:
         f.state.CurrentIndex = 2;
         f.ApplyTransportNeighbours();
         QVERIFY(f.ComPrev->isEnabled() && !f.ComNext->isEnabled());
+    }
+
+    // The transport's controls show state.Controls, drawn in one place and
+    // announced once for each change.
+    void transportIsDrawnFromTheState()
+    {
+        FormRig rig;
+        Form1 &f = *rig.form;
+        f.Form_Load();
+        QList<PlaybackStatus> announced;
+        connect(&f, &Form1::transportChanged, this,
+            [&](const TransportControls &, PlaybackStatus status) { announced.append(status); });
+
+        TransportControls &c = f.state.Controls;
+        c.playPause = c.showsPause = c.next = c.clear = c.volume = c.clock = true;
+        c.progressMaximum = 200;
+        c.progress = 30;
+        c.elapsedCaption = QStringLiteral("0'30\"");
+        c.durationCaption = QStringLiteral(" 3' 20\"");
+        f.drawTransport();
+        QCOMPARE(announced, QList<PlaybackStatus> { PlaybackStatus::Playing });
+        QCOMPARE(f.ComPlayPause->toolTip(), QStringLiteral("Pause"));
+        QVERIFY(f.ComPlayPause->isEnabled() && f.ComNext->isEnabled() && f.ComClose->isEnabled());
+        QVERIFY(f.RegVolume->isEnabled());
+        QVERIFY(!f.ComStop->isEnabled() && !f.ComFastB->isEnabled() && !f.ComFastF->isEnabled());
+        QVERIFY(!f.ComPrev->isEnabled());
+        QVERIFY(f.TimeMusic->isActive());
+        QCOMPARE(f.ProgSong->maximum(), 200);
+        QCOMPARE(f.ProgSong->value(), 30);
+        QCOMPARE(f.TempOra->text(), QStringLiteral("0'30\""));
+        QCOMPARE(f.Durata->text(), QStringLiteral(" 3' 20\""));
+
+        // Nothing changed: nothing is announced.
+        f.drawTransport();
+        QCOMPARE(announced.size(), 1);
+
+        // Paused: Play shows, the clock stops, and the status says so.
+        c.showsPause = false;
+        c.clock = false;
+        f.state.PauseState = 2;
+        f.drawTransport();
+        QCOMPARE(announced.constLast(), PlaybackStatus::Paused);
+        QCOMPARE(f.ComPlayPause->toolTip(), QStringLiteral("Play"));
+        QVERIFY(!f.TimeMusic->isActive());
+
+        f.state.PauseState = 0;
+        f.drawTransport();
+        QCOMPARE(announced.constLast(), PlaybackStatus::Stopped);
+        QCOMPARE(announced.size(), 3);
     }
 };
 
