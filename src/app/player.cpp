@@ -1,5 +1,6 @@
 #include "app/player.h"
 
+#include "routines/offthread.h"
 #include "ui/keys.h"
 
 #include <QAction>
@@ -63,7 +64,12 @@ Player::Player(Form1Services services, QObject *parent)
     m_desktop = std::make_unique<DesktopSession>(*m_form, m_transport, m_device, m_folders, m_playlistFile);
 }
 
-Player::~Player() = default;
+Player::~Player()
+{
+    // Work still running off the window's thread may be using the window's
+    // services; it ends before they go.
+    workPool().waitForDone();
+}
 
 void Player::wireEditing()
 {

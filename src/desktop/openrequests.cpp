@@ -60,7 +60,20 @@ void OpenRequests::schedule(int delayMs)
 
 void OpenRequests::runNext()
 {
-    if (m_running || m_queue.isEmpty())
+    // A request is done once the work it started (a folder scan, a playlist
+    // being read) has ended too.
+    if (m_running) {
+        if (windowBusy()) {
+            schedule(BusyRetryMs);
+            return;
+        }
+        m_running = false;
+        if (m_queue.isEmpty()) {
+            emit drained();
+            return;
+        }
+    }
+    if (m_queue.isEmpty())
         return;
     if (windowBusy()) {
         schedule(BusyRetryMs);
@@ -68,11 +81,7 @@ void OpenRequests::runNext()
     }
     m_running = true;
     carryOut(m_queue.dequeue());
-    m_running = false;
-    if (m_queue.isEmpty())
-        emit drained();
-    else
-        schedule(0);
+    schedule(0);
 }
 
 void OpenRequests::carryOut(const Arrival &queued)

@@ -4,13 +4,13 @@
 #include "core/folderregistry.h"
 #include "core/textconv.h"
 #include "routines/candidates.h"
+#include "routines/offthread.h"
 #include "routines/playlistediting.h"
 #include "ui/form1.h"
 #include "ui/form3.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -19,25 +19,6 @@
 #include <QPushButton>
 
 namespace tunvaro {
-
-namespace {
-
-// A candidate orders itself the way a file manager lists names, so the
-// list keeps that order whenever it sorts or inserts: QListWidgetItem's own
-// order compares character codes, putting "Zebra" before "apple".
-class CandidateItem : public QListWidgetItem {
-public:
-    explicit CandidateItem(const QString &entry)
-        : QListWidgetItem(entry)
-    {
-    }
-    bool operator<(const QListWidgetItem &other) const override
-    {
-        return CandidateLess(text(), other.text());
-    }
-};
-
-} // namespace
 
 Folders::Folders(Form1 &form, Candidates &candidates, PlaylistEditing &editing)
     : m_form(form)
@@ -109,10 +90,8 @@ void Folders::openFolder(const QString &chosenFile)
         refuseFolders({ QDir::toNativeSeparators(chosenFile) }, false);
         return;
     }
-    endScan();
-    const quint64 generation = m_scanGeneration;
     f.ListA->clear();
-    scanFolder(FolderOfChosenFile(chosenFile), *number, QFileInfo(chosenFile).fileName(), generation);
+    scanFolder(FolderOfChosenFile(chosenFile), *number, QFileInfo(chosenFile).fileName());
 }
 
 void Folders::addFiles(const QStringList &paths)
@@ -139,52 +118,52 @@ void Folders::addFiles(const QStringList &paths)
     f.drawTransport();
 }
 
-void Folders::scanFolder(const QString &folder, int number, const QString &chosenName, quint64 generation)
+void Folders::scanFolder(const QString &folder, int number, const QString &chosenName)
 {
     Form1 &f = m_form;
     f.state.CandidateCount = 0;
-    // A scan started while another runs ends that one; whichever returns
-    // last leaves the flag as it found it.
-    const bool outerScanning = m_scanning;
+    // A scan started while another runs ends that one.
+    const CancelToken token = m_scanLane.start();
     m_scanning = true;
-    ScanResult result = ScanFolder(folder, chosenName, currentFilter(), [&] {
-        QCoreApplication::processEvents();
-        return scanStillWanted(folder, number, generation);
-    });
-    m_scanning = outerScanning;
-    if (!result.finished)
-        return;
-    f.state.CandidateCount = result.names.size();
-    fillCandidates(std::move(result.names), number);
+    runOffThread(
+        &m_connections, token,
+        [folder, chosenName, filter = currentFilter()](const CancelToken &token) {
+            ScanResult result
+                = ScanFolder(folder, chosenName, filter, [&token] { return !token.cancelled(); });
+            if (result.finished)
+                SortCandidates(result.names);
+            return result;
+        },
+        [this, folder, number](ScanResult result) {
+            m_scanning = false;
+            if (result.finished && scanStillWanted(folder, number))
+                showCandidates(result.names, number);
+        });
+}
+
+bool Folders::scanStillWanted(const QString &folder, int number) const
+{
+    // Opening a playlist may renumber the folders while a scan runs.
+    const QListWidgetItem *entry = m_form.ListOrigini->item(number - 1);
+    return m_form.state.OpenedFolder == number && entry && QStringView(entry->text()).mid(3) == folder;
+}
+
+void Folders::showCandidates(const QStringList &names, int number)
+{
+    Form1 &f = m_form;
+    f.state.CandidateCount = names.size();
+    // The names come sorted the way a file manager lists them and go in as
+    // one insertion: one layout pass, one change for a screen reader.
+    QStringList entries;
+    entries.reserve(names.size());
+    for (const QString &name : names)
+        entries.append(MakeEntry(number, name));
+    f.ListA->clear();
+    f.ListA->addItems(entries);
     f.labelTuttiA->setText(SpacedNumber(f.state.CandidateCount) + QStringLiteral("  Candidate Files"));
     f.GroupInputsOn();
     f.state.Controls.clear = true;
     f.drawTransport();
-}
-
-bool Folders::scanStillWanted(const QString &folder, int number, quint64 generation) const
-{
-    // Opening a playlist may renumber the folders while a scan waits.
-    const QListWidgetItem *entry = m_form.ListOrigini->item(number - 1);
-    return generation == m_scanGeneration && m_form.state.OpenedFolder == number && entry
-        && QStringView(entry->text()).mid(3) == folder;
-}
-
-void Folders::fillCandidates(QStringList names, int number)
-{
-    QListWidget *list = m_form.ListA;
-    // The names are sorted beforehand and go in with the list's own sorting
-    // off: each would land at the end anyway, and 10,000 binary searches
-    // through the list cost more than the sort. Sorting is on again for any
-    // later insertion, with the items' own order.
-    SortCandidates(names);
-    const bool sorting = list->isSortingEnabled();
-    list->setSortingEnabled(false);
-    list->setUpdatesEnabled(false);
-    for (const QString &name : std::as_const(names))
-        list->addItem(new CandidateItem(MakeEntry(number, name)));
-    list->setUpdatesEnabled(true);
-    list->setSortingEnabled(sorting);
 }
 
 void Folders::showNoCandidates()

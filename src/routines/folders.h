@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/folderscan.h"
+#include "core/worklane.h"
 
 #include <QObject>
 #include <QString>
@@ -26,10 +27,11 @@ public:
     void mLoad_Click();
 
     // Registers the folder of chosenFile and makes the folder's sound files
-    // from chosenFile on the candidates. The scan lets window events run;
-    // another opening, a clear or closing the window meanwhile ends it
-    // without touching the candidates. A folder past the numbering's limit
-    // is refused with a message and nothing changes.
+    // from chosenFile on the candidates. The folder is scanned on a worker
+    // thread and the candidates appear in one step when it is done; another
+    // opening, a clear or closing the window meanwhile cancels it, and so
+    // does opening a playlist that renumbers the folder. A folder past the
+    // numbering's limit is refused with a message and nothing changes.
     void openFolder(const QString &chosenFile);
     // Appends the files (full paths) to the playlist in order, registering
     // their folders; the candidates are cleared. Files whose folder would be
@@ -40,8 +42,8 @@ public:
     void mClearThis_Click();
     void mClearFold_Click();
 
-    // True while a folder scan lets window events run; requests from outside
-    // the window wait for it to end.
+    // True while a folder scan runs; requests from outside the window wait
+    // for it to end.
     bool scanning() const { return m_scanning; }
 
 private:
@@ -52,22 +54,25 @@ private:
     // The one message for the files whose folders were refused; nameThem
     // lists them (a command of several files).
     void refuseFolders(const QStringList &leftOut, bool nameThem);
-    // Scans folder (registered under number) into the candidates unless the
-    // scan is ended early; generation is the one this opening started.
-    void scanFolder(const QString &folder, int number, const QString &chosenName, quint64 generation);
-    // Whether the scan of folder under number, started as generation, may
-    // still go on: no newer opening or clear, and the folder still holds
-    // its number.
-    bool scanStillWanted(const QString &folder, int number, quint64 generation) const;
-    void fillCandidates(QStringList names, int number);
+    // Scans folder (registered under number) off the window's thread into
+    // the candidates.
+    void scanFolder(const QString &folder, int number, const QString &chosenName);
+    // Whether a scan of folder under number may still show its result: the
+    // folder still holds its number and is the one opened last.
+    bool scanStillWanted(const QString &folder, int number) const;
+    void showCandidates(const QStringList &names, int number);
     void showNoCandidates();
-    // Ends a scan that is running, if any.
-    void endScan() { ++m_scanGeneration; }
+    // Ends a scan that is running, if any: its result is dropped.
+    void endScan()
+    {
+        m_scanLane.cancel();
+        m_scanning = false;
+    }
 
     Form1 &m_form;
     Candidates &m_candidates;
     PlaylistEditing &m_editing;
-    quint64 m_scanGeneration = 0;
+    WorkLane m_scanLane;
     bool m_scanning = false;
     // Owns the connection to the window's closing, which ends a scan.
     QObject m_connections;

@@ -162,7 +162,8 @@ void Form1::buildControls()
     // Controls that lie on the window itself, over the frames.
     Origine = textBox(client, "Origine", QStringLiteral(" "), twRect(240, 405, 4215, 285), Navy);
     ListA = listBox(client, "ListA", twRect(240, 795, 4215, 2010), PaleCyan, Navy);
-    ListA->setSortingEnabled(true);
+    // The folder scan fills it in the order a file manager lists names, in one step.
+    ListA->setSortingEnabled(false);
     ListOrigini = listBox(client, "ListOrigini", twRect(240, 720, 4215, 840), 0xC0FFFF, Blue);
     ListOrigini->hide();
 

@@ -164,19 +164,24 @@ private slots:
         QTRY_COMPARE(f.ListB->count(), 1);
     }
 
-    // A request that arrives while the user's folder scan lets events run
-    // waits for the scan, which therefore ends with its candidates.
+    // A request that arrives while the user's folder scan runs waits for the
+    // scan, which therefore ends with its candidates.
     void waitsForAFolderScan()
     {
         DesktopRig rig;
         Form1 &f = rig.form();
+        // The request's file is added after the scan's candidates are shown
+        // (adding a file then clears them).
+        int entriesWhenListed = -1;
+        connect(f.ListA->model(), &QAbstractItemModel::rowsInserted, this,
+            [&] { entriesWhenListed = f.ListB->count(); });
         rig.dialogs->answers.append(rig.files[0]);
-        // Queued now, due while the scan below lets events run.
+        // Queued now, due while the scan below runs.
         rig.desktop().open({ rig.files[2] }, QString());
         rig.player->folders().ComOpen_Click();
-        QCOMPARE(f.ListA->count(), 3);
         QCOMPARE(f.ListB->count(), 0);
         QTRY_COMPARE(f.ListB->count(), 1);
+        QCOMPARE(entriesWhenListed, 0);
         QCOMPARE(f.ListB->item(0)->text(), QStringLiteral("01-c.mp3"));
     }
 

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -58,6 +59,7 @@ void open(PlayerRig &rig, const QString &chosenPath)
 {
     rig.dialogs->answers.append(chosenPath);
     rig.player->folders().ComOpen_Click();
+    rig.settle();
 }
 
 } // namespace
@@ -118,6 +120,7 @@ private slots:
 
         rig.dialogs->answers.append(QString());
         f.ComOpen->click();
+        rig.settle();
 
         QCOMPARE(rig.dialogs->requests.size(), 2);
         QVERIFY(!f.ListOrigini->isVisibleTo(&f));
@@ -323,7 +326,8 @@ private slots:
         QVERIFY(f.ComClose->isEnabled());
     }
 
-    // Ten thousand files, in the file manager's order, scanned in one go.
+    // Ten thousand files, in the file manager's order, scanned in one go and
+    // listed in one insertion.
     void manyFiles()
     {
         QStringList names;
@@ -334,14 +338,13 @@ private slots:
         Folder folder(names);
         PlayerRig rig;
         Form1 &f = rig.form();
+        QSignalSpy inserted(f.ListA->model(), &QAbstractItemModel::rowsInserted);
         open(rig, folder.path + names.constFirst());
+        QCOMPARE(inserted.size(), 1);
         QCOMPARE(f.ListA->count(), 10000);
         QCOMPARE(f.ListA->item(0)->text(), QStringLiteral("01-a Track 00001.mp3"));
         QCOMPARE(f.ListA->item(4999)->text(), QStringLiteral("01-a Track 09999.mp3"));
         QCOMPARE(f.ListA->item(5000)->text(), QStringLiteral("01-B Track 00000.mp3"));
-        // The list keeps that order for an item inserted later.
-        f.ListA->addItem(QStringLiteral("01-a zzz.mp3"));
-        QCOMPARE(f.ListA->item(5000)->text(), QStringLiteral("01-a zzz.mp3"));
     }
 
     // Something done while a scan lets events run ends that scan; the

@@ -44,6 +44,7 @@ private slots:
         // The scan takes the sound files only.
         rig.dialogs->answers.append(folder + QStringLiteral("a.mp3"));
         rig.player->folders().ComOpen_Click();
+        rig.settle();
         QCOMPARE(itemsOf(f.ListA), (QStringList { QStringLiteral("01-a.mp3"), QStringLiteral("01-b.wav") }));
 
         f.ListA->setCurrentRow(0);

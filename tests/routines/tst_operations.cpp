@@ -104,6 +104,7 @@ private slots:
             rig.player->folders().openFolder(paths.constFirst());
         else
             rig.player->folders().addFiles(paths);
+        rig.settle();
 
         QVERIFY(rig.dialogs->requests.isEmpty());
         QVERIFY(rig.prompts->shown.isEmpty());

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <atomic>
+
 namespace tunvaro::test {
 
 // File details from a table keyed by folder + name; anything not in the
@@ -20,7 +22,8 @@ public:
     {
         m_table.insert(path, FileInfo { true, duration, artist, year });
     }
-    int lookups = 0;
+    // Lookups run on worker threads too.
+    std::atomic<int> lookups { 0 };
 
 private:
     QHash<QString, FileInfo> m_table;

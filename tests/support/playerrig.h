@@ -17,6 +17,9 @@ struct PlayerRig : FakeHandles {
         std::unique_ptr<MciDevice> realDevice, std::unique_ptr<FileDetails> realDetails = nullptr);
 
     Form1 &form() { return player->form(); }
+    // Lets the event loop run until the work started off the window's
+    // thread has been applied or dropped (at most 10 s).
+    void settle();
 
     std::unique_ptr<Player> player;
 };

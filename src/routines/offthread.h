@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/worklane.h"
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
+
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+// The window's file work on worker threads. work(token) runs on a thread of
+// workPool() and must touch nothing of the window: it gets copies of its
+// inputs and the services that are safe from any thread (the file details).
+// Its result comes back to the window's thread, where apply(result) runs
+// from the event loop, in one step, unless the token was cancelled by then
+// or context is gone.
+namespace tunvaro {
+
+// The threads of this work, one per core. Closing the player cancels the
+// work and waits here for what is still running.
+QThreadPool &workPool();
+
+// Work started and not yet applied or dropped; tests wait for it to reach 0.
+int pendingWork();
+
+namespace detail {
+void noteStarted();
+void noteEnded();
+} // namespace detail
+
+template <class Work, class Apply>
+void runOffThread(QObject *context, const CancelToken &token, Work work, Apply apply)
+{
+    using Result = std::invoke_result_t<Work &, const CancelToken &>;
+    detail::noteStarted();
+    auto *watcher = new QFutureWatcher<Result>(context);
+    auto ended = std::make_shared<bool>(false);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+        [watcher, ended, token, apply = std::move(apply)]() mutable {
+            watcher->deleteLater();
+            *ended = true;
+            detail::noteEnded();
+            if (!token.cancelled())
+                apply(watcher->future().takeResult());
+        });
+    // A context that goes away first takes the watcher, and the count with it.
+    QObject::connect(watcher, &QObject::destroyed, [ended] {
+        if (!*ended)
+            detail::noteEnded();
+    });
+    watcher->setFuture(
+        QtConcurrent::run(&workPool(), [token, work = std::move(work)]() mutable { return work(token); }));
+}
+
+} // namespace tunvaro
