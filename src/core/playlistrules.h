@@ -38,6 +38,43 @@ private:
     bool m_noDuration = false;
 };
 
+// One entry's part of the playlist's total, as PlaylistTotal counts it.
+struct TotalPart {
+    qint32 seconds = 0; // 0 for a missing file, 180 for one without a duration
+    bool noDuration = false; // a present file that lists no duration
+
+    // The part of a file: fileMissing and listedSeconds as PlaylistTotal::add takes them.
+    static TotalPart of(bool fileMissing, qint32 listedSeconds)
+    {
+        PlaylistTotal one;
+        return TotalPart { one.add(fileMissing, listedSeconds), one.noDuration() };
+    }
+    bool operator==(const TotalPart &) const = default;
+};
+
+// The playlist's total kept up to date as entries come and go: adding or
+// removing an entry costs one step, whatever the length of the playlist.
+// The no-duration mark stays while any entry without a duration remains.
+class RunningTotal {
+public:
+    void add(TotalPart part)
+    {
+        m_seconds += part.seconds;
+        m_noDuration += part.noDuration ? 1 : 0;
+    }
+    void remove(TotalPart part)
+    {
+        m_seconds -= part.seconds;
+        m_noDuration -= part.noDuration ? 1 : 0;
+    }
+    qint64 seconds() const { return m_seconds; }
+    bool noDuration() const { return m_noDuration > 0; }
+
+private:
+    qint64 m_seconds = 0;
+    qint64 m_noDuration = 0; // entries without a duration
+};
+
 // The seconds a file lists for its duration text, read the way FaiDurata
 // reads them (ParseDurationText): "0.03.25" -> 205, "1.02.03" -> 3723,
 // "" -> 0. The usual "h.mm.ss" form is read in place, without building any

@@ -3,6 +3,7 @@
 #include "core/entries.h"
 #include "core/playlistrules.h"
 #include "routines/deviceroutines.h"
+#include "routines/offthread.h"
 #include "ui/controls.h"
 #include "ui/form1.h"
 #include "ui/keys.h"
@@ -12,26 +13,63 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QtConcurrent/QtConcurrentMap>
 
 namespace tunvaro {
 
 namespace {
 
-// The hourglass over the window for as long as the totals are counted.
-class BusyPointer {
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer &) = delete;
-    BusyPointer &operator=(const BusyPointer &) = delete;
-};
+QStringList folderEntries(const QListWidget *list)
+{
+    QStringList folders;
+    folders.reserve(list->count());
+    for (int k = 0; k < list->count(); ++k)
+        folders.append(list->item(k)->text());
+    return folders;
+}
 
 } // namespace
 
 PlaylistEditing::PlaylistEditing(Form1 &form, DeviceRoutines &device)
     : m_form(form)
     , m_device(device)
+    , m_lookupToken(m_lookups.start())
 {
+    // The parts follow the playlist however it changes.
+    QAbstractItemModel *model = m_form.ListB->model();
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, &m_context,
+        [this](const QModelIndex &, int first, int last) { entriesInserted(first, last); });
+    QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, &m_context,
+        [this](const QModelIndex &, int first, int last) { entriesRemoved(first, last); });
+    QObject::connect(model, &QAbstractItemModel::modelReset, &m_context, [this] { entriesReset(); });
+    QObject::connect(&m_form, &Form1::unloaded, &m_context, [this] { m_lookups.cancel(); });
+}
+
+void PlaylistEditing::entriesInserted(int first, int last)
+{
+    m_parts.insert(first, last - first + 1, Part {});
+}
+
+void PlaylistEditing::entriesRemoved(int first, int last)
+{
+    for (int i = first; i <= last && i < m_parts.size(); ++i) {
+        if (m_parts.at(i).state == Part::Known)
+            m_total.remove(m_parts.at(i).part);
+    }
+    m_parts.remove(first, qMin(last + 1, int(m_parts.size())) - first);
+    // An emptied playlist starts again from nothing: lookups still under
+    // way are for entries that are gone.
+    if (m_parts.isEmpty()) {
+        m_total = RunningTotal {};
+        m_lookupToken = m_lookups.start();
+    }
+}
+
+void PlaylistEditing::entriesReset()
+{
+    m_parts = QList<Part>(m_form.ListB->count());
+    m_total = RunningTotal {};
+    m_lookupToken = m_lookups.start();
 }
 
 int PlaylistEditing::selectedEntry() const
@@ -45,53 +83,92 @@ void PlaylistEditing::RefreshPlaylistTotals()
     PlayerState &st = m_form.state;
     QListWidget *list = m_form.ListB;
     const int count = list->count();
-    {
-        const BusyPointer busy;
-        QStringList folders;
-        folders.reserve(m_form.ListOrigini->count());
-        for (int k = 0; k < m_form.ListOrigini->count(); ++k)
-            folders.append(m_form.ListOrigini->item(k)->text());
-
-        // Each entry is looked up as FaiDurata looks it up, but its seconds
-        // go straight into the total: ListedSeconds and FileMissing keep
-        // describing the file being played, which the clock reads on every
-        // tick, and no text is built per entry.
-        FileDetails &details = m_form.details();
-        PlaylistTotal total;
-        QString entry;
-        QString folder;
-        QString folderTag; // the entry before's, which is usually this one's too
-        for (int i = 0; i < count; ++i) {
-            entry = list->item(i)->text();
-            const QStringView tag = QStringView(entry).left(2);
-            if (i == 0 || tag != folderTag) {
-                folderTag = tag.toString();
-                folder = FolderPath(folders, EntryFolderNumber(entry));
-            }
-            if (folder.isEmpty()) {
-                // An entry of a folder no longer listed: a look-up with no
-                // folder would search the working directory instead.
-                total.add(true, 0);
-                continue;
-            }
-            const FileInfo info = details.lookup(folder, EntryName(entry));
-            total.add(!info.exists, info.exists ? ListedSecondsOf(info.duration) : 0);
-        }
-
-        // The loop lets no events run, so only the last entry's values can
-        // ever be seen: they are written once.
-        if (count > 0) {
-            st.PendingEntry = EntryName(entry);
-            st.FolderTag = EntryFolderTag(entry);
-            m_form.Origine->setText(folder);
-        }
-        m_form.DuPlist->setText(TotalTimeCaption(total.seconds(), total.noDuration()));
+    if (count > 0) {
+        const QString entry = list->item(count - 1)->text();
+        st.PendingEntry = EntryName(entry);
+        st.FolderTag = EntryFolderTag(entry);
+        m_form.Origine->setText(FolderPath(folderEntries(m_form.ListOrigini), EntryFolderNumber(entry)));
     }
+    lookUpNewEntries();
+    showTotal();
     st.Controls.playPause = count > 0;
     m_form.drawTransport();
     m_form.comUp->setEnabled(false);
     m_form.comDw->setEnabled(false);
     setForeColor(m_form.Label3, count > 0 ? bgr(colours::Red) : buttonShadowColor());
+}
+
+void PlaylistEditing::showTotal()
+{
+    m_form.DuPlist->setText(TotalTimeCaption(m_total.seconds(), m_total.noDuration()));
+}
+
+void PlaylistEditing::lookUpNewEntries()
+{
+    const QListWidget *list = m_form.ListB;
+    const QStringList folders = folderEntries(m_form.ListOrigini);
+    // Each entry text once (the same file may be listed many times), with
+    // the folder it names.
+    QHash<QString, QString> wanted;
+    for (int i = 0; i < m_parts.size() && i < list->count(); ++i) {
+        Part &p = m_parts[i];
+        if (p.state != Part::Unknown)
+            continue;
+        const QString entry = list->item(i)->text();
+        const QString folder = FolderPath(folders, EntryFolderNumber(entry));
+        if (folder.isEmpty()) {
+            // An entry of a folder no longer listed: a look-up with no
+            // folder would search the working directory instead.
+            p = Part { Part::Known, TotalPart::of(true, 0) };
+            m_total.add(p.part);
+            continue;
+        }
+        p.state = Part::Asked;
+        wanted.insert(entry, folder);
+    }
+    if (wanted.isEmpty())
+        return;
+
+    struct Lookup {
+        QString entry, folder;
+        TotalPart part;
+    };
+    QList<Lookup> lookups;
+    lookups.reserve(wanted.size());
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+        lookups.append(Lookup { it.key(), it.value(), {} });
+
+    FileDetails *details = &m_form.details();
+    runOffThread(
+        &m_context, m_lookupToken,
+        [details, lookups = std::move(lookups)](const CancelToken &token) mutable {
+            // Every core at once: a lookup mostly waits for the disk.
+            QtConcurrent::blockingMap(QThreadPool::globalInstance(), lookups, [&token, details](Lookup &l) {
+                if (token.cancelled())
+                    return;
+                const FileInfo info = details->lookup(l.folder, EntryName(l.entry));
+                l.part = TotalPart::of(!info.exists, info.exists ? ListedSecondsOf(info.duration) : 0);
+            });
+            QHash<QString, TotalPart> found;
+            found.reserve(lookups.size());
+            for (const Lookup &l : std::as_const(lookups))
+                found.insert(l.entry, l.part);
+            return found;
+        },
+        [this](const QHash<QString, TotalPart> &found) {
+            const QListWidget *list = m_form.ListB;
+            for (int i = 0; i < m_parts.size() && i < list->count(); ++i) {
+                Part &p = m_parts[i];
+                if (p.state != Part::Asked)
+                    continue;
+                const auto it = found.constFind(list->item(i)->text());
+                if (it == found.cend())
+                    continue;
+                p = Part { Part::Known, *it };
+                m_total.add(p.part);
+            }
+            showTotal();
+        });
 }
 
 void PlaylistEditing::ListB_Click()
@@ -129,6 +206,7 @@ void PlaylistEditing::moveSelected(bool upwards)
     const QString moved = from->text();
     from->setText(to->text());
     to->setText(moved);
+    m_parts.swapItemsAt(move.from, move.to);
     m_form.selectPlaylistEntry(move.to);
     const MoveButtons buttons = MoveButtonsFor(move.to, count);
     m_form.comUp->setEnabled(buttons.up);

@@ -101,6 +101,7 @@ private slots:
 
         rig.player->playlistEditing().RefreshPlaylistTotals();
 
+        rig.settle();
         QCOMPARE(f.DuPlist->text(), caption);
         QCOMPARE(f.ComPlayPause->isEnabled(), !entries.isEmpty());
         QVERIFY(!f.comUp->isEnabled());
@@ -139,6 +140,7 @@ private slots:
             QStringLiteral("01-tone.mp3"), QStringLiteral("01-absent.mp3") });
         rig.player->playlistEditing().RefreshPlaylistTotals();
         // 1.541 s and 1.5 s round to 2 s each.
+        rig.settle();
         QCOMPARE(f.DuPlist->text(), QStringLiteral("Tot.Time=  0' 6\""));
     }
 
@@ -327,6 +329,7 @@ private slots:
         // Refused or not, count, totals and selection are shown afresh.
         QCOMPARE(
             f.inPList->text(), QLatin1Char(' ') + QString::number(after.size()) + QStringLiteral("  Files"));
+        rig.settle();
         QCOMPARE(f.DuPlist->text(),
             QStringLiteral("Tot.Time=  ") + QString::number(after.size()) + QStringLiteral("' 0\""));
         QCOMPARE(selectedRow(f), currentAfter);
@@ -344,6 +347,7 @@ private slots:
         f.DuPlist->setText(QStringLiteral("unchanged"));
         f.Form_KeyDown(KeyDelete, 0);
         QCOMPARE(playlistOf(f), FiveEntries);
+        rig.settle();
         QCOMPARE(f.DuPlist->text(), QStringLiteral("unchanged"));
         QVERIFY(rig.device->commands.isEmpty());
     }
@@ -362,6 +366,7 @@ private slots:
 
         QCOMPARE(f.ListB->count(), 0);
         QCOMPARE(f.inPList->text(), QStringLiteral(" 0  Files"));
+        rig.settle();
         QCOMPARE(f.DuPlist->text(), QStringLiteral("Tot.Time=  0' 0\""));
         QCOMPARE(selectedRow(f), -1);
         QCOMPARE(int(f.state.CurrentIndex), 0);
@@ -465,6 +470,7 @@ private slots:
         QCOMPARE(int(st.CurrentIndex), 0);
         QCOMPARE(foreColor(f.Label3), buttonShadowColor());
         QCOMPARE(f.inPList->text(), QStringLiteral("0 Files"));
+        rig.settle();
         QCOMPARE(f.DuPlist->text(), QStringLiteral("Tot.Time= 0"));
         QCOMPARE(f.txtArtist->text(), QStringLiteral("Artist"));
         QCOMPARE(f.txtYear->text(), QStringLiteral("Year"));

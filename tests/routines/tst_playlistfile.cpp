@@ -136,6 +136,7 @@ private slots:
         QCOMPARE(f.ListB->currentRow(), 1);
         QCOMPARE(f.TxtFile->text(), QStringLiteral("File nr.2 - track07.mp3"));
         QCOMPARE(f.inPList->text(), QStringLiteral(" 3  Files"));
+        later.rig.settle();
         QCOMPARE(f.DuPlist->text(), QStringLiteral("Tot.Time=  9' 0\""));
         QVERIFY(!later.state().PlayMode);
         QVERIFY(!later.rig.device->commands.contains(QStringLiteral("play MP3Play")));
@@ -300,6 +301,7 @@ private slots:
         Form1 &f = p.form();
         QCOMPARE(
             itemsOf(f.ListB), (QStringList { QStringLiteral("01-a.mp3"), QStringLiteral("01-gone.mp3") }));
+        p.rig.settle();
         QCOMPARE(f.DuPlist->text(), QStringLiteral("Tot.Time=  3' 0\""));
         QCOMPARE(f.TxtFile->text(), QStringLiteral("No file"));
         QCOMPARE(p.state().CurrentFile, QStringLiteral("01-a.mp3"));
