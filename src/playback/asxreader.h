@@ -30,8 +30,8 @@ public:
 
     // An .asx larger than this is refused unread: hand-written and generated
     // playlists alike name a few entries in a few kB, so 1 MiB leaves room
-    // for thousands of entries while a file the size of a song, or a device
-    // that never ends, cannot hold the player.
+    // for thousands of entries, while a song renamed ".asx" or a file of
+    // gigabytes is not read at all.
     static constexpr qint64 MaxFileBytes = 1024 * 1024;
 
     // What firstPlayable found: the address to play, or an empty url with
@@ -49,8 +49,8 @@ public:
 
     // Entity references in an attribute value decoded, in time linear in its
     // length: &amp; &lt; &gt; &quot; &apos; (in this case only), &#N; with
-    // decimal digits and &#xH; or &#XH; with hexadecimal ones, any number of
-    // them, naming a character from U+0001 to U+10FFFF that is not a
+    // decimal digits and &#xH; or &#XH; with hexadecimal ones (any number of
+    // digits, leading zeros included) naming a character from U+0001 to U+10FFFF that is not a
     // surrogate. Anything else (another name, no ';', a number out of that
     // range) is left as written, its '&' included.
     static QString decodeEntities(const QString &value);
