@@ -50,9 +50,9 @@ public:
     // Entity references in an attribute value decoded, in time linear in its
     // length: &amp; &lt; &gt; &quot; &apos; (in this case only), &#N; with
     // decimal digits and &#xH; or &#XH; with hexadecimal ones (any number of
-    // digits, leading zeros included) naming a character from U+0001 to U+10FFFF that is not a
-    // surrogate. Anything else (another name, no ';', a number out of that
-    // range) is left as written, its '&' included.
+    // digits, leading zeros included) naming a character from U+0001 to
+    // U+10FFFF that is not a surrogate. Anything else (another name, no ';',
+    // a number out of that range) is left as written, its '&' included.
     static QString decodeEntities(const QString &value);
 };
 
