@@ -1,5 +1,6 @@
 #include "details/tagfiledetails.h"
 
+#include "core/boundedfile.h"
 #include "core/textconv.h"
 #include "details/durationformat.h"
 #include "details/midireader.h"
@@ -28,18 +29,16 @@ FileInfo fromTags(const TagDetails &tags)
     return info;
 }
 
-FileInfo fromMidi(const QString &path)
+FileInfo fromMidi(const OpenedFile &file)
 {
     FileInfo info { true, {}, {}, {} };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (file.size > static_cast<qint64>(MidiMaxFileBytes))
         return info;
-    const qint64 size = file.size();
-    if (size > static_cast<qint64>(MidiMaxFileBytes))
+    const BoundedRead read = readBounded(file.descriptor, static_cast<qint64>(MidiMaxFileBytes));
+    if (read.refusal)
         return info;
-    const QByteArray data = file.read(size);
-    const auto seconds
-        = midiLengthSeconds(reinterpret_cast<const std::uint8_t *>(data.constData()), data.size());
+    const auto seconds = midiLengthSeconds(
+        reinterpret_cast<const std::uint8_t *>(read.bytes.constData()), read.bytes.size());
     if (seconds)
         info.duration = durationText(RoundHalfEven(*seconds));
     return info;
@@ -55,6 +54,9 @@ TagFileDetails::TagFileDetails(qsizetype cacheCapacity)
 FileInfo TagFileDetails::lookup(const QString &folder, const QString &name)
 {
     const QString path = folder + name;
+    // The system would take the name only up to the NUL: another file.
+    if (path.contains(QChar(u'\0')))
+        return {};
     struct stat status { };
     if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return {};
@@ -63,22 +65,27 @@ FileInfo TagFileDetails::lookup(const QString &folder, const QString &name)
         status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec };
     if (const FileInfo *known = m_cache.find(path, stamp))
         return *known;
-    const FileInfo info = read(path, name);
-    m_cache.insert(path, stamp, info);
+    // What is read is what the open descriptor says it is: a file swapped for
+    // a named pipe since the stat is refused here, not waited on.
+    const OpenedFile opened = openRegularFile(path);
+    if (opened.refusal)
+        return {};
+    const FileInfo info = read(opened, path, name);
+    m_cache.insert(path, FileStamp { opened.size, opened.modifiedNs }, info);
     return info;
 }
 
-FileInfo TagFileDetails::read(const QString &path, const QString &name)
+FileInfo TagFileDetails::read(const OpenedFile &file, const QString &path, const QString &name)
 {
     const QString suffix = suffixOf(name);
     if (suffix == QLatin1String("mp3"))
-        return fromTags(TagReader::read(path, TagReader::Format::Mpeg));
+        return fromTags(TagReader::read(file, path, TagReader::Format::Mpeg));
     if (suffix == QLatin1String("wav"))
-        return fromTags(TagReader::read(path, TagReader::Format::Wave));
+        return fromTags(TagReader::read(file, path, TagReader::Format::Wave));
     if (suffix == QLatin1String("wma"))
-        return fromTags(TagReader::read(path, TagReader::Format::Asf));
+        return fromTags(TagReader::read(file, path, TagReader::Format::Asf));
     if (suffix == QLatin1String("mid"))
-        return fromMidi(path);
+        return fromMidi(file);
     return FileInfo { true, {}, {}, {} };
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "details/detailscache.h"
+#include "core/boundedfile.h"
 #include "core/filedetails.h"
+#include "details/detailscache.h"
 
 namespace tunvaro {
 
@@ -14,12 +15,15 @@ class TagFileDetails : public FileDetails {
 public:
     explicit TagFileDetails(qsizetype cacheCapacity = DetailsCache::DefaultCapacity);
 
-    // Anything but a regular file (a folder, a missing name, an empty name)
-    // gives exists == false.
+    // Anything but a regular file (a folder, a missing name, an empty name,
+    // a name holding a NUL, a named pipe or a device) gives exists == false,
+    // at once: a file is read only through a descriptor opened without
+    // waiting and found regular, and never further than TagReader's bounds
+    // (a .mid: MidiMaxFileBytes).
     FileInfo lookup(const QString &folder, const QString &name) override;
 
 private:
-    static FileInfo read(const QString &path, const QString &name);
+    static FileInfo read(const OpenedFile &file, const QString &path, const QString &name);
 
     DetailsCache m_cache;
 };

@@ -1,14 +1,13 @@
 #include "details/tagreader.h"
 
-#include "core/textconv.h"
 #include "core/eightbittext.h"
+#include "core/textconv.h"
 
 #include <QByteArrayView>
 #include <QFile>
 
 #include <algorithm>
 #include <array>
-#include <limits>
 
 #include <taglib/asffile.h>
 #include <taglib/id3v1tag.h>
@@ -19,8 +18,6 @@
 #include <taglib/tiostream.h>
 #include <taglib/wavfile.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tunvaro {
@@ -63,28 +60,22 @@ public:
     }
 };
 
-// A read-only stream for TagLib. TagLib's own FileStream moves through a
-// file in 1 KB steps, some forty system calls for one mp3; this one reads
-// whole blocks and keeps the last two, so the head and the tail of a file
-// each cost one read. Writing does nothing.
+// A read-only stream for TagLib over a descriptor we opened and checked.
+// TagLib's own FileStream moves through a file in 1 KB steps, some forty
+// system calls for one mp3; this one reads whole blocks and keeps the last
+// two, so the head and the tail of a file each cost one read. Writing does
+// nothing.
+//
+// It also bounds what a file can make TagLib do: a header's claimed size is
+// handed to readBlock as it stands, and TagLib searches a file from end to
+// end for a tag or a frame that is not there. See TagReader's budgets.
 class BlockStream final : public TagLib::IOStream {
 public:
-    explicit BlockStream(const QByteArray &fileName)
+    BlockStream(const QByteArray &fileName, const OpenedFile &file)
         : m_name(fileName)
-        , m_fd(::open(fileName.constData(), O_RDONLY | O_CLOEXEC))
+        , m_fd(file.descriptor.get())
+        , m_length(file.size)
     {
-        struct stat status { };
-        if (m_fd >= 0 && ::fstat(m_fd, &status) == 0 && S_ISREG(status.st_mode)) {
-            m_length = status.st_size;
-        } else if (m_fd >= 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~BlockStream() override
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
     }
 
     TagLib::FileName name() const override { return m_name.constData(); }
@@ -105,15 +96,18 @@ public:
 
     TagLib::ByteVector readBlock(unsigned long wanted) override
     {
-        if (m_fd < 0 || m_pos >= m_length)
+        long &budgetLeft = wanted >= TagReader::ScanReadBytes ? m_wholeLeft : m_scanLeft;
+        if (m_fd < 0 || m_pos >= m_length || budgetLeft <= 0)
             return {};
         const auto count = static_cast<unsigned int>(std::min<unsigned long>({ wanted,
-            static_cast<unsigned long>(m_length - m_pos), std::numeric_limits<unsigned int>::max() }));
+            static_cast<unsigned long>(m_length - m_pos),
+            static_cast<unsigned long>(TagReader::MaxBlockBytes), static_cast<unsigned long>(budgetLeft) }));
         TagLib::ByteVector data(count, 0);
         const unsigned int got
             = count >= BlockSize ? readDirect(data.data(), count) : readCached(data.data(), count);
         data.resize(got);
         m_pos += got;
+        budgetLeft -= got;
         return data;
     }
 
@@ -175,8 +169,10 @@ private:
     }
 
     QByteArray m_name;
-    int m_fd;
+    int m_fd; // owned by the caller's OpenedFile
     long m_length = 0;
+    long m_wholeLeft = TagReader::WholeReadBudget;
+    long m_scanLeft = TagReader::ScanBudget;
     long m_pos = 0;
     std::array<Block, 2> m_blocks;
     int m_lastUsed = 0;
@@ -225,11 +221,11 @@ TagDetails detailsOf(const TagLib::File &file, const TagLib::Tag *tag)
 
 } // namespace
 
-TagDetails TagReader::read(const QString &path, Format format)
+TagDetails TagReader::read(const OpenedFile &file, const QString &path, Format format)
 {
     installTextDecoders();
     const QByteArray fileName = QFile::encodeName(path);
-    BlockStream stream(fileName);
+    BlockStream stream(fileName, file);
     if (!stream.isOpen())
         return {};
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/boundedfile.h"
+
 #include <QString>
 
 namespace tunvaro {
@@ -20,12 +22,32 @@ class TagReader {
 public:
     enum class Format { Mpeg, Wave, Asf };
 
-    // Reads the file at path, opened read-only, as the given format: mp3
-    // with ID3v2 (any version), APE and ID3v1 tags in that order of
-    // preference; wav with an "id3 " chunk before its INFO list; wma with
-    // its content description and "WM/Year". A file that cannot be opened
-    // or is not of that format gives empty details.
-    static TagDetails read(const QString &path, Format format);
+    // No single read TagLib asks for is given more than this, whatever size
+    // a header claims, so a chunk or a tag "of 3 GB" costs no more memory
+    // than this. The largest thing a real file holds in one piece is the
+    // cover art in a tag or a header, a few MB at most; a larger tag is cut
+    // here and TagLib keeps the frames that came before the cut.
+    static constexpr long MaxBlockBytes = 16L << 20;
+
+    // Reading one file stops (TagLib sees the end of the file) once either
+    // budget is spent. TagLib reads what it parses whole (a tag, a header, a
+    // chunk) in one piece, at the speed of a copy; but where it searches (the
+    // whole of an mp3 for an ID3v2 tag or a first frame, which in a file of
+    // some GB of zeros would take minutes) it reads 1 KiB at a time and
+    // looks at each byte, at about 100 ns a byte. So reads of ScanReadBytes
+    // or more draw on WholeReadBudget, smaller ones on ScanBudget. A real
+    // file needs its tags, a frame or two and its last few KB: far less.
+    static constexpr long ScanReadBytes = 64L << 10;
+    static constexpr long WholeReadBudget = 4 * MaxBlockBytes;
+    static constexpr long ScanBudget = 4L << 20;
+
+    // Reads the file opened as `file` (its path names it in TagLib's
+    // messages only) as the given format: mp3 with ID3v2 (any version), APE
+    // and ID3v1 tags in that order of preference; wav with an "id3 " chunk
+    // before its INFO list; wma with its content description and "WM/Year".
+    // A file that is not of that format, or whose audio is not found within
+    // the read budget, gives empty details or no milliseconds.
+    static TagDetails read(const OpenedFile &file, const QString &path, Format format);
 };
 
 } // namespace tunvaro

@@ -1,17 +1,19 @@
 #include "playback/asxreader.h"
 
+#include "core/boundedfile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace tunvaro {
 
 namespace {
-
-constexpr qint64 MaxAsxBytes = 1024 * 1024;
 
 QString decodeText(const QByteArray &content)
 {
@@ -23,49 +25,6 @@ QString decodeText(const QByteArray &content)
     if (cp1252.isValid())
         return cp1252.decode(content);
     return QString::fromLatin1(content);
-}
-
-// &amp; &lt; &gt; &quot; &apos; and numeric references; anything else is
-// left as written.
-QString decodeEntities(const QString &value)
-{
-    QString out;
-    qsizetype i = 0;
-    while (i < value.size()) {
-        const qsizetype semicolon = value.at(i) == QLatin1Char('&') ? value.indexOf(QLatin1Char(';'), i) : -1;
-        if (semicolon < 0) {
-            out += value.at(i++);
-            continue;
-        }
-        const QString name = value.mid(i + 1, semicolon - i - 1);
-        QString replacement;
-        if (name == QLatin1String("amp"))
-            replacement = QStringLiteral("&");
-        else if (name == QLatin1String("lt"))
-            replacement = QStringLiteral("<");
-        else if (name == QLatin1String("gt"))
-            replacement = QStringLiteral(">");
-        else if (name == QLatin1String("quot"))
-            replacement = QStringLiteral("\"");
-        else if (name == QLatin1String("apos"))
-            replacement = QStringLiteral("'");
-        else if (name.startsWith(QLatin1Char('#'))) {
-            bool ok = false;
-            const bool hex = name.startsWith(QLatin1String("#x"), Qt::CaseInsensitive);
-            const uint code = name.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
-            if (ok && code > 0 && code <= 0x10FFFF) {
-                const char32_t c = code;
-                replacement = QString::fromUcs4(&c, 1);
-            }
-        }
-        if (replacement.isEmpty()) {
-            out += value.at(i++);
-            continue;
-        }
-        out += replacement;
-        i = semicolon + 1;
-    }
-    return out;
 }
 
 bool isNameChar(QChar c)
@@ -112,7 +71,7 @@ QString hrefAttribute(const QString &text, qsizetype &i)
                 value.chop(1);
         }
         if (href.isEmpty() && name.compare(QLatin1String("href"), Qt::CaseInsensitive) == 0)
-            href = decodeEntities(value).trimmed();
+            href = AsxReader::decodeEntities(value).trimmed();
     }
     if (i < n)
         ++i;
@@ -184,6 +143,104 @@ QUrl readableFile(const QString &path)
 
 } // namespace
 
+namespace {
+
+// The character an entity name (the text between '&' and ';') stands for,
+// or nothing when it is not one we decode.
+std::optional<char32_t> namedEntity(QStringView name)
+{
+    static constexpr std::pair<QLatin1StringView, char32_t> Names[] = { { QLatin1StringView("amp"), U'&' },
+        { QLatin1StringView("lt"), U'<' }, { QLatin1StringView("gt"), U'>' },
+        { QLatin1StringView("quot"), U'"' }, { QLatin1StringView("apos"), U'\'' } };
+    for (const auto &[entity, c] : Names) {
+        if (name == entity)
+            return c;
+    }
+    return std::nullopt;
+}
+
+int digitValue(QChar c, int base)
+{
+    const char16_t u = c.unicode();
+    int value = 99;
+    if (u >= u'0' && u <= u'9')
+        value = u - u'0';
+    else if (u >= u'a' && u <= u'f')
+        value = u - u'a' + 10;
+    else if (u >= u'A' && u <= u'F')
+        value = u - u'A' + 10;
+    return value < base ? value : -1;
+}
+
+// The numeric reference that starts at from ("#65;" or "#x41;", just after
+// the '&'): its character and the position after its ';', or nothing. Every
+// character looked at is a digit of the reference, so the digit runs of two
+// references never overlap and decoding stays linear.
+std::optional<std::pair<char32_t, qsizetype>> numericEntity(const QString &text, qsizetype from)
+{
+    const qsizetype n = text.size();
+    qsizetype i = from + 1;
+    int base = 10;
+    if (i < n && (text.at(i) == QLatin1Char('x') || text.at(i) == QLatin1Char('X'))) {
+        base = 16;
+        ++i;
+    }
+    const qsizetype digitsStart = i;
+    char32_t code = 0;
+    bool tooLarge = false;
+    int digit = 0;
+    while (i < n && (digit = digitValue(text.at(i), base)) >= 0) {
+        code = tooLarge ? code : code * base + digit;
+        tooLarge = tooLarge || code > 0x10FFFF;
+        ++i;
+    }
+    if (i == digitsStart || i >= n || text.at(i) != QLatin1Char(';') || tooLarge || code == 0
+        || (code >= 0xD800 && code <= 0xDFFF))
+        return std::nullopt;
+    return std::pair { code, i + 1 };
+}
+
+} // namespace
+
+QString AsxReader::decodeEntities(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    const qsizetype n = value.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype amp = value.indexOf(QLatin1Char('&'), i);
+        if (amp < 0) {
+            out += QStringView(value).sliced(i);
+            break;
+        }
+        out += QStringView(value).sliced(i, amp - i);
+        i = amp + 1;
+        std::optional<char32_t> c;
+        if (i < n && value.at(i) == QLatin1Char('#')) {
+            if (const auto numeric = numericEntity(value, i)) {
+                c = numeric->first;
+                i = numeric->second;
+            }
+        } else {
+            // Only as far as the longest name: a search for ';' from every
+            // '&' would make a long run of them cost the square of its length.
+            constexpr qsizetype LongestName = 4;
+            const QStringView ahead = QStringView(value).sliced(i, std::min(LongestName + 1, n - i));
+            if (const qsizetype semicolon = ahead.indexOf(QLatin1Char(';')); semicolon >= 0) {
+                c = namedEntity(ahead.first(semicolon));
+                if (c)
+                    i += semicolon + 1;
+            }
+        }
+        if (c)
+            out += QString::fromUcs4(&*c, 1);
+        else
+            out += QLatin1Char('&');
+    }
+    return out;
+}
+
 QStringList AsxReader::references(const QByteArray &content)
 {
     QString text = decodeText(content);
@@ -221,19 +278,23 @@ QUrl AsxReader::resolve(const QString &reference, const QString &folder)
     return readableFile(QDir(folder).filePath(reference));
 }
 
-QUrl AsxReader::firstPlayable(const QString &asxPath)
+AsxReader::Choice AsxReader::firstPlayable(const QString &asxPath)
 {
-    QFile file(asxPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return QUrl();
-    const QByteArray content = file.read(MaxAsxBytes);
+    const BoundedRead read = readBoundedFile(asxPath, MaxFileBytes);
+    if (read.refusal) {
+        if (read.refusal->kind == FileRefusal::Kind::TooLarge)
+            return { {},
+                QStringLiteral("the playlist is larger than %1, far more than any playlist holds")
+                    .arg(QLocale::c().formattedDataSize(MaxFileBytes, 0)) };
+        return { {}, read.refusal->reason };
+    }
     const QString folder = QFileInfo(asxPath).absolutePath();
-    for (const QString &reference : references(content)) {
+    for (const QString &reference : references(read.bytes)) {
         const QUrl url = resolve(reference, folder);
         if (!url.isEmpty())
-            return url;
+            return { url, {} };
     }
-    return QUrl();
+    return {};
 }
 
 } // namespace tunvaro

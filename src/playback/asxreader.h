@@ -28,10 +28,32 @@ public:
     // schemes and references to other .asx playlists give an empty QUrl.
     static QUrl resolve(const QString &reference, const QString &folder);
 
-    // The first usable reference of the .asx file at asxPath; an empty QUrl
-    // when the file cannot be read or no reference is usable. Only the first
-    // MiB of the file is read: a playlist is never larger.
-    static QUrl firstPlayable(const QString &asxPath);
+    // An .asx larger than this is refused unread: hand-written and generated
+    // playlists alike name a few entries in a few kB, so 1 MiB leaves room
+    // for thousands of entries, while a song renamed ".asx" or a file of
+    // gigabytes is not read at all.
+    static constexpr qint64 MaxFileBytes = 1024 * 1024;
+
+    // What firstPlayable found: the address to play, or an empty url with
+    // refusal saying why the playlist could not be read (empty when it was
+    // read but names nothing usable).
+    struct Choice {
+        QUrl url;
+        QString refusal;
+    };
+
+    // The first usable reference of the .asx file at asxPath. Refused: a file
+    // that cannot be opened or is not a regular file (it is never waited
+    // on), and one larger than MaxFileBytes.
+    static Choice firstPlayable(const QString &asxPath);
+
+    // Entity references in an attribute value decoded, in time linear in its
+    // length: &amp; &lt; &gt; &quot; &apos; (in this case only), &#N; with
+    // decimal digits and &#xH; or &#XH; with hexadecimal ones (any number of
+    // digits, leading zeros included) naming a character from U+0001 to
+    // U+10FFFF that is not a surrogate. Anything else (another name, no ';',
+    // a number out of that range) is left as written, its '&' included.
+    static QString decodeEntities(const QString &value);
 };
 
 } // namespace tunvaro

@@ -135,9 +135,10 @@ int GstMciDevice::open(const MciCommand &command)
 
     QUrl target = QUrl::fromLocalFile(QFileInfo(command.path).absoluteFilePath());
     if (command.path.endsWith(QLatin1String(".asx"), Qt::CaseInsensitive)) {
-        target = AsxReader::firstPlayable(command.path);
-        if (target.isEmpty())
-            return fail(MciError::NoPlayableAsxEntry);
+        const AsxReader::Choice choice = AsxReader::firstPlayable(command.path);
+        if (choice.url.isEmpty())
+            return fail(MciError::NoPlayableAsxEntry, choice.refusal);
+        target = choice.url;
         if (target.isLocalFile()) {
             if (const MciError problem = localFileProblem(target.toLocalFile()); problem != MciError::None)
                 return fail(problem);

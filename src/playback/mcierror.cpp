@@ -48,7 +48,7 @@ QString mciErrorText(int code, const QString &detail)
         return QStringLiteral("The file could not be opened: it is damaged or not a sound file");
     case MciError::NoSoundfont: return QStringLiteral("No soundfont for MIDI playback was found");
     case MciError::NoPlayableAsxEntry:
-        return QStringLiteral("The .asx playlist has no entry that can be played");
+        return withDetail(QStringLiteral("The .asx playlist has no entry that can be played"), detail);
     case MciError::OpenTimedOut:
         return QStringLiteral("The file could not be opened: the sound system did not answer in time");
     case MciError::SoundSystemUnavailable:

@@ -170,21 +170,32 @@ private slots:
         QCOMPARE(info.artist, QStringLiteral(u"Łucja Wrześniak"));
     }
 
-    // A valid song followed by zeros up to one byte past the limit: too
-    // large to be a MIDI file worth reading.
-    void midiPastTheSizeLimitHasNoDuration()
+    // A valid song followed by zeros up to the size limit still has its
+    // length; one byte more and the file is too large to be a MIDI file
+    // worth reading.
+    void midiSizeLimit_data()
     {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("duration");
+        QTest::newRow("exactly the limit")
+            << static_cast<qint64>(MidiMaxFileBytes) << QStringLiteral("0.01.05");
+        QTest::newRow("one byte past the limit") << static_cast<qint64>(MidiMaxFileBytes) + 1 << QString();
+    }
+    void midiSizeLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(QString, duration);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("huge.mid"));
         QVERIFY(QFile::copy(fixture(QStringLiteral("tempo-change.mid")), path));
         QFile file(path);
         QVERIFY(file.setPermissions(file.permissions() | QFileDevice::WriteOwner));
-        QVERIFY(file.resize(static_cast<qint64>(MidiMaxFileBytes) + 1));
+        QVERIFY(file.resize(size));
 
         TagFileDetails details;
         const FileInfo info = details.lookup(dir.path() + QLatin1Char('/'), QStringLiteral("huge.mid"));
         QVERIFY(info.exists);
-        QCOMPARE(info.duration, QString());
+        QCOMPARE(info.duration, duration);
     }
 
     void missing_data()
@@ -195,6 +206,9 @@ private slots:
         QTest::newRow("missing folder") << QStringLiteral("no such folder/") << QStringLiteral("song.mp3");
         QTest::newRow("empty name") << QString() << QString();
         QTest::newRow("a folder, not a file") << QString() << QStringLiteral("sub.mp3");
+        // Cut at the NUL, the name would be song.mp3, which exists.
+        QTest::newRow("NUL inside the name")
+            << QString() << QStringLiteral("song.mp3") + QChar(u'\0') + QStringLiteral(".mp3");
     }
     void missing()
     {

@@ -1,11 +1,14 @@
+#include "../support/namedpipe.h"
 #include "playback/asxreader.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace tunvaro;
+using namespace tunvaro::test;
 
 namespace {
 
@@ -143,7 +146,9 @@ private slots:
         const QString asxPath = dir.filePath(QStringLiteral("lists/list.asx"));
         writeFile(asxPath, QByteArray(asx).replace("%DIR%", QFile::encodeName(dir.path())));
 
-        const QUrl chosen = AsxReader::firstPlayable(asxPath);
+        const AsxReader::Choice choice = AsxReader::firstPlayable(asxPath);
+        QCOMPARE(choice.refusal, QString());
+        const QUrl &chosen = choice.url;
         if (expected.isEmpty())
             QVERIFY2(chosen.isEmpty(), qPrintable(chosen.toString()));
         else if (expected.startsWith(QLatin1String("http")))
@@ -152,10 +157,127 @@ private slots:
             QCOMPARE(chosen, QUrl::fromLocalFile(QFileInfo(dir.filePath(expected)).absoluteFilePath()));
     }
 
-    void unreadablePlaylistGivesNothing()
+    void decodeEntities_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+
+        const auto row = [](const char *name, const char16_t *value, const char16_t *expected) {
+            QTest::newRow(name) << QString::fromUtf16(value) << QString::fromUtf16(expected);
+        };
+        row("the five names", u"&amp;&lt;&gt;&quot;&apos;", u"&<>\"'");
+        row("names among text", u"a=1&amp;b=2 &lt;x&gt;", u"a=1&b=2 <x>");
+        row("decimal", u"&#65;&#233;", u"Aé");
+        row("hexadecimal, either x", u"&#x41;&#X42;&#x20ac;&#xE9;", u"AB€é");
+        row("leading zeros", u"&#0000000000000065;&#x0000041;", u"AA");
+        row("highest code point", u"&#x10FFFF;&#1114111;", u"\U0010FFFF\U0010FFFF");
+        row("one past the highest", u"&#x110000;&#1114112;", u"&#x110000;&#1114112;");
+        row("too many digits for any number", u"&#99999999999999999999999;", u"&#99999999999999999999999;");
+        row("zero", u"&#0;&#x0;", u"&#0;&#x0;");
+        row("surrogates, first and last", u"&#xD800;&#57343;&#xD7FF;&#xE000;",
+            u"&#xD800;&#57343;\uD7FF\uE000");
+        row("no digits", u"&#;&#x;&#a;", u"&#;&#x;&#a;");
+        row("hex digits without x", u"&#41a;", u"&#41a;");
+        row("no semicolon", u"&amp &#65 &lt", u"&amp &#65 &lt");
+        row("names in another case", u"&AMP;&Lt;", u"&AMP;&Lt;");
+        row("unknown and longer names", u"&nbsp;&ampx;&amp ;& amp;", u"&nbsp;&ampx;&amp ;& amp;");
+        row("an entity after a bare &", u"&&amp;&#&#65;", u"&&&#A");
+        row("decoded once, not again", u"&amp;amp;&amp;#65;", u"&amp;&#65;");
+        row("lone & at either end", u"&x&", u"&x&");
+        row("empty", u"", u"");
+    }
+    void decodeEntities()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        QCOMPARE(AsxReader::decodeEntities(value), expected);
+    }
+
+    // A megabyte of near-entities decodes in a blink: the work may not grow
+    // with the square of the length (that took about a minute).
+    void longRunsDecodeInLinearTime_data()
+    {
+        QTest::addColumn<QString>("unit");
+        const QStringList units = { QStringLiteral("&"), QStringLiteral("&#"), QStringLiteral("&#x1"),
+            QStringLiteral("&am"), QStringLiteral("& ") };
+        for (const QString &unit : units)
+            QTest::newRow(qPrintable(unit)) << unit;
+    }
+    void longRunsDecodeInLinearTime()
+    {
+        QFETCH(QString, unit);
+        const QString value = unit.repeated(AsxReader::MaxFileBytes / unit.size()) + QStringLiteral("x;");
+        QElapsedTimer clock;
+        clock.start();
+        const QString decoded = AsxReader::decodeEntities(value);
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(decoded, value);
+    }
+
+    // A playlist of exactly the bound is read (its one reference a megabyte
+    // of '&'); one byte more is refused unread, and so is anything that is
+    // not a regular file, at once.
+    void boundsOfThePlaylistFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("size"); // -1: a named pipe; 0: nothing made
+        QTest::addColumn<bool>("refused");
+
+        QTest::newRow("exactly the bound") << QStringLiteral("list.asx") << AsxReader::MaxFileBytes << false;
+        QTest::newRow("one byte under") << QStringLiteral("list.asx") << AsxReader::MaxFileBytes - 1 << false;
+        QTest::newRow("one byte over") << QStringLiteral("list.asx") << AsxReader::MaxFileBytes + 1 << true;
+        QTest::newRow("missing") << QStringLiteral("absent.asx") << qint64(0) << true;
+        QTest::newRow("named pipe") << QStringLiteral("list.asx") << qint64(-1) << true;
+        QTest::newRow("a folder") << QString() << qint64(0) << true;
+        QTest::newRow("device node") << QStringLiteral("/dev/zero") << qint64(0) << true;
+        QTest::newRow("NUL in the name") << QStringLiteral("list.asx") + QChar(u'\0') + QStringLiteral(".x")
+                                         << AsxReader::MaxFileBytes << true;
+    }
+    void boundsOfThePlaylistFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(qint64, size);
+        QFETCH(bool, refused);
+        QTemporaryDir dir;
+        const QString made = dir.filePath(QStringLiteral("list.asx"));
+        const QByteArray head = "<asx><entry><ref href=\"http://radio.example/s?";
+        const QByteArray tail = "\"/></entry></asx>";
+        const qsizetype ampersands = std::max<qint64>(size - head.size() - tail.size(), 0);
+        if (size > 0)
+            writeFile(made, head + QByteArray(ampersands, '&') + tail);
+        else if (size < 0)
+            QVERIFY(makeNamedPipe(made));
+        const QString path = QDir::isAbsolutePath(name) ? name : dir.filePath(name);
+
+        AsxReader::Choice choice;
+        QElapsedTimer clock;
+        clock.start();
+        {
+            PipeWatchdog watchdog(made, std::chrono::seconds(1));
+            choice = AsxReader::firstPlayable(path);
+            QVERIFY2(!watchdog.fired(), "the reader blocked on a named pipe");
+        }
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        if (refused) {
+            QVERIFY2(choice.url.isEmpty(), qPrintable(choice.url.toString()));
+            QVERIFY(!choice.refusal.isEmpty());
+        } else {
+            QCOMPARE(choice.refusal, QString());
+            QCOMPARE(choice.url,
+                QUrl(QStringLiteral("http://radio.example/s?") + QString(ampersands, QLatin1Char('&'))));
+        }
+    }
+
+    void tooLargeSaysSo()
     {
         QTemporaryDir dir;
-        QVERIFY(AsxReader::firstPlayable(dir.filePath(QStringLiteral("absent.asx"))).isEmpty());
+        const QString path = dir.filePath(QStringLiteral("big.asx"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(AsxReader::MaxFileBytes + 1));
+        file.close();
+        QCOMPARE(AsxReader::firstPlayable(path).refusal,
+            QStringLiteral("the playlist is larger than 1 MiB, far more than any playlist holds"));
     }
 };
 
