@@ -110,7 +110,8 @@ QString resolveEntry(const QString &text, EntryText kind, const QString &folder)
             = QUrl::fromLocalFile(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
         path = localFileOf(base.resolved(QUrl(text, QUrl::TolerantMode)));
     } else {
-        path = QDir(folder).absoluteFilePath(text);
+        // Not QDir: it would take ":name" for one of Qt's resources.
+        path = text.startsWith(QLatin1Char('/')) ? text : folder + QLatin1Char('/') + text;
     }
     if (path.isEmpty())
         return {};

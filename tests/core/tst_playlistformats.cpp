@@ -90,6 +90,11 @@ private slots:
             << list({ "/kept.mp3" }) << 6;
         QTest::newRow("m3u Windows drive paths left out")
             << PlaylistType::M3u << QByteArray("C:\\Music\\a.mp3\nd:/b.mp3\n") << QStringList() << 2;
+        QTest::newRow("m3u names opening with a colon")
+            << PlaylistType::M3u8 << QByteArray(":x.mp3\n:/y.mp3\n")
+            << list({ "/music/lists/:x.mp3", "/music/lists/:/y.mp3" }) << 0;
+        QTest::newRow("pls name opening with a colon")
+            << PlaylistType::Pls << QByteArray("File1=:x.mp3\n") << list({ "/music/lists/:x.mp3" }) << 0;
         QTest::newRow("m3u colon and blank is a name")
             << PlaylistType::M3u << QByteArray("Artist: Title.mp3\n")
             << list({ "/music/lists/Artist: Title.mp3" }) << 0;
