@@ -82,13 +82,14 @@ QString localFileOf(QUrl url)
         return {};
     if (!url.host().isEmpty() && url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
         return {};
-    url.setHost(QString());
-    // QUrl keeps an escape like "%E9" that is not UTF-8 as it stands; such
-    // a path names no file that we could name again.
-    if (!QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).isValidUtf8())
+    // Decoded here rather than by toLocalFile: QUrl keeps an escape that is
+    // not UTF-8 ("%E9") as it stands, and turns noncharacters ("%EF%BF%BE",
+    // U+FFFE) into replacement characters, so the path would name another
+    // file. A path that is not UTF-8 names no file we could name again.
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!bytes.isValidUtf8() || !bytes.startsWith('/'))
         return {};
-    const QString path = url.toLocalFile();
-    return path.startsWith(QLatin1Char('/')) ? path : QString();
+    return QString::fromUtf8(bytes);
 }
 
 // The absolute, cleaned path an entry names, or empty when it is left out.

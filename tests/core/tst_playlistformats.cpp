@@ -309,7 +309,8 @@ private slots:
         const QStringList names = list({ "/m/Caf\xC3\xA9 #1 100% & <b> 'x' \"q\".mp3",
             "/m/dir with space/\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80.mp3", "/m/a?b=c;d[1]{2}.mp3",
             "/m/ edges .mp3 ", "/m/%41%zz.mp3", "/m/file:x.mp3", "/m/#hash.mp3", "/m/C:\\x.mp3",
-            "/m/\xC2\xA0nbsp&amp;.mp3", "/m/]]>.mp3", "/m/\xEF\xBF\xBD.mp3" });
+            "/m/\xC2\xA0nbsp&amp;.mp3", "/m/]]>.mp3", "/m/\xEF\xBF\xBD.mp3",
+            "/m/\xEF\xBF\xBE\xEF\xBF\xBF.mp3" });
         QList<PlaylistTrack> tracks;
         for (const QString &name : names)
             tracks.append({ name, QStringLiteral("<t>&\x01"), QString::fromUtf8("a\x7F\xEF\xBF\xBF"), 7 });
