@@ -98,13 +98,14 @@ QString resolveEntry(const QString &text, EntryText kind, const QString &folder)
     if (text.isEmpty() || !playlistLineCanHold(text))
         return {};
     const qsizetype scheme = schemeLength(text);
-    QString path;
-    if (scheme == 1) {
+    if (scheme == 1)
         return {}; // a Windows drive ("C:\Music\a.mp3")
-    } else if (scheme > 1
+    // In a path, "Artist: Title.mp3" is a file name, not a URL.
+    const bool isUrl = scheme > 1
         && (kind == EntryText::UriReference || scheme + 1 == text.size()
-            || text.at(scheme + 1) != QLatin1Char(' '))) {
-        // "Artist: Title.mp3" stays a file name.
+            || text.at(scheme + 1) != QLatin1Char(' '));
+    QString path;
+    if (isUrl) {
         path = localFileOf(QUrl(text, QUrl::TolerantMode));
     } else if (kind == EntryText::UriReference) {
         const QUrl base
