@@ -1,3 +1,4 @@
+#include "app/identity.h"
 #include "app/player.h"
 #include "desktop/arrivals.h"
 #include "desktop/startup.h"
@@ -14,9 +15,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tunvaro"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tunvaro"));
-    QApplication::setDesktopFileName(QStringLiteral("tunvaro"));
+    tunvaro::identifyApplication();
     // Fusion follows the colours the windows set on their controls on every
     // desktop.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

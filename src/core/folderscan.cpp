@@ -1,5 +1,7 @@
 #include "core/folderscan.h"
 
+#include "core/playlistformat.h"
+
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -97,6 +99,12 @@ ScanResult ScanFolder(const QString &folder, const QString &chosenName, const Sc
     const std::function<bool()> &keepGoing, int intervalMs)
 {
     ScanResult result;
+    // No entry of a folder whose own name a playlist line cannot hold could
+    // be saved.
+    if (!playlistLineCanHold(folder)) {
+        result.finished = keepGoing();
+        return result;
+    }
     // Without QDir::Hidden and QDir::System, dot files, sockets, devices and
     // broken links stay out; QDir::Files alone leaves out folders and links
     // to folders, and the iterator never descends, so a link loop is harmless.
@@ -118,6 +126,8 @@ ScanResult ScanFolder(const QString &folder, const QString &chosenName, const Sc
         // Bytes that do not decode come back as U+FFFD; such a text no longer
         // names the file, which then could be neither looked up nor played.
         if (name.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(folder + name))
+            continue;
+        if (!playlistLineCanHold(name))
             continue;
         result.names.append(name);
     }

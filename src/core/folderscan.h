@@ -59,7 +59,9 @@ struct ScanResult {
 // to folders or broken links; subfolders are not entered) and keeps the
 // names AcceptCandidate takes. A folder that is missing or cannot be read
 // gives no names. A name whose bytes are not valid in the file system's
-// encoding cannot be named again by its decoded text and is left out.
+// encoding cannot be named again by its decoded text and is left out, and
+// so is a name that playlistLineCanHold refuses (a folder it refuses gives
+// no names at all): a saved playlist could not hold it.
 //
 // About every intervalMs milliseconds, and once after the last name,
 // keepGoing is called (it lets pending window events run); when it answers

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QIODevice>
+#include <QSet>
 
 #include <algorithm>
 
@@ -98,6 +99,63 @@ private:
 QString playlistLineText(QByteArrayView bytes)
 {
     return textFromEightBit(bytes);
+}
+
+namespace {
+
+bool isControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+// Whether the character at i is one a playlist line cannot hold; length is
+// set to its units (2 for a surrogate pair, else 1).
+bool refusedAt(QStringView text, qsizetype i, qsizetype *length)
+{
+    const char16_t c = text[i].unicode();
+    *length = 1;
+    if (isControl(c))
+        return true;
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+        *length = 2;
+        return false;
+    }
+    return QChar::isSurrogate(c);
+}
+
+} // namespace
+
+bool playlistLineCanHold(QStringView text)
+{
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < text.size(); i += length) {
+        if (refusedAt(text, i, &length))
+            return false;
+    }
+    return true;
+}
+
+QString withControlsShown(QStringView text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < text.size(); i += length) {
+        if (!refusedAt(text, i, &length)) {
+            shown.append(text.sliced(i, length));
+            continue;
+        }
+        const char16_t c = text[i].unicode();
+        switch (c) {
+        case u'\n': shown += QLatin1String("\\n"); break;
+        case u'\r': shown += QLatin1String("\\r"); break;
+        case u'\t': shown += QLatin1String("\\t"); break;
+        default:
+            shown += (c < 0x100 ? QLatin1String("\\x") : QLatin1String("\\u"))
+                + QString::number(c, 16).toUpper().rightJustified(c < 0x100 ? 2 : 4, QLatin1Char('0'));
+        }
+    }
+    return shown;
 }
 
 LinesRead readPlaylistLines(QIODevice &device, QStringList &lines, const std::function<bool()> &keepGoing)
@@ -219,12 +277,27 @@ QByteArray playlistFileBytes(
     const QString &folderTag, const QString &name, const QStringList &folders, const QStringList &entries)
 {
     static const QByteArray LineEnd("\r\n");
+    const auto fits = [](const QString &line) {
+        return playlistLineCanHold(line) && line.toUtf8().size() <= MaxPlaylistLineBytes;
+    };
     QByteArray bytes;
-    bytes += HeaderTag.toUtf8() + folderTag.toUtf8() + '-' + name.toUtf8() + LineEnd;
-    for (const QString &folder : folders)
-        bytes += FolderTag.toUtf8() + folder.toUtf8() + LineEnd;
-    for (const QString &entry : entries)
-        bytes += EntryTag.toUtf8() + entry.toUtf8() + LineEnd;
+    const QString header = HeaderTag + folderTag + QLatin1Char('-');
+    bytes += (fits(header + name) ? header + name : header).toUtf8() + LineEnd;
+    // The numbers of the folders left out: their entries go with them, as
+    // the reader would drop them without their folder line.
+    QSet<QString> leftOut;
+    for (const QString &folder : folders) {
+        const QString line = FolderTag + folder;
+        if (fits(line))
+            bytes += line.toUtf8() + LineEnd;
+        else
+            leftOut.insert(folder.left(2));
+    }
+    for (const QString &entry : entries) {
+        const QString line = EntryTag + entry;
+        if (fits(line) && !leftOut.contains(entry.left(2)))
+            bytes += line.toUtf8() + LineEnd;
+    }
     return bytes;
 }
 

@@ -44,6 +44,19 @@ LinesRead readPlaylistLines(
 // Windows-1252.
 QString playlistLineText(QByteArrayView bytes);
 
+// Whether a file or folder name (or a whole path) can stand in a playlist
+// line and read back as the same text: false when it holds a control
+// character (U+0000..U+001F, among them the line breaks, U+007F, or the C1
+// range U+0080..U+009F) or a lone surrogate (text that no valid UTF-8
+// spells). An empty text can be held.
+bool playlistLineCanHold(QStringView text);
+
+// text on one line for a message: every character playlistLineCanHold
+// refuses is shown as an escape ("\n", "\r", "\t", else "\xHH" below
+// U+0100 and "\uHHHH" for a lone surrogate, in capitals); everything else
+// as it is.
+QString withControlsShown(QStringView text);
+
 // What a playlist file adds to the player, in this run's folder numbers.
 struct PlaylistLoad {
     // Folder entries for folders the file names that are not in use yet,
@@ -87,7 +100,11 @@ QString headerFolderTag(
 
 // The bytes of a playlist file: the header "@ " + folderTag + "-" + name,
 // then "# " + every folder entry, then "$ " + every playlist entry, each
-// line ended by CR LF, in UTF-8.
+// line ended by CR LF, in UTF-8. No line is written that would read back
+// differently: a folder that playlistLineCanHold refuses is left out with
+// every entry of its number, and so is an entry it refuses; a refused name
+// in the header is written as no name ("@ 02-"). Lines longer than
+// MaxPlaylistLineBytes are left out the same way.
 QByteArray playlistFileBytes(
     const QString &folderTag, const QString &name, const QStringList &folders, const QStringList &entries);
 

@@ -1,6 +1,7 @@
 #include "desktop/arrivals.h"
 
 #include "core/folderscan.h"
+#include "core/playlistformat.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,7 +24,7 @@ QString firstSoundFile(const QString &folder)
     QStringList names = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
     std::sort(names.begin(), names.end()); // character codes, as the scan compares
     for (const QString &name : std::as_const(names)) {
-        if (!IsSoundFileName(name))
+        if (!IsSoundFileName(name) || !playlistLineCanHold(name))
             continue;
         // A name whose bytes do not decode cannot be opened by its text.
         const QFileInfo file(dir.filePath(name));
@@ -38,12 +39,18 @@ QString firstSoundFile(const QString &folder)
 Arrival ClassifyArrival(const QString &path, const QString &workingDir)
 {
     Arrival a;
-    if (path.isEmpty() || path.contains(QChar::ReplacementCharacter) || path.contains(QChar::Null)) {
+    if (path.isEmpty() || path.contains(QChar::ReplacementCharacter)) {
         a.path = path;
         return a;
     }
     const QFileInfo info(QDir(workingDir), path);
     a.path = QDir::cleanPath(info.absoluteFilePath());
+    // The working folder's own name counts as well. Nothing on disk is
+    // looked at: no playlist could hold what is found there.
+    if (!playlistLineCanHold(a.path)) {
+        a.kind = ArrivalKind::UnlistableName;
+        return a;
+    }
     if (info.isDir()) {
         a.firstFile = firstSoundFile(a.path);
         a.kind = a.firstFile.isEmpty() ? ArrivalKind::NoSoundFiles : ArrivalKind::Folder;
@@ -61,7 +68,7 @@ Arrival ClassifyArrival(const QString &path, const QString &workingDir)
 
 QString RefusalText(const Arrival &arrival)
 {
-    const QString what = QStringLiteral("Tunvaro cannot open \"%1\": ").arg(arrival.path);
+    const QString what = QStringLiteral("Tunvaro cannot open \"%1\": ").arg(withControlsShown(arrival.path));
     switch (arrival.kind) {
     case ArrivalKind::SoundFile:
     case ArrivalKind::Playlist:
@@ -70,6 +77,13 @@ QString RefusalText(const Arrival &arrival)
     case ArrivalKind::NotSound:
         return what + QStringLiteral("not a sound file (mp3, wav, wma, asx, mid) nor a playlist (plt)");
     case ArrivalKind::NoSoundFiles: return what + QStringLiteral("the folder holds no sound file");
+    case ArrivalKind::UnlistableName:
+        // Control characters (category Cc) or else a lone surrogate.
+        return what
+            + (std::any_of(arrival.path.cbegin(), arrival.path.cend(),
+                   [](QChar c) { return c.category() == QChar::Other_Control; })
+                    ? QStringLiteral("the name has a line break or another control character")
+                    : QStringLiteral("the name is not valid UTF-8"));
     }
     return {};
 }

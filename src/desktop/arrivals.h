@@ -15,6 +15,7 @@ enum class ArrivalKind {
     Missing, // nothing there (or a name that cannot be spelled here)
     NotSound, // a file of another type
     NoSoundFiles, // a folder without a sound file in it
+    UnlistableName, // a name no playlist line can hold (playlistLineCanHold)
 };
 
 struct Arrival {
@@ -27,11 +28,14 @@ struct Arrival {
 // workingDir. A sound file is known by the last three characters of its name
 // in any case, a playlist by ".plt" in any case. A folder's first sound file
 // is the first in character-code order ("B.mp3" before "a.mp3"), hidden files
-// and subfolders left out, as the folder scan would take them all from it.
+// and subfolders left out, as the folder scan would take them all from it
+// (and so are names no playlist line can hold). A path no playlist line can
+// hold is refused before the disk is looked at.
 Arrival ClassifyArrival(const QString &path, const QString &workingDir);
 
 // "Tunvaro cannot open ...: no such file or folder" and the like, for a
-// refused arrival; empty for one that is taken.
+// refused arrival, on one line (control characters in the path shown as
+// escapes, see withControlsShown); empty for one that is taken.
 QString RefusalText(const Arrival &arrival);
 
 // Arguments as the command line gave them. Bytes that are not valid UTF-8

@@ -1,6 +1,5 @@
 #include "ui/messageprompts.h"
 
-#include <QGuiApplication>
 #include <QMessageBox>
 
 namespace tunvaro {
@@ -10,8 +9,9 @@ void MessagePrompts::message(QWidget *parent, const QString &text, const QString
     const QMessageBox::Icon boxIcon = icon == Icon::Critical ? QMessageBox::Critical
         : icon == Icon::Information                          ? QMessageBox::Information
                                                              : QMessageBox::NoIcon;
-    QMessageBox box(boxIcon, title.isEmpty() ? QGuiApplication::applicationDisplayName() : title, text,
-        QMessageBox::Ok, parent);
+    // The program's title; no display name is set (see identifyApplication).
+    QMessageBox box(
+        boxIcon, title.isEmpty() ? QStringLiteral("Tunvaro") : title, text, QMessageBox::Ok, parent);
     box.exec();
 }
 

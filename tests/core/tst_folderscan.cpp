@@ -224,6 +224,46 @@ private slots:
         QCOMPARE(::unlink(odd.constData()), 0);
     }
 
+    // A name no playlist line can hold is left out like undecodable bytes;
+    // so is every file of a folder whose own name none can hold.
+    void unholdableNames_data()
+    {
+        QTest::addColumn<QString>("folderName");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QStringList>("names"); // besides "b.mp3", always there
+        const QString f = QStringLiteral("f");
+        const auto mp3 = [](char16_t c) { return QChar(c) + QStringLiteral(".mp3"); };
+        const QStringList onlyB { QStringLiteral("b.mp3") };
+        QTest::newRow("line feed") << f << QStringLiteral("a\nb.mp3") << onlyB;
+        QTest::newRow("carriage return") << f << QStringLiteral("a\r.mp3") << onlyB;
+        QTest::newRow("tab") << f << mp3(0x09) << onlyB;
+        QTest::newRow("U+001F") << f << mp3(0x1F) << onlyB;
+        QTest::newRow("space U+0020 taken")
+            << f << mp3(0x20) << QStringList { mp3(0x20), QStringLiteral("b.mp3") };
+        QTest::newRow("DEL U+007F") << f << mp3(0x7F) << onlyB;
+        QTest::newRow("C1 U+0080") << f << mp3(0x80) << onlyB;
+        QTest::newRow("C1 U+009F") << f << mp3(0x9F) << onlyB;
+        QTest::newRow("U+00A0 taken") << f << mp3(0xA0) << QStringList { mp3(0xA0), QStringLiteral("b.mp3") };
+        QTest::newRow("folder with a line break")
+            << QStringLiteral("f\ng") << QStringLiteral("a.mp3") << QStringList();
+        QTest::newRow("folder with U+0085") << f + QChar(0x85) << QStringLiteral("a.mp3") << QStringList();
+    }
+    void unholdableNames()
+    {
+        QFETCH(QString, folderName);
+        QFETCH(QString, fileName);
+        QFETCH(QStringList, names);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = dir.path() + QLatin1Char('/') + folderName + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(touch(folder + fileName));
+        QVERIFY(touch(folder + QStringLiteral("b.mp3")));
+        const ScanResult result = ScanFolder(folder, QString(), ScanFilter {}, [] { return true; });
+        QVERIFY(result.finished);
+        QCOMPARE(sorted(result.names), sorted(names));
+    }
+
     void unreadableOrMissing()
     {
         QTemporaryDir dir;

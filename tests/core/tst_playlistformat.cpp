@@ -225,6 +225,45 @@ private slots:
         QCOMPARE(load.folderCount, 98);
     }
 
+    // Which names a playlist line holds, at each edge of the control ranges.
+    void lineCanHold_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QString>("shown");
+        const auto one = [](char16_t c) { return QString(QChar(c)); };
+        QTest::newRow("empty") << QString() << true << QString();
+        QTest::newRow("plain path") << QStringLiteral("/m/a b.mp3") << true << QStringLiteral("/m/a b.mp3");
+        QTest::newRow("NUL") << one(0x00) << false << QStringLiteral("\\x00");
+        QTest::newRow("tab") << one(0x09) << false << QStringLiteral("\\t");
+        QTest::newRow("line feed") << QStringLiteral("a\nb") << false << QStringLiteral("a\\nb");
+        QTest::newRow("carriage return") << QStringLiteral("a\r") << false << QStringLiteral("a\\r");
+        QTest::newRow("U+001F") << one(0x1F) << false << QStringLiteral("\\x1F");
+        QTest::newRow("space U+0020") << one(0x20) << true << QStringLiteral(" ");
+        QTest::newRow("tilde U+007E") << one(0x7E) << true << QStringLiteral("~");
+        QTest::newRow("DEL U+007F") << one(0x7F) << false << QStringLiteral("\\x7F");
+        QTest::newRow("C1 U+0080") << one(0x80) << false << QStringLiteral("\\x80");
+        QTest::newRow("next line U+0085") << one(0x85) << false << QStringLiteral("\\x85");
+        QTest::newRow("C1 U+009F") << one(0x9F) << false << QStringLiteral("\\x9F");
+        QTest::newRow("no-break space U+00A0") << one(0xA0) << true << one(0xA0);
+        QTest::newRow("line separator U+2028") << one(0x2028) << true << one(0x2028);
+        QTest::newRow("replacement U+FFFD") << one(0xFFFD) << true << one(0xFFFD);
+        QTest::newRow("surrogate pair")
+            << QStringLiteral("\U0001F600") << true << QStringLiteral("\U0001F600");
+        QTest::newRow("lone high surrogate") << one(0xD83D) << false << QStringLiteral("\\uD83D");
+        QTest::newRow("lone low surrogate")
+            << one(0xDE00) + QLatin1Char('a') << false << QStringLiteral("\\uDE00a");
+        QTest::newRow("pair reversed")
+            << one(0xDE00) + one(0xD83D) << false << QStringLiteral("\\uDE00\\uD83D");
+        QTest::newRow("backslash kept") << QStringLiteral("a\\n") << true << QStringLiteral("a\\n");
+    }
+    void lineCanHold()
+    {
+        QFETCH(QString, text);
+        QTEST(playlistLineCanHold(text), "held");
+        QTEST(withControlsShown(text), "shown");
+    }
+
     void headerFolder_data()
     {
         QTest::addColumn<QStringList>("entries");
@@ -275,6 +314,28 @@ private slots:
         QTest::newRow("UTF-8") << QStringLiteral("01") << QString::fromUtf8("Caf\xC3\xA9.mp3")
                                << list({ "01-/m\xC3\xBCsik/" }) << QStringList()
                                << QByteArray("@ 01-Caf\xC3\xA9.mp3\r\n# 01-/m\xC3\xBCsik/\r\n");
+
+        // Nothing is written that would read back as other lines.
+        QTest::newRow("entry with a line break left out")
+            << QStringLiteral("01") << QStringLiteral("a.mp3") << list({ "01-/m/" })
+            << list({ "01-a.mp3", "01-b\nc.mp3", "01-d.mp3" })
+            << QByteArray("@ 01-a.mp3\r\n# 01-/m/\r\n$ 01-a.mp3\r\n$ 01-d.mp3\r\n");
+        QTest::newRow("folder with a control character left out with its entries")
+            << QStringLiteral("02") << QStringLiteral("b.mp3") << list({ "01-/bad\x1B/", "02-/m/" })
+            << list({ "01-a.mp3", "02-b.mp3", "01-c.mp3" })
+            << QByteArray("@ 02-b.mp3\r\n# 02-/m/\r\n$ 02-b.mp3\r\n");
+        QTest::newRow("header name with a CR not kept")
+            << QStringLiteral("01") << QStringLiteral("x\r.mp3") << list({ "01-/m/" }) << QStringList()
+            << QByteArray("@ 01-\r\n# 01-/m/\r\n");
+        QTest::newRow("lone surrogate left out")
+            << QStringLiteral("01") << QString() << list({ "01-/m/" })
+            << QStringList { QStringLiteral("01-") + QChar(0xD800) + QStringLiteral(".mp3") }
+            << QByteArray("@ 01-\r\n# 01-/m/\r\n");
+        const QString longest = QStringLiteral("01-") + QString(MaxPlaylistLineBytes - 5, QLatin1Char('x'));
+        QTest::newRow("longest entry kept, longer left out")
+            << QStringLiteral("01") << QString() << QStringList()
+            << QStringList { longest, longest + QLatin1Char('y') }
+            << QByteArray("@ 01-\r\n$ " + longest.toLatin1() + "\r\n");
     }
     void write()
     {
@@ -297,6 +358,19 @@ private slots:
         QCOMPARE(load.newFolders, folders);
         QCOMPARE(load.entries, entries);
         QCOMPARE(load.restartEntry, QStringLiteral("02-b é.mp3"));
+    }
+
+    // A Windows-1252 line that read as control characters (its five
+    // undefined bytes) is not written back: it would read as other text.
+    void undefinedBytesNotWrittenBack()
+    {
+        const QStringList lines = linesOf(QByteArray("# 01-/m/\r\n$ 01-a\x81.mp3\r\n$ 01-b\x80.mp3\r\n"));
+        const PlaylistLoad load = readPlaylist(lines, {}, 0);
+        QCOMPARE(load.entries.size(), 2);
+        const PlaylistLoad back = readPlaylist(
+            linesOf(playlistFileBytes(QStringLiteral("01"), QString(), load.newFolders, load.entries)), {},
+            0);
+        QCOMPARE(back.entries, QStringList { QStringLiteral("01-b\u20AC.mp3") });
     }
 };
 

@@ -32,6 +32,9 @@ private slots:
                  "music/sub/0.mp3", "quiet/readme.txt", "hiddenonly/.x.wav", "x/SONG.WAV", "x/list.PLT",
                  "x/songmp3", "x/cover.jpg", "x/a.mp" })
             touch(QLatin1String(name));
+        // Names no playlist line can hold; "0\n.mp3" comes first by codes.
+        for (const char *name : { "x/a\nb.mp3", "esc\x1B/c.mp3", "nl/0\n.mp3", "nl/1.mp3" })
+            touch(QString::fromUtf8(name));
         QDir().mkpath(m_dir.filePath(QStringLiteral("empty")));
     }
 
@@ -57,6 +60,18 @@ private slots:
         QTest::newRow("empty text") << "" << ArrivalKind::Missing << "";
         QTest::newRow("undecodable name")
             << QStringLiteral("music/a\uFFFD.mp3") << ArrivalKind::Missing << "";
+        QTest::newRow("line break in a file's name")
+            << QStringLiteral("x/a\nb.mp3") << ArrivalKind::UnlistableName << "";
+        QTest::newRow("escape in a folder's name")
+            << QStringLiteral("esc\x1B") << ArrivalKind::UnlistableName << "";
+        QTest::newRow("file in such a folder")
+            << QStringLiteral("esc\x1B/c.mp3") << ArrivalKind::UnlistableName << "";
+        QTest::newRow("C1 control, file missing")
+            << QStringLiteral("x/") + QChar(0x85) + QStringLiteral(".mp3") << ArrivalKind::UnlistableName
+            << "";
+        QTest::newRow("lone surrogate")
+            << QStringLiteral("x/") + QChar(0xD800) << ArrivalKind::UnlistableName << "";
+        QTest::newRow("folder's first holdable file") << "nl" << ArrivalKind::Folder << "nl/1.mp3";
     }
     void classify()
     {
@@ -85,6 +100,21 @@ private slots:
                     .endsWith(QLatin1String("the folder holds no sound file")));
         QVERIFY(RefusalText(ClassifyArrival(QStringLiteral("x/cover.jpg"), m_dir.path()))
                     .contains(QLatin1String("not a sound file")));
+    }
+
+    // The refusal stays on one line, the control characters shown.
+    void unlistableNamesSayWhy()
+    {
+        const QString dir = m_dir.path();
+        QCOMPARE(RefusalText(ClassifyArrival(QStringLiteral("x/a\nb.mp3"), dir)),
+            QStringLiteral("Tunvaro cannot open \"") + dir
+                + QStringLiteral("/x/a\\nb.mp3\": the name has a line break or another control character"));
+        QCOMPARE(RefusalText(ClassifyArrival(QStringLiteral("esc\x1B/\r"), dir)),
+            QStringLiteral("Tunvaro cannot open \"") + dir
+                + QStringLiteral("/esc\\x1B/\\r\": the name has a line break or another control character"));
+        QCOMPARE(RefusalText(ClassifyArrival(QStringLiteral("x/") + QChar(0xDC00), dir)),
+            QStringLiteral("Tunvaro cannot open \"") + dir
+                + QStringLiteral("/x/\\uDC00\": the name is not valid UTF-8"));
     }
 
     // Bytes that are not UTF-8 are turned away with a readable name; the

@@ -1,3 +1,4 @@
+#include "app/identity.h"
 #include "formrig.h"
 #include "ui/controls.h"
 #include "ui/form1.h"
@@ -78,6 +79,16 @@ private slots:
         FormRig rig;
         Form1 &f = *rig.form;
         QCOMPARE(f.windowTitle(), QStringLiteral("  Tunvaro v 2.0"));
+        // On the desktop the title reads exactly so: Qt appends the display
+        // name to every title only once one is set, and an unset one follows
+        // the application name.
+        identifyApplication();
+        QCOMPARE(QGuiApplication::applicationName(), QStringLiteral("tunvaro"));
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("tunvaro"));
+        QGuiApplication::setApplicationName(QStringLiteral("renamed"));
+        const QString displayName = QGuiApplication::applicationDisplayName();
+        identifyApplication();
+        QCOMPARE(displayName, QStringLiteral("renamed"));
         QCOMPARE(f.centralWidget()->size(), QSize(423, 483));
         QCOMPARE(f.minimumSize(), f.maximumSize());
         QVERIFY(!f.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
