@@ -11,7 +11,6 @@
 #include <gst/pbutils/pbutils.h>
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -284,6 +283,37 @@ GstElement *makeRecordingSink(std::shared_ptr<OutputRecorder> recorder)
 std::mutex recorderMutex;
 std::shared_ptr<OutputRecorder> outputRecorder;
 
+// GStreamer ranks libav's mp3 decoder first, and loading it brings the whole
+// of libav with its codecs' and filters' own libraries, some 30 MB that stay
+// in the process for good. mpg123 decodes mp3 just as well for a fraction of
+// that, so it is put first; libav then loads only for a file that needs it
+// (wma). Left as it is when mpg123 was ranked out (GST_PLUGIN_FEATURE_RANK).
+void preferLeanMp3Decoder()
+{
+    GstPluginFeature *mpg123
+        = gst_registry_find_feature(gst_registry_get(), "mpg123audiodec", GST_TYPE_ELEMENT_FACTORY);
+    if (!mpg123)
+        return;
+    guint rank = gst_plugin_feature_get_rank(mpg123);
+    if (rank >= GST_RANK_MARGINAL) {
+        GstCaps *mp3
+            = gst_caps_from_string("audio/mpeg, mpegversion=(int)1, layer=(int)3, parsed=(boolean)true");
+        GList *decoders = gst_element_factory_list_get_elements(
+            GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO, GST_RANK_MARGINAL);
+        GList *mp3Decoders = gst_element_factory_list_filter(decoders, mp3, GST_PAD_SINK, FALSE);
+        for (GList *item = mp3Decoders; item; item = item->next) {
+            auto *other = GST_PLUGIN_FEATURE(item->data);
+            if (std::strcmp(gst_plugin_feature_get_name(other), "mpg123audiodec") != 0)
+                rank = std::max(rank, gst_plugin_feature_get_rank(other) + 1);
+        }
+        gst_plugin_feature_set_rank(mpg123, rank);
+        gst_plugin_feature_list_free(mp3Decoders);
+        gst_plugin_feature_list_free(decoders);
+        gst_caps_unref(mp3);
+    }
+    gst_object_unref(mpg123);
+}
+
 // GStreamer's start, shared by the warm-up thread and the first open. The
 // first to come does the work under the lock; an open that comes while the
 // warm-up runs waits until its silence has played (warming), since loading
@@ -385,6 +415,7 @@ bool PlaybackPipeline::startEngine()
         return false;
     }
     gst_pb_utils_init();
+    preferLeanMp3Decoder();
     e.output = probeOutput();
     if (e.output == Output::Silent)
         std::fputs("tunvaro: warning: no sound output could be opened; playing in silence\n", stderr);
@@ -419,10 +450,8 @@ void PlaybackPipeline::warmUp()
                 }
             }
         }
-        // What the warm-up pipeline's threads left free goes back to the
-        // system; the plugins of other types are loaded by the first file
-        // that needs them, inside its open.
-        malloc_trim(0);
+        // The plugins of other types are loaded by the first file that
+        // needs them, inside its open (on the thread that opens the source).
         {
             const std::lock_guard done(e.mutex);
             e.warming = false;
