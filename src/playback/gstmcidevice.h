@@ -28,8 +28,10 @@ class PlaybackPipeline;
 //
 // status replies: length and position in decimal milliseconds, mode one of
 // "playing", "paused", "stopped" (after open, after stop, and once the end of
-// the file is reached, or of the last file it went on to). The end of the file is noticed when the next
-// command for the alias comes in; nothing runs in between.
+// the file is reached, or of the last file it went on to). The end of the
+// file is noticed when the next command for the alias comes in; nothing of
+// ours runs in between but the hand-over to an offered file, on GStreamer's
+// streaming thread.
 class GstMciDevice : public MciDevice {
 public:
     GstMciDevice();

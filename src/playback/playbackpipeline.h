@@ -20,7 +20,10 @@ class OutputRecorder;
 // this program's GStreamer code. Runs on the caller's thread and never polls:
 // the bus is read only when a command or a status query comes in, and a sync
 // handler keeps nothing on it but the few messages the device acts on, so the
-// queue cannot grow while a file plays unattended.
+// queue cannot grow while a file plays unattended. Only going on to an
+// offered file happens on GStreamer's threads: the offer is handed to playbin
+// at about-to-finish and the switch noted at the new stream's start, both
+// under the offer's own lock.
 //
 // The caller's thread never waits on a source that blocks: the state change
 // that opens the source runs on a thread of its own, and a pipeline that has
