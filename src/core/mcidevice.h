@@ -18,6 +18,33 @@ public:
 
     // A clear text for an error code given by sendString; empty for 0.
     virtual QString errorString(int code) const = 0;
+
+    // Our own extension beside the command strings.
+    //
+    // Gapless going on. The open file of alias, once it ends, goes straight
+    // on to path with no gap and no new stream: the alias stays open and its
+    // status (mode "playing", length, position from the new file's start)
+    // describes the new file from then on. Returns true when the offer now
+    // stands. False when the device cannot chain path after the open file
+    // (not a regular local file, an .asx, a type the device cannot decode or
+    // chain, no such alias), and false as well when it is too late to change
+    // what the end does because the device already went for the earlier
+    // offer; then the earlier offer stands. An empty path withdraws the offer
+    // (true unless too late). A stop, pause, seek, close or a new open of the
+    // alias withdraws the offer too.
+    virtual bool offerNext(const QString &alias, const QString &path)
+    {
+        Q_UNUSED(alias);
+        Q_UNUSED(path);
+        return false;
+    }
+    // How many times alias has gone on to an offered file since it was
+    // opened (0 after an open, and for an alias that is not open).
+    virtual int chainedCount(const QString &alias)
+    {
+        Q_UNUSED(alias);
+        return 0;
+    }
 };
 
 } // namespace tunvaro

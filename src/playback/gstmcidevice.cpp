@@ -33,6 +33,16 @@ MciError localFileProblem(const QString &path)
     return MciError::None;
 }
 
+// The types playbin goes on between without anything set up for them.
+bool isChainableType(const QString &path)
+{
+    for (const char *suffix : { ".mp3", ".wav", ".wma" }) {
+        if (path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 QLatin1String modeWord(PlaybackPipeline::Mode mode)
 {
     switch (mode) {
@@ -86,6 +96,7 @@ int GstMciDevice::sendString(const QString &command, QString *reply)
         return open(c);
     if (c.all) {
         m_pipelines.clear();
+        m_chainable.clear();
         return 0;
     }
     const auto found = m_pipelines.find(keyOf(c.alias));
@@ -103,7 +114,10 @@ int GstMciDevice::sendString(const QString &command, QString *reply)
     case MciVerb::Pause: pipeline.pause(); break;
     case MciVerb::Resume: pipeline.resume(); break;
     case MciVerb::Stop: pipeline.stop(); break;
-    case MciVerb::Close: m_pipelines.erase(found); break;
+    case MciVerb::Close:
+        m_chainable.remove(found->first);
+        m_pipelines.erase(found);
+        break;
     case MciVerb::Set:
         // Milliseconds are the only time format, and always in force.
         break;
@@ -153,8 +167,30 @@ int GstMciDevice::open(const MciCommand &command)
         = pipeline->open(target, target.isLocalFile() ? LocalOpenTimeout : m_openTimeout);
     if (failure.error != MciError::None)
         return fail(failure.error, failure.detail);
+    if (isChainableType(command.path))
+        m_chainable.insert(keyOf(command.alias));
     m_pipelines.emplace(keyOf(command.alias), std::move(pipeline));
     return 0;
+}
+
+bool GstMciDevice::offerNext(const QString &alias, const QString &path)
+{
+    const auto found = m_pipelines.find(keyOf(alias));
+    if (found == m_pipelines.end())
+        return false;
+    PlaybackPipeline &pipeline = *found->second;
+    if (path.isEmpty())
+        return pipeline.offerNext(QUrl());
+    if (!m_chainable.contains(found->first) || !isChainableType(path)
+        || localFileProblem(path) != MciError::None)
+        return false;
+    return pipeline.offerNext(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
+int GstMciDevice::chainedCount(const QString &alias)
+{
+    const auto found = m_pipelines.find(keyOf(alias));
+    return found == m_pipelines.end() ? 0 : found->second->chainedCount();
 }
 
 } // namespace tunvaro

@@ -4,6 +4,7 @@
 #include "playback/mcicommand.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <chrono>
@@ -27,8 +28,10 @@ class PlaybackPipeline;
 //
 // status replies: length and position in decimal milliseconds, mode one of
 // "playing", "paused", "stopped" (after open, after stop, and once the end of
-// the file is reached). The end of the file is noticed when the next command
-// for the alias comes in; nothing runs in between.
+// the file is reached, or of the last file it went on to). The end of the
+// file is noticed when the next command for the alias comes in; nothing of
+// ours runs in between but the hand-over to an offered file, on GStreamer's
+// streaming thread.
 class GstMciDevice : public MciDevice {
 public:
     GstMciDevice();
@@ -39,6 +42,15 @@ public:
     // The text of code, naming the alias, decoder or word of the last
     // failure that gave this code when there was one.
     QString errorString(int code) const override;
+
+    // Chains only between local mp3, wav and wma files, which playbin decodes
+    // the same way once started: a MIDI file needs its synthesiser set up,
+    // an .asx its reader, so either side being one of those is refused, and
+    // the open file goes on by the usual close and open. Too late as well
+    // (false) once the last moments of the open file are under way with no
+    // offer standing: it then ends as usual.
+    bool offerNext(const QString &alias, const QString &path) override;
+    int chainedCount(const QString &alias) override;
 
     // The soundfonts tried for MIDI files, in order; the first readable one
     // is used. An empty list, or one with no readable file, refuses MIDI.
@@ -56,6 +68,8 @@ private:
     QString soundfont() const;
 
     std::map<QString, std::unique_ptr<PlaybackPipeline>> m_pipelines;
+    // The aliases whose open file may go on to an offered one.
+    QSet<QString> m_chainable;
     QHash<int, QString> m_details;
     QStringList m_soundfonts;
     std::chrono::milliseconds m_openTimeout { 15000 };

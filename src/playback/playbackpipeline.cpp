@@ -1,16 +1,21 @@
 #include "playback/playbackpipeline.h"
 
+#include "playback/outputrecorder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
 
+#include <gst/audio/audio.h>
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +37,9 @@ constexpr const char *VolumeName = "tunvaro-volume";
 // A move within a local file settles in a few milliseconds; this only bounds
 // a stream that stalls.
 constexpr std::chrono::milliseconds SeekTimeout { 5000 };
+// How much decoded sound waits for the output; the end of the file is
+// settled (about-to-finish) about this long before it is heard.
+constexpr std::chrono::milliseconds DecodedAhead { 500 };
 // How long letting go of a pipeline may hold the caller; a close is done in
 // a few milliseconds unless the streaming thread is stuck.
 constexpr std::chrono::milliseconds TeardownWait { 2000 };
@@ -39,6 +47,40 @@ constexpr std::chrono::milliseconds TeardownWait { 2000 };
 GstClockTime nanoseconds(std::chrono::milliseconds ms)
 {
     return static_cast<GstClockTime>(ms.count()) * GST_MSECOND;
+}
+
+// What the pipeline and playbin's streaming threads share about going on to
+// an offered file. The offer is taken at about-to-finish, on a streaming
+// thread, and the switch is noted when the new file's stream starts at the
+// sink: only then do length and position belong to the new file.
+struct Chain {
+    std::mutex mutex;
+    QByteArray offered; // encoded uri; empty when none
+    bool taken = false; // handed to playbin, its stream not started yet
+    bool decided = false; // about-to-finish came: the end is settled
+    std::atomic<int> switches { 0 };
+
+    void onStreamStart()
+    {
+        const std::lock_guard lock(mutex);
+        if (!taken)
+            return; // the opened file's own start
+        taken = false;
+        decided = false;
+        ++switches;
+    }
+};
+
+void onAboutToFinish(GstElement *playbin, gpointer data)
+{
+    auto *chain = static_cast<Chain *>(data);
+    const std::lock_guard lock(chain->mutex);
+    chain->decided = true;
+    if (chain->offered.isEmpty())
+        return;
+    g_object_set(playbin, "uri", chain->offered.constData(), nullptr);
+    chain->offered.clear();
+    chain->taken = true;
 }
 
 bool isWanted(GstMessage *message)
@@ -55,9 +97,13 @@ bool isWanted(GstMessage *message)
 // Keeps on the bus only what the device reads; everything else (tags, state
 // changes, stream status) is dropped as it is posted, so an unattended file
 // leaves at most a handful of messages behind. A dropped message is ours to
-// release: each one holds a reference to the element that posted it.
-GstBusSyncReply keepWanted(GstBus *, GstMessage *message, gpointer)
+// release: each one holds a reference to the element that posted it. The
+// start of a stream is noted here, on the thread that posts it, so that no
+// later flush of the bus can lose a switch to an offered file.
+GstBusSyncReply keepWanted(GstBus *, GstMessage *message, gpointer chain)
 {
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_STREAM_START)
+        static_cast<Chain *>(chain)->onStreamStart();
     if (isWanted(message))
         return GST_BUS_PASS;
     gst_message_unref(message);
@@ -123,11 +169,155 @@ Output probeOutput()
     return device ? Output::Device : Output::Silent;
 }
 
+// The recording sink's view of its stream, owned by its pad probe.
+struct Recording {
+    std::shared_ptr<OutputRecorder> recorder;
+    GstSegment segment;
+    GstAudioInfo info;
+    bool known = false;
+    int stream = -1;
+};
+
+// Frames quieter than the silence level at the head, at the tail and in the
+// longest run of n frames of `channels` samples each.
+template <typename Sample>
+void measureSilence(
+    const Sample *samples, qint64 frames, int channels, double fullScale, OutputBuffer &buffer)
+{
+    const double level = OutputRecorder::SilenceLevel * fullScale;
+    qint64 run = 0;
+    bool head = true;
+    for (qint64 frame = 0; frame < frames; ++frame) {
+        bool silent = true;
+        for (int c = 0; c < channels && silent; ++c)
+            silent = std::abs(static_cast<double>(samples[frame * channels + c])) < level;
+        if (silent) {
+            ++run;
+        } else {
+            if (head)
+                buffer.silentHead = run;
+            head = false;
+            run = 0;
+        }
+        buffer.longestSilent = std::max(buffer.longestSilent, run);
+    }
+    if (head)
+        buffer.silentHead = run;
+    buffer.silentTail = run;
+}
+
+GstPadProbeReturn recordBuffer(GstPad *, GstPadProbeInfo *info, gpointer data)
+{
+    auto *recording = static_cast<Recording *>(data);
+    if (GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+        event && (info->type & GST_PAD_PROBE_TYPE_EVENT_BOTH)) {
+        switch (GST_EVENT_TYPE(event)) {
+        case GST_EVENT_STREAM_START: ++recording->stream; break;
+        case GST_EVENT_SEGMENT: gst_event_copy_segment(event, &recording->segment); break;
+        case GST_EVENT_CAPS: {
+            GstCaps *caps = nullptr;
+            gst_event_parse_caps(event, &caps);
+            recording->known = gst_audio_info_from_caps(&recording->info, caps);
+            break;
+        }
+        default: break;
+        }
+        return GST_PAD_PROBE_OK;
+    }
+    GstBuffer *incoming = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!incoming || !recording->known || GST_AUDIO_INFO_BPF(&recording->info) <= 0)
+        return GST_PAD_PROBE_OK;
+    OutputBuffer buffer;
+    buffer.stream = qMax(recording->stream, 0);
+    const guint64 running
+        = gst_segment_to_running_time(&recording->segment, GST_FORMAT_TIME, GST_BUFFER_PTS(incoming));
+    buffer.startNs = GST_CLOCK_TIME_IS_VALID(running) ? static_cast<qint64>(running) : -1;
+    buffer.rate = GST_AUDIO_INFO_RATE(&recording->info);
+    const int channels = GST_AUDIO_INFO_CHANNELS(&recording->info);
+    buffer.frames
+        = static_cast<qint64>(gst_buffer_get_size(incoming) / guint(GST_AUDIO_INFO_BPF(&recording->info)));
+    GstMapInfo map;
+    if (channels > 0 && gst_buffer_map(incoming, &map, GST_MAP_READ)) {
+        switch (GST_AUDIO_INFO_FORMAT(&recording->info)) {
+        case GST_AUDIO_FORMAT_S16:
+            measureSilence(
+                reinterpret_cast<const gint16 *>(map.data), buffer.frames, channels, 32768.0, buffer);
+            break;
+        case GST_AUDIO_FORMAT_S32:
+            measureSilence(
+                reinterpret_cast<const gint32 *>(map.data), buffer.frames, channels, 2147483648.0, buffer);
+            break;
+        case GST_AUDIO_FORMAT_F32:
+            measureSilence(reinterpret_cast<const gfloat *>(map.data), buffer.frames, channels, 1.0, buffer);
+            break;
+        case GST_AUDIO_FORMAT_F64:
+            measureSilence(reinterpret_cast<const gdouble *>(map.data), buffer.frames, channels, 1.0, buffer);
+            break;
+        default: break; // other formats: no silence figures
+        }
+        gst_buffer_unmap(incoming, &map);
+    }
+    recording->recorder->append(buffer);
+    return GST_PAD_PROBE_OK;
+}
+
+// A fakesink that plays at the speed of real sound, every buffer and every
+// stream start recorded on the way in.
+GstElement *makeRecordingSink(std::shared_ptr<OutputRecorder> recorder)
+{
+    GstElement *sink = gst_element_factory_make("fakesink", nullptr);
+    if (!sink)
+        return nullptr;
+    g_object_set(sink, "sync", TRUE, nullptr);
+    auto *recording = new Recording;
+    recording->recorder = std::move(recorder);
+    gst_segment_init(&recording->segment, GST_FORMAT_TIME);
+    gst_audio_info_init(&recording->info);
+    GstPad *pad = gst_element_get_static_pad(sink, "sink");
+    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        recordBuffer, recording, [](gpointer data) { delete static_cast<Recording *>(data); });
+    gst_object_unref(pad);
+    return sink;
+}
+
+std::mutex recorderMutex;
+std::shared_ptr<OutputRecorder> outputRecorder;
+
+// GStreamer ranks libav's mp3 decoder first, and loading it brings the whole
+// of libav with its codecs' and filters' own libraries, some 30 MB that stay
+// in the process for good. mpg123 decodes mp3 just as well for a fraction of
+// that, so it is put first; libav then loads only for a file that needs it
+// (wma). Left as it is when mpg123 was ranked out (GST_PLUGIN_FEATURE_RANK).
+void preferLeanMp3Decoder()
+{
+    GstPluginFeature *mpg123
+        = gst_registry_find_feature(gst_registry_get(), "mpg123audiodec", GST_TYPE_ELEMENT_FACTORY);
+    if (!mpg123)
+        return;
+    guint rank = gst_plugin_feature_get_rank(mpg123);
+    if (rank >= GST_RANK_MARGINAL) {
+        GstCaps *mp3
+            = gst_caps_from_string("audio/mpeg, mpegversion=(int)1, layer=(int)3, parsed=(boolean)true");
+        GList *decoders = gst_element_factory_list_get_elements(
+            GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO, GST_RANK_MARGINAL);
+        GList *mp3Decoders = gst_element_factory_list_filter(decoders, mp3, GST_PAD_SINK, FALSE);
+        for (GList *item = mp3Decoders; item; item = item->next) {
+            auto *other = GST_PLUGIN_FEATURE(item->data);
+            if (std::strcmp(gst_plugin_feature_get_name(other), "mpg123audiodec") != 0)
+                rank = std::max(rank, gst_plugin_feature_get_rank(other) + 1);
+        }
+        gst_plugin_feature_set_rank(mpg123, rank);
+        gst_plugin_feature_list_free(mp3Decoders);
+        gst_plugin_feature_list_free(decoders);
+        gst_caps_unref(mp3);
+    }
+    gst_object_unref(mpg123);
+}
+
 // GStreamer's start, shared by the warm-up thread and the first open. The
 // first to come does the work under the lock; an open that comes while the
 // warm-up runs waits until its silence has played (warming), since loading
-// the same plugins twice side by side would only slow both down. The
-// warm-up's last step, loading the plugins of the other types, holds no one.
+// the same plugins twice side by side would only slow both down.
 struct Engine {
     std::mutex mutex;
     std::condition_variable warmedUp;
@@ -156,36 +346,22 @@ Engine &engine()
 // A quarter of a second of silence as MPEG-1 layer III: 44.1 kHz mono
 // frames at 32 kbit/s, 104 bytes each (no padding), whose side information
 // is all zeros (no sound data). Enough consecutive frames for the type
-// finder and the parser.
+// finder and the parser. An empty ID3v2.3 tag (ten bytes of padding) comes
+// first, as on most mp3 files, so that the tag reader is ready as well.
 QByteArray silentMp3()
 {
     constexpr int Frames = 10;
     constexpr int FrameBytes = 104;
-    QByteArray data(Frames * FrameBytes, '\0');
+    const QByteArray tag("ID3\x03\x00\x00\x00\x00\x00\x0A", 10);
+    QByteArray data = tag + QByteArray(10 + Frames * FrameBytes, '\0');
     for (int i = 0; i < Frames; ++i) {
-        char *frame = data.data() + i * FrameBytes;
+        char *frame = data.data() + 2 * tag.size() + i * FrameBytes;
         frame[0] = '\xFF';
         frame[1] = '\xFB'; // MPEG-1, layer III, no checksum
         frame[2] = '\x10'; // 32 kbit/s, 44.1 kHz, no padding
         frame[3] = '\xC0'; // mono
     }
     return data;
-}
-
-// The plugins of the other types the player opens and of the tags an mp3
-// may carry, loaded without making any element: a first wav, wma or mid
-// then costs about what a later one does.
-void loadPlugins()
-{
-    for (const char *name :
-        { "id3demux", "apedemux", "wavparse", "asfdemux", "avdec_wmav2", "midiparse", "fluiddec" }) {
-        if (GstPluginFeature *feature
-            = gst_registry_find_feature(gst_registry_get(), name, GST_TYPE_ELEMENT_FACTORY)) {
-            if (GstPluginFeature *loaded = gst_plugin_feature_load(feature))
-                gst_object_unref(loaded);
-            gst_object_unref(feature);
-        }
-    }
 }
 
 std::atomic<int> pendingTeardownCount { 0 };
@@ -201,6 +377,7 @@ struct PlaybackPipeline::Elements {
     GstBus *bus = nullptr;
     QString soundfont;
     std::atomic<bool> midiWithoutSoundfont { false };
+    Chain chain;
     // Counted among the pending teardowns until released.
     std::atomic<bool> counted { false };
 
@@ -238,6 +415,7 @@ bool PlaybackPipeline::startEngine()
         return false;
     }
     gst_pb_utils_init();
+    preferLeanMp3Decoder();
     e.output = probeOutput();
     if (e.output == Output::Silent)
         std::fputs("tunvaro: warning: no sound output could be opened; playing in silence\n", stderr);
@@ -272,16 +450,21 @@ void PlaybackPipeline::warmUp()
                 }
             }
         }
+        // The plugins of other types are loaded by the first file that
+        // needs them, inside its open (on the thread that opens the source).
         {
             const std::lock_guard done(e.mutex);
             e.warming = false;
         }
         e.warmedUp.notify_all();
-        // The plugins of the other types come last, while opens go ahead.
-        if (e.started)
-            loadPlugins();
     });
     e.warmUpId = e.warmUp.get_id();
+}
+
+void PlaybackPipeline::recordOutputTo(std::shared_ptr<OutputRecorder> recorder)
+{
+    const std::lock_guard lock(recorderMutex);
+    outputRecorder = std::move(recorder);
 }
 
 int PlaybackPipeline::pendingTeardowns()
@@ -298,7 +481,14 @@ GstElement *PlaybackPipeline::makeAudioSink()
 {
     // Found when the engine started, which every open waits for.
     GstElement *output = nullptr;
-    if (engine().output == Output::Device) {
+    std::shared_ptr<OutputRecorder> recorder;
+    {
+        const std::lock_guard lock(recorderMutex);
+        recorder = outputRecorder;
+    }
+    if (recorder) {
+        output = makeRecordingSink(std::move(recorder));
+    } else if (engine().output == Output::Device) {
         output = gst_element_factory_make("autoaudiosink", nullptr);
     } else if ((output = gst_element_factory_make("fakesink", nullptr))) {
         // At the speed of real sound, so that positions and the end of the
@@ -354,6 +544,14 @@ PlaybackPipeline::~PlaybackPipeline()
 void PlaybackPipeline::onElementSetup(GstElement *, GstElement *element, void *data)
 {
     GstElementFactory *factory = gst_element_get_factory(element);
+    if (factory && std::strcmp(GST_OBJECT_NAME(element), "aqueue") == 0) {
+        // playbin tells of the coming end (about-to-finish) once the rest of
+        // the file is decoded into playsink's queue, which holds a second of
+        // sound by default: a file of a second or so would be decided during
+        // its open, before the next one could be offered.
+        g_object_set(element, "max-size-time", nanoseconds(DecodedAhead), nullptr);
+        return;
+    }
     if (!factory || std::strcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fluiddec") != 0)
         return;
     auto *elements = static_cast<Elements *>(data);
@@ -388,7 +586,10 @@ PlaybackPipeline::Failure PlaybackPipeline::open(const QUrl &uri, std::chrono::m
         reinterpret_cast<GCallback>(&PlaybackPipeline::onElementSetup), m_elements.get(), nullptr,
         GConnectFlags(0));
     m_bus = m_elements->bus = gst_element_get_bus(m_playbin);
-    gst_bus_set_sync_handler(m_bus, keepWanted, nullptr, nullptr);
+    gst_bus_set_sync_handler(m_bus, keepWanted, &m_elements->chain, nullptr);
+    // Like element-setup, emitted only while the elements are held.
+    g_signal_connect_data(m_playbin, "about-to-finish", reinterpret_cast<GCallback>(&onAboutToFinish),
+        &m_elements->chain, nullptr, GConnectFlags(0));
 
     // Opening the source happens inside this state change, and opening a
     // named pipe with no writer or a file on a hung share blocks there; the
@@ -477,6 +678,11 @@ PlaybackPipeline::Failure PlaybackPipeline::failureOf(GstMessage *message) const
 
 void PlaybackPipeline::readBus()
 {
+    if (const int switches = m_elements->chain.switches; switches != m_switchesSeen) {
+        // Playing goes on in the offered file, whose length is not known yet.
+        m_switchesSeen = switches;
+        m_length = -1;
+    }
     while (GstMessage *message = gst_bus_pop(m_bus)) {
         const GstMessageType type = GST_MESSAGE_TYPE(message);
         gst_message_unref(message);
@@ -494,6 +700,7 @@ void PlaybackPipeline::seekTo(qint64 ms)
 {
     // Paused first, so that no end of file from before the move can be
     // posted after it; what is on the bus then belongs to the old position.
+    withdrawOffer(true);
     gst_element_set_state(m_playbin, GST_STATE_PAUSED);
     gst_element_get_state(m_playbin, nullptr, nullptr, nanoseconds(SeekTimeout));
     gst_element_seek_simple(m_playbin, GST_FORMAT_TIME,
@@ -502,6 +709,37 @@ void PlaybackPipeline::seekTo(qint64 ms)
     gst_element_get_state(m_playbin, nullptr, nullptr, nanoseconds(SeekTimeout));
     discardPending(m_bus);
     m_ended = false;
+}
+
+void PlaybackPipeline::withdrawOffer(bool moving)
+{
+    Chain &chain = m_elements->chain;
+    const std::lock_guard lock(chain.mutex);
+    chain.offered.clear();
+    // After a move playbin tells of the coming end again.
+    if (moving && !chain.taken)
+        chain.decided = false;
+}
+
+bool PlaybackPipeline::offerNext(const QUrl &uri)
+{
+    Chain &chain = m_elements->chain;
+    const std::lock_guard lock(chain.mutex);
+    if (chain.taken)
+        return false;
+    if (uri.isEmpty()) {
+        chain.offered.clear();
+        return true;
+    }
+    if (chain.decided)
+        return false;
+    chain.offered = uri.toEncoded();
+    return true;
+}
+
+int PlaybackPipeline::chainedCount()
+{
+    return m_elements ? m_elements->chain.switches.load() : 0;
 }
 
 void PlaybackPipeline::setVolume(int level)
@@ -532,6 +770,7 @@ void PlaybackPipeline::playFrom(qint64 ms)
 void PlaybackPipeline::pause()
 {
     readBus();
+    withdrawOffer(false);
     if (m_mode != Mode::Playing)
         return;
     gst_element_set_state(m_playbin, GST_STATE_PAUSED);
@@ -550,6 +789,7 @@ void PlaybackPipeline::resume()
 void PlaybackPipeline::stop()
 {
     readBus();
+    withdrawOffer(false);
     if (m_mode != Mode::Stopped)
         gst_element_set_state(m_playbin, GST_STATE_PAUSED);
     m_mode = Mode::Stopped;
@@ -563,6 +803,7 @@ PlaybackPipeline::Mode PlaybackPipeline::mode()
 
 qint64 PlaybackPipeline::lengthMs()
 {
+    readBus();
     gint64 duration = -1;
     if (gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &duration) && duration >= 0)
         m_length = duration / GST_MSECOND;

@@ -14,11 +14,16 @@ typedef struct _GstMessage GstMessage;
 
 namespace tunvaro {
 
+class OutputRecorder;
+
 // One file open on GStreamer: a playbin for the sound only, and the whole of
 // this program's GStreamer code. Runs on the caller's thread and never polls:
 // the bus is read only when a command or a status query comes in, and a sync
 // handler keeps nothing on it but the few messages the device acts on, so the
-// queue cannot grow while a file plays unattended.
+// queue cannot grow while a file plays unattended. Only going on to an
+// offered file happens on GStreamer's threads: the offer is handed to playbin
+// at about-to-finish and the switch noted at the new stream's start, both
+// under the offer's own lock.
 //
 // The caller's thread never waits on a source that blocks: the state change
 // that opens the source runs on a thread of its own, and a pipeline that has
@@ -46,6 +51,10 @@ public:
     // given up because they did not preroll in time or their streaming
     // thread stayed stuck on the source.
     static int pendingTeardowns();
+    // For tests and measurements: every pipeline opened from now on plays
+    // into a silent sink at the speed of real sound and tells recorder what
+    // reached it. Null brings the sound output back for later opens.
+    static void recordOutputTo(std::shared_ptr<OutputRecorder> recorder);
 
     // soundfont: the .sf2 file given to the MIDI synthesiser; empty when none
     // was found, and then a MIDI file is refused once it is recognised.
@@ -80,6 +89,20 @@ public:
     void resume();
     void stop();
 
+    // Gapless going on: once the open file ends, uri follows with no gap,
+    // in the same stream, and length and position describe it from its
+    // first sample on. True when the offer now stands. False when it is too
+    // late to change what the end does: the end already went for an earlier
+    // offer (which then stands), or the last moments of the file are under
+    // way with no offer, and it will end as usual. An empty uri withdraws the
+    // offer (true unless an offer is already taken). Stop, pause and any
+    // move withdraw it too. The caller checks that uri is worth offering: a
+    // uri that turns out undecodable at the switch ends playing like the end
+    // of the file.
+    bool offerNext(const QUrl &uri);
+    // How often the pipeline went on to an offered uri since its open.
+    int chainedCount();
+
     // Reads what happened since the last call: the end of the file (or an
     // error while playing) turns Playing into Stopped.
     Mode mode();
@@ -97,6 +120,7 @@ private:
     Failure failureOf(GstMessage *error) const;
     void readBus();
     void seekTo(qint64 ms);
+    void withdrawOffer(bool moving);
 
     QString m_soundfont;
     // Shared with the thread that changes the state during open, so that
@@ -110,6 +134,7 @@ private:
     Mode m_mode = Mode::Stopped;
     bool m_ended = false;
     qint64 m_length = -1;
+    int m_switchesSeen = 0;
     QString m_missingDecoder;
 };
 

@@ -5,9 +5,31 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QTest>
 
 using namespace tunvaro;
+
+namespace {
+
+// Whether a shared library whose file name starts with stem is mapped into
+// this process.
+bool libraryLoaded(const QByteArray &stem)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/self/maps");
+    return maps.readAll().contains("/" + stem);
+}
+
+QString openCommand(const char *fixture)
+{
+    return QStringLiteral("open ")
+        + quotedArgument(QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/") + QString::fromUtf8(fixture))
+        + QStringLiteral(" type MPEGVideo Alias MP3Play Wait");
+}
+
+} // namespace
 
 // The engine's warm-up, in a program of its own: it needs a process in
 // which GStreamer has not started yet.
@@ -45,6 +67,34 @@ private slots:
             + QStringLiteral(" type MPEGVideo Alias MP3Play Wait");
         QCOMPARE(device.sendString(open), 0);
         QVERIFY(PlaybackPipeline::engineStarted());
+        QCOMPARE(device.sendString(QStringLiteral("play MP3Play")), 0);
+        QString mode;
+        device.sendString(QStringLiteral("status MP3Play mode"), &mode);
+        QCOMPARE(mode, QStringLiteral("playing"));
+        device.sendString(QStringLiteral("close all"));
+    }
+
+    // The warm-up and an mp3 leave libav (and the libraries it pulls in)
+    // out of the process; the first file that needs it loads it in its open.
+    void aDecoderLoadsWhenAFileFirstNeedsIt()
+    {
+        QVERIFY(PlaybackPipeline::startEngine());
+        GstMciDevice device;
+        for (const char *file : { "tone.mp3", "chime.mp3", "tone.wav" }) {
+            QCOMPARE(device.sendString(openCommand(file)), 0);
+            QCOMPARE(device.sendString(QStringLiteral("play MP3Play")), 0);
+            QCOMPARE(device.sendString(QStringLiteral("close MP3Play")), 0);
+        }
+        QVERIFY(!libraryLoaded("libavcodec"));
+        QVERIFY(!libraryLoaded("libgstlibav"));
+        QVERIFY(libraryLoaded("libgstmpg123"));
+
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(device.sendString(openCommand("tone.wma")), 0);
+        QVERIFY2(clock.elapsed() < GstMciDevice::LocalOpenTimeout.count(),
+            qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(libraryLoaded("libavcodec"));
         QCOMPARE(device.sendString(QStringLiteral("play MP3Play")), 0);
         QString mode;
         device.sendString(QStringLiteral("status MP3Play mode"), &mode);

@@ -1,0 +1,320 @@
+#include "../support/namedpipe.h"
+#include "playback/gstmcidevice.h"
+#include "playback/mcicommand.h"
+#include "playback/outputrecorder.h"
+#include "playback/playbackpipeline.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace tunvaro;
+using namespace tunvaro::test;
+
+namespace {
+
+// Decoded lengths from how the fixtures were made: lame adds 1105 frames of
+// delay and pads to whole 1152-frame mp3 frames, so 1.5 s at 44.1 kHz
+// (66150 frames) becomes 59 mp3 frames, 1541 ms, and 1.0 s (44100) becomes
+// 40 mp3 frames, 1045 ms; the wav is exactly its 1.5 s.
+constexpr qint64 ToneMp3Ms = 59 * 1152 * 1000 / 44100;
+constexpr qint64 ChimeMp3Ms = 40 * 1152 * 1000 / 44100;
+constexpr qint64 ToneWavMs = 1500;
+constexpr qint64 LengthSlackMs = 50;
+// How far apart the end of one file and the start of the next may lie.
+constexpr qint64 GapLimitNs = 20'000'000;
+
+const QString Alias = QStringLiteral("MP3Play");
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/") + name;
+}
+
+QString openCommand(const QString &path)
+{
+    return QStringLiteral("open ") + quotedArgument(path)
+        + QStringLiteral(" type MPEGVideo Alias MP3Play Wait");
+}
+
+} // namespace
+
+// The device going on from one file to an offered one, heard through a
+// recording sink that notes every buffer that reaches the output.
+class TestGapless : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    GstMciDevice m_device;
+    std::shared_ptr<OutputRecorder> m_recorder = std::make_shared<OutputRecorder>();
+
+    QString status(const QString &item)
+    {
+        QString reply;
+        m_device.sendString(QStringLiteral("status MP3Play ") + item, &reply);
+        return reply;
+    }
+    qint64 number(const QString &item) { return status(item).toLongLong(); }
+    int send(const QString &command) { return m_device.sendString(command); }
+
+    QString copy(const QString &fixtureName, const QString &name)
+    {
+        const QString target = m_dir.filePath(name);
+        QFile::remove(target);
+        if (!QFile::copy(fixture(fixtureName), target))
+            qFatal("cannot copy %s", qPrintable(fixtureName));
+        return target;
+    }
+
+    // The buffers of one stream, in the order they reached the output.
+    std::vector<OutputBuffer> streamBuffers(int stream) const
+    {
+        std::vector<OutputBuffer> found;
+        for (const OutputBuffer &buffer : m_recorder->buffers()) {
+            if (buffer.stream == stream)
+                found.push_back(buffer);
+        }
+        return found;
+    }
+
+    static qint64 playedMs(const std::vector<OutputBuffer> &buffers)
+    {
+        qint64 ns = 0;
+        for (const OutputBuffer &buffer : buffers)
+            ns += buffer.frames * 1'000'000'000 / buffer.rate;
+        return ns / 1'000'000;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        PlaybackPipeline::recordOutputTo(m_recorder);
+    }
+
+    void init() { m_recorder->clear(); }
+    void cleanup() { send(QStringLiteral("close all")); }
+
+    // Each file offered while the one before plays follows it on the output
+    // within the gap limit, and the status then speaks of the new file.
+    void goesOnWithoutAGap_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QList<qint64>>("lengths");
+        QTest::newRow("mp3, then an mp3") << QStringList { QStringLiteral("tone.mp3"),
+            QStringLiteral("chime.mp3") } << QList<qint64> { ToneMp3Ms, ChimeMp3Ms };
+        QTest::newRow("mp3, then a wav at another rate") << QStringList { QStringLiteral("chime.mp3"),
+            QStringLiteral("tone.wav") } << QList<qint64> { ChimeMp3Ms, ToneWavMs };
+        QTest::newRow("twice: mp3, mp3, mp3") << QStringList { QStringLiteral("chime.mp3"),
+            QStringLiteral("chime.mp3"), QStringLiteral("tone.mp3") }
+                                              << QList<qint64> { ChimeMp3Ms, ChimeMp3Ms, ToneMp3Ms };
+    }
+    void goesOnWithoutAGap()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QList<qint64>, lengths);
+        QCOMPARE(send(openCommand(fixture(files.first()))), 0);
+        QCOMPARE(m_device.chainedCount(Alias), 0);
+        QVERIFY(m_device.offerNext(Alias, fixture(files.at(1))));
+        QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
+        for (int next = 1; next < files.size(); ++next) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_device.chainedCount(Alias), next, int(lengths.at(next - 1)) + 2000);
+            QCOMPARE(status(QStringLiteral("mode")), QStringLiteral("playing"));
+            const qint64 length = number(QStringLiteral("length"));
+            QVERIFY2(qAbs(length - lengths.at(next)) <= LengthSlackMs, qPrintable(QString::number(length)));
+            const qint64 position = number(QStringLiteral("position"));
+            QVERIFY2(position >= 0 && position < 300, qPrintable(QString::number(position)));
+            if (next + 1 < files.size())
+                QVERIFY(m_device.offerNext(Alias, fixture(files.at(next + 1))));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(
+            status(QStringLiteral("mode")), QStringLiteral("stopped"), int(lengths.last()) + 2000);
+        QCOMPARE(number(QStringLiteral("position")), number(QStringLiteral("length")));
+        QCOMPARE(m_device.chainedCount(Alias), int(files.size()) - 1);
+
+        for (int stream = 0; stream < files.size(); ++stream) {
+            const std::vector<OutputBuffer> buffers = streamBuffers(stream);
+            QVERIFY2(!buffers.empty(), qPrintable(QString::number(stream)));
+            // All of each file reached the output, and nothing of a file
+            // never offered.
+            const qint64 played = playedMs(buffers);
+            QVERIFY2(qAbs(played - lengths.at(stream)) <= LengthSlackMs,
+                qPrintable(QStringLiteral("%1: %2").arg(stream).arg(played)));
+            if (stream == 0)
+                continue;
+            const qint64 gap = buffers.front().startNs - streamBuffers(stream - 1).back().endNs();
+            QVERIFY2(qAbs(gap) <= GapLimitNs, qPrintable(QStringLiteral("%1: %2 ns").arg(stream).arg(gap)));
+        }
+        QVERIFY(streamBuffers(int(files.size())).empty());
+        // Within each file too, every buffer follows the one before.
+        const std::vector<OutputBuffer> all = m_recorder->buffers();
+        for (size_t i = 1; i < all.size(); ++i)
+            QVERIFY2(qAbs(all[i].startNs - all[i - 1].endNs()) <= GapLimitNs, qPrintable(QString::number(i)));
+    }
+
+    // An offer withdrawn before the end leaves the end as it was: mode
+    // "stopped" and nothing more on the output.
+    void withdrawnOfferEndsAsBefore_data()
+    {
+        QTest::addColumn<QString>("withdrawal");
+        QTest::newRow("empty offer") << QStringLiteral("empty");
+        QTest::newRow("pause, resume") << QStringLiteral("pause");
+        QTest::newRow("stop, play") << QStringLiteral("stop");
+        QTest::newRow("play from") << QStringLiteral("seek");
+    }
+    void withdrawnOfferEndsAsBefore()
+    {
+        QFETCH(QString, withdrawal);
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("chime.mp3")))), 0);
+        QVERIFY(m_device.offerNext(Alias, fixture(QStringLiteral("tone.mp3"))));
+        QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
+        if (withdrawal == QLatin1String("empty")) {
+            QVERIFY(m_device.offerNext(Alias, QString()));
+        } else if (withdrawal == QLatin1String("pause")) {
+            QCOMPARE(send(QStringLiteral("pause MP3Play")), 0);
+            QCOMPARE(send(QStringLiteral("resume MP3Play")), 0);
+        } else if (withdrawal == QLatin1String("stop")) {
+            QCOMPARE(send(QStringLiteral("stop MP3Play")), 0);
+            QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
+        } else {
+            QCOMPARE(send(QStringLiteral("play MP3Play from 500")), 0);
+        }
+        QCOMPARE(status(QStringLiteral("mode")), QStringLiteral("playing"));
+        QTRY_COMPARE_WITH_TIMEOUT(status(QStringLiteral("mode")), QStringLiteral("stopped"), 3000);
+        QCOMPARE(number(QStringLiteral("position")), number(QStringLiteral("length")));
+        QVERIFY2(qAbs(number(QStringLiteral("length")) - ChimeMp3Ms) <= LengthSlackMs,
+            qPrintable(status(QStringLiteral("length"))));
+        QCOMPARE(m_device.chainedCount(Alias), 0);
+        QVERIFY(streamBuffers(1).empty());
+        // The end came with no offer standing: an offer now is too late.
+        QVERIFY(!m_device.offerNext(Alias, fixture(QStringLiteral("tone.mp3"))));
+    }
+
+    void refusedOffers_data()
+    {
+        QTest::addColumn<QString>("opened"); // a fixture
+        QTest::addColumn<QString>("offered"); // in the temporary folder
+        QTest::addColumn<QString>("alias");
+        const QString mp3 = QStringLiteral("tone.mp3");
+        QTest::newRow("missing file") << mp3 << QStringLiteral("absent.mp3") << Alias;
+        QTest::newRow("MIDI file") << mp3 << QStringLiteral("tune.mid") << Alias;
+        QTest::newRow("asx playlist") << mp3 << QStringLiteral("playlist.asx") << Alias;
+        QTest::newRow("a type not played") << mp3 << QStringLiteral("notes.txt") << Alias;
+        QTest::newRow("empty file") << mp3 << QStringLiteral("empty.mp3") << Alias;
+        QTest::newRow("folder") << mp3 << QStringLiteral("folder.mp3") << Alias;
+        QTest::newRow("named pipe") << mp3 << QStringLiteral("pipe.mp3") << Alias;
+        QTest::newRow("alias not open") << mp3 << QStringLiteral("chime.mp3") << QStringLiteral("Other");
+        QTest::newRow("after a MIDI file")
+            << QStringLiteral("tune.mid") << QStringLiteral("chime.mp3") << Alias;
+        QTest::newRow("after an asx")
+            << QStringLiteral("playlist.asx") << QStringLiteral("chime.mp3") << Alias;
+    }
+    void refusedOffers()
+    {
+        QFETCH(QString, opened);
+        QFETCH(QString, offered);
+        QFETCH(QString, alias);
+        for (const QString &name : { QStringLiteral("tune.mid"), QStringLiteral("playlist.asx"),
+                 QStringLiteral("empty.mp3"), QStringLiteral("chime.mp3") })
+            copy(name, name);
+        QFile text(m_dir.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not sound\n") > 0);
+        text.close();
+        QDir(m_dir.path()).mkpath(QStringLiteral("folder.mp3"));
+        const QString pipe = m_dir.filePath(QStringLiteral("pipe.mp3"));
+        if (!QFileInfo::exists(pipe))
+            QVERIFY(makeNamedPipe(pipe));
+
+        QCOMPARE(send(openCommand(fixture(opened))), 0);
+        {
+            PipeWatchdog watchdog(pipe, std::chrono::seconds(1));
+            QVERIFY(!m_device.offerNext(alias, m_dir.filePath(offered)));
+            QVERIFY(!watchdog.fired());
+        }
+        // The open file ends as it would have.
+        QCOMPARE(send(QStringLiteral("play MP3Play from 1200")), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(status(QStringLiteral("mode")), QStringLiteral("stopped"), 3000);
+        QCOMPARE(m_device.chainedCount(Alias), 0);
+    }
+
+    // Once the device has gone for an offer, neither a withdrawal nor
+    // another offer changes what follows.
+    void aTakenOfferStands()
+    {
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("chime.mp3")))), 0);
+        QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
+        const QString next = fixture(QStringLiteral("tone.mp3"));
+        // Offered again and again until it is taken: from then on until
+        // the switch every offer is refused.
+        bool taken = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!taken && m_device.chainedCount(Alias) == 0 && clock.elapsed() < 3000) {
+            taken = !m_device.offerNext(Alias, next);
+            if (!taken)
+                QTest::qWait(2);
+        }
+        QVERIFY2(taken, "the switch came before any offer was refused");
+        QVERIFY(!m_device.offerNext(Alias, QString()));
+        QVERIFY(!m_device.offerNext(Alias, fixture(QStringLiteral("tone.wav"))));
+        QTRY_COMPARE_WITH_TIMEOUT(m_device.chainedCount(Alias), 1, 2000);
+        QVERIFY2(qAbs(number(QStringLiteral("length")) - ToneMp3Ms) <= LengthSlackMs,
+            qPrintable(status(QStringLiteral("length"))));
+        // After the switch the file after the new one may be offered.
+        QVERIFY(m_device.offerNext(Alias, fixture(QStringLiteral("chime.mp3"))));
+    }
+
+    // A file that passes every check but cannot be decoded ends playing at
+    // the switch, as the end of the file would.
+    void undecodableAtTheSwitchEndsPlaying()
+    {
+        const QString broken = copy(QStringLiteral("broken.mp3"), QStringLiteral("broken.mp3"));
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("chime.mp3")))), 0);
+        QVERIFY(m_device.offerNext(Alias, broken));
+        QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(status(QStringLiteral("mode")), QStringLiteral("stopped"), 4000);
+        QVERIFY(streamBuffers(1).empty());
+        // The alias still answers, plays again and closes.
+        QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
+        QCOMPARE(send(QStringLiteral("close MP3Play")), 0);
+        QCOMPARE(PlaybackPipeline::pendingTeardowns(), 0);
+    }
+
+    // Closing with an offer standing, or taken and not yet started, is a
+    // close like any other, and a new open starts with no offer.
+    void closeDuringAnOffer_data()
+    {
+        QTest::addColumn<int>("playedMs");
+        QTest::newRow("offer standing") << 100;
+        QTest::newRow("near the end") << int(ChimeMp3Ms) - 30;
+        QTest::newRow("about at the switch") << int(ChimeMp3Ms);
+    }
+    void closeDuringAnOffer()
+    {
+        QFETCH(int, playedMs);
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("chime.mp3")))), 0);
+        QVERIFY(m_device.offerNext(Alias, fixture(QStringLiteral("tone.mp3"))));
+        QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            number(QStringLiteral("position")) >= playedMs || m_device.chainedCount(Alias) > 0, 3000);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(send(QStringLiteral("close MP3Play")), 0);
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(PlaybackPipeline::pendingTeardowns(), 0);
+        QVERIFY(!m_device.offerNext(Alias, fixture(QStringLiteral("tone.mp3"))));
+        QCOMPARE(m_device.chainedCount(Alias), 0);
+
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("chime.mp3")))), 0);
+        QCOMPARE(m_device.chainedCount(Alias), 0);
+        QCOMPARE(send(QStringLiteral("play MP3Play from 900")), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(status(QStringLiteral("mode")), QStringLiteral("stopped"), 3000);
+        QCOMPARE(m_device.chainedCount(Alias), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGapless)
+#include "tst_gapless.moc"
