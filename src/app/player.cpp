@@ -93,6 +93,8 @@ void Player::wireTransport()
     connect(f.ComFastF, &QPushButton::clicked, this, [this] { m_transport.ComFastF_Click(); });
     connect(f.ListB, &QListWidget::itemDoubleClicked, this, [this] { m_transport.ListB_DblClick(); });
     connect(f.TimeMusic, &QTimer::timeout, this, [this] { m_transport.TimeMusic_Timer(); });
+    connect(f.ProgSong, &SeekBar::seekRequested, this,
+        [this](int seconds) { m_transport.ProgSong_Seek(seconds); });
     // A drag sends the level when the mouse lets go; the keyboard, the wheel
     // and a click beside the handle move the slider without holding it down,
     // and their level is sent at once.

@@ -183,8 +183,13 @@ QString VolumeCaption(int level)
 
 ClockReading ClockTick(double elapsedSeconds, qint32 listedSeconds)
 {
+    return ClockAt(elapsedSeconds + 0.5, listedSeconds);
+}
+
+ClockReading ClockAt(double elapsedSeconds, qint32 listedSeconds)
+{
     ClockReading r;
-    r.elapsedSeconds = elapsedSeconds + 0.5;
+    r.elapsedSeconds = elapsedSeconds;
     r.elapsedWhole = static_cast<qint32>(std::floor(r.elapsedSeconds));
     r.caption = r.elapsedWhole == 0 ? QStringLiteral("???") : TimeCaption(r.elapsedWhole);
     r.listedSeconds = listedSeconds == 0 ? 200 : listedSeconds;

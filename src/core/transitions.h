@@ -105,4 +105,9 @@ struct ClockReading {
 };
 ClockReading ClockTick(double elapsedSeconds, qint32 listedSeconds);
 
+// What the clock shows at elapsedSeconds without advancing it, as after a
+// seek: ClockTick(e, l) shows what ClockAt(e + 0.5, l) shows. 0 s -> "???",
+// 30 s of 187 -> " 0' 30\"" on a bar of 187 at 30.
+ClockReading ClockAt(double elapsedSeconds, qint32 listedSeconds);
+
 } // namespace tunvaro

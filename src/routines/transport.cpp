@@ -345,4 +345,27 @@ void Transport::TimeMusic_Timer()
     send(CloseAll);
 }
 
+// --- Seeking on the progress bar --------------------------------------------
+
+void Transport::ProgSong_Seek(int seconds)
+{
+    // Whether a file plays is looked at when the request runs, after any
+    // busy work that held it back.
+    if (deferred({}, [this, seconds] { ProgSong_Seek(seconds); }))
+        return;
+    PlayerState &st = m_form.state;
+    const bool playing = st.Controls.showsPause && st.Controls.clock && st.PauseState != 2;
+    if (!playing)
+        return;
+    const qint64 delta = qint64(seconds) - m_device.GetPositionInSec();
+    const qint64 furthest = std::numeric_limits<qint16>::max();
+    m_device.SeekTo(static_cast<qint16>(qBound(-furthest, delta, furthest)));
+    const ClockReading r = ClockAt(st.ElapsedSeconds, st.ListedSeconds);
+    st.ElapsedWhole = r.elapsedWhole;
+    st.Controls.elapsedCaption = r.caption;
+    st.Controls.progressMaximum = r.barMaximum;
+    st.Controls.progress = r.elapsedWhole;
+    m_form.drawTransport();
+}
+
 } // namespace tunvaro

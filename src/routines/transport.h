@@ -55,6 +55,13 @@ public:
     // once, so the level the user sees is the level playing; the focus stays.
     void RegVolume_Changed();
     void TimeMusic_Timer();
+    // The progress bar asks for the point seconds into the file: while a
+    // file plays it jumps there as Rewind and Forward do (held within 0 and
+    // the shorter of the file's two lengths) and the bar and TempOra show
+    // where it landed. A paused file stays where it is (the device moves a
+    // file only by playing it from a point); with no file open nothing
+    // happens.
+    void ProgSong_Seek(int seconds);
 
 private:
     // Held by every step of the transport that may let events run.

@@ -5,6 +5,7 @@
 #include "core/playerstate.h"
 #include "ui/abouthost.h"
 #include "ui/optionshost.h"
+#include "ui/seekbar.h"
 #include "ui/services.h"
 
 #include <QList>
@@ -21,7 +22,6 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QProgressBar;
 class QPushButton;
 class QSlider;
 class QTimer;
@@ -107,7 +107,8 @@ public:
     QLabel *Picture3 = nullptr;
     QLabel *Picture1 = nullptr;
     // Progress row.
-    QProgressBar *ProgSong = nullptr;
+    // Shows the elapsed seconds; a click, a drag or a key on it asks to seek.
+    SeekBar *ProgSong = nullptr;
     QLabel *Label9 = nullptr;
     QLabel *TempOra = nullptr;
     QLabel *Durata = nullptr;

@@ -195,7 +195,7 @@ void Form1::buildControls()
     Picture1 = pictureBox(
         client, "Picture1", twRect(5475, 4800, 495, 495), QStringLiteral("notes"), QSize(32, 32));
 
-    ProgSong = place(new QProgressBar(client), "ProgSong", twRect(120, 5880, 6080, 255));
+    ProgSong = place(new SeekBar(client), "ProgSong", twRect(120, 5880, 6080, 255));
     ProgSong->setRange(0, 100);
     ProgSong->setValue(0);
     ProgSong->setTextVisible(false);

@@ -290,6 +290,37 @@ private slots:
         QCOMPARE(r.listedSeconds, listedAfter);
         QCOMPARE(r.barMaximum, listedAfter);
     }
+
+    // Where a seek lands: the clock's rules at that point, with no half
+    // second added.
+    void clockAt_data()
+    {
+        QTest::addColumn<double>("elapsed");
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<int>("whole");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("bar");
+        QTest::newRow("the start") << 0.0 << 187 << 0 << "???" << 187;
+        QTest::newRow("one second in") << 1.0 << 187 << 1 << " 0' 01\"" << 187;
+        QTest::newRow("the middle") << 93.0 << 187 << 93 << " 1' 33\"" << 187;
+        QTest::newRow("one before the end") << 186.0 << 187 << 186 << " 3' 06\"" << 187;
+        QTest::newRow("exactly the end") << 187.0 << 187 << 187 << " 3' 07\"" << 187;
+        QTest::newRow("past the end: bar held") << 188.0 << 187 << 187 << " 3' 08\"" << 187;
+        QTest::newRow("no length: bar of 200") << 42.0 << 0 << 42 << " 0' 42\"" << 200;
+    }
+    void clockAt()
+    {
+        QFETCH(double, elapsed);
+        QFETCH(int, listed);
+        QFETCH(int, whole);
+        QFETCH(QString, caption);
+        QFETCH(int, bar);
+        const ClockReading r = ClockAt(elapsed, listed);
+        QCOMPARE(r.elapsedSeconds, elapsed);
+        QCOMPARE(r.elapsedWhole, whole);
+        QCOMPARE(r.caption, caption);
+        QCOMPARE(r.barMaximum, bar);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTransitions)
