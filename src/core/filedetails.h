@@ -19,7 +19,8 @@ public:
     virtual ~FileDetails() = default;
 
     // folder ends with "/"; name is a bare file name. A folder that does not
-    // exist gives exists == false like a missing file.
+    // exist gives exists == false like a missing file. Called from worker
+    // threads too, several at once: an implementation is thread-safe.
     virtual FileInfo lookup(const QString &folder, const QString &name) = 0;
 };
 

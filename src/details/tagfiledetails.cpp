@@ -63,14 +63,19 @@ FileInfo TagFileDetails::lookup(const QString &folder, const QString &name)
 
     const FileStamp stamp { status.st_size,
         status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec };
-    if (const FileInfo *known = m_cache.find(path, stamp))
-        return *known;
+    {
+        const QMutexLocker lock(&m_cacheLock);
+        if (const FileInfo *known = m_cache.find(path, stamp))
+            return *known;
+    }
     // What is read is what the open descriptor says it is: a file swapped for
     // a named pipe since the stat is refused here, not waited on.
     const OpenedFile opened = openRegularFile(path);
     if (opened.refusal)
         return {};
+    // Read outside the lock, so lookups on other threads go on meanwhile.
     const FileInfo info = read(opened, path, name);
+    const QMutexLocker lock(&m_cacheLock);
     m_cache.insert(path, FileStamp { opened.size, opened.modifiedNs }, info);
     return info;
 }

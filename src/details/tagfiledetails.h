@@ -4,6 +4,8 @@
 #include "core/filedetails.h"
 #include "details/detailscache.h"
 
+#include <QMutex>
+
 namespace tunvaro {
 
 // File details read from the files themselves: mp3, wav and wma through
@@ -25,6 +27,8 @@ public:
 private:
     static FileInfo read(const OpenedFile &file, const QString &path, const QString &name);
 
+    // Lookups come from several threads at once (the totals use every core).
+    QMutex m_cacheLock;
     DetailsCache m_cache;
 };
 
