@@ -23,21 +23,21 @@ FileRefusal refusal(FileRefusal::Kind kind, const QString &reason)
 FileRefusal openFailure(int error)
 {
     if (error == ENOENT || error == ENOTDIR)
-        return refusal(FileRefusal::Kind::NoSuchFile, QStringLiteral("The file does not exist"));
+        return refusal(FileRefusal::Kind::NoSuchFile, qt_error_string(error));
     return refusal(FileRefusal::Kind::ReadFailed, qt_error_string(error));
 }
 
 FileRefusal notRegular(mode_t mode)
 {
     return refusal(FileRefusal::Kind::NotARegularFile,
-        S_ISDIR(mode) ? QStringLiteral("It is a folder, not a file")
-                      : QStringLiteral("It is a named pipe, a device or a socket, not a file"));
+        S_ISDIR(mode) ? QStringLiteral("It is a folder, not a file.")
+                      : QStringLiteral("It is a named pipe, a device or a socket, not a file."));
 }
 
 FileRefusal tooLarge(qint64 maxBytes)
 {
     return refusal(FileRefusal::Kind::TooLarge,
-        QStringLiteral("The file is larger than %1, more than is ever read of it")
+        QStringLiteral("The file is larger than %1, more than is ever read of it.")
             .arg(QLocale::c().formattedDataSize(maxBytes)));
 }
 
@@ -69,7 +69,7 @@ OpenedFile openRegularFile(const QString &path)
     OpenedFile opened;
     if (path.contains(QChar(u'\0'))) {
         opened.refusal = refusal(FileRefusal::Kind::NameHasNul,
-            QStringLiteral("The file name holds a NUL character, which no file name can hold"));
+            QStringLiteral("The file name holds a NUL character, which no file name can hold."));
         return opened;
     }
     const QByteArray name = QFile::encodeName(path);

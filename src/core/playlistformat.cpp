@@ -80,7 +80,10 @@ private:
                 line = line.sliced(3);
             if (line.endsWith('\r'))
                 line.chop(1);
-            if (line.size() <= MaxPlaylistLineBytes)
+            // Only the header, folder and entry lines are ever kept: a large
+            // file that is no playlist costs no memory.
+            const bool tagged = line.startsWith("@ ") || line.startsWith("# ") || line.startsWith("$ ");
+            if (tagged && line.size() <= MaxPlaylistLineBytes)
                 m_lines.append(playlistLineText(line));
         }
         m_first = false;

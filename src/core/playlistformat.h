@@ -32,8 +32,9 @@ enum class LinesRead {
     Stopped, // keepGoing answered false
 };
 
-// Reads every line of device (open for reading) into lines, decoded as the
-// format says, without their line ends. A UTF-8 byte order mark at the start
+// Reads every header, folder and entry line of device (open for reading)
+// into lines, decoded as the format says, without their line ends; lines
+// with any other opening (or none) are skipped unread. A UTF-8 byte order mark at the start
 // is dropped; a last line without a line end counts. keepGoing, when given,
 // is asked before every line and may let window events run; false ends the
 // reading with Stopped.

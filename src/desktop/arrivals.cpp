@@ -15,7 +15,11 @@ namespace {
 
 bool isPlaylistName(const QString &name)
 {
-    return name.endsWith(QLatin1String(".plt"), Qt::CaseInsensitive);
+    for (const char *type : { ".plt", ".m3u", ".m3u8", ".pls", ".xspf" }) {
+        if (name.endsWith(QLatin1String(type), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 QString firstSoundFile(const QString &folder)
@@ -75,7 +79,9 @@ QString RefusalText(const Arrival &arrival)
     case ArrivalKind::Folder: return {};
     case ArrivalKind::Missing: return what + QStringLiteral("no such file or folder");
     case ArrivalKind::NotSound:
-        return what + QStringLiteral("not a sound file (mp3, wav, wma, asx, mid) nor a playlist (plt)");
+        return what
+            + QStringLiteral(
+                "not a sound file (mp3, wav, wma, asx, mid) nor a playlist (plt, m3u, m3u8, pls, xspf)");
     case ArrivalKind::NoSoundFiles: return what + QStringLiteral("the folder holds no sound file");
     case ArrivalKind::UnlistableName:
         // Control characters (category Cc) or else a lone surrogate.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -81,14 +82,28 @@ QString QtFileDialogs::saveFile(QWidget *parent, const QString &title, const QSt
     std::unique_ptr<QFileDialog> dialog(makeDialog(parent, title, startFolder, fileName, filter));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    // A name typed without an extension gets the first pattern's ("*.plt").
+    // A name typed without an extension gets the chosen type's (at first the
+    // first pattern's, "*.plt"); a pattern with wildcards in its name adds
+    // nothing.
+    const auto suffixOf = [](const QString &patterns) {
+        const QString first = patterns.split(QRegularExpression(QStringLiteral("[; ]")), Qt::SkipEmptyParts)
+                                  .value(0)
+                                  .trimmed();
+        return first.startsWith(QStringLiteral("*.")) && first.size() > 2
+                && first.indexOf(QLatin1Char('*'), 1) < 0
+            ? first.mid(2)
+            : QString();
+    };
     const QStringList parts = filter.split(QLatin1Char('|'));
-    if (parts.size() > 1) {
-        const QString first = parts.at(1).split(QLatin1Char(';')).constFirst().trimmed();
-        if (first.startsWith(QStringLiteral("*.")) && first.size() > 2
-            && first.indexOf(QLatin1Char('*'), 1) < 0)
-            dialog->setDefaultSuffix(first.mid(2));
-    }
+    if (parts.size() > 1)
+        dialog->setDefaultSuffix(suffixOf(parts.at(1)));
+    QObject::connect(dialog.get(), &QFileDialog::filterSelected, dialog.get(),
+        [d = dialog.get(), suffixOf](const QString &chosen) {
+            const qsizetype open = chosen.lastIndexOf(QLatin1Char('('));
+            const QString suffix = open < 0 ? QString() : suffixOf(chosen.mid(open + 1).chopped(1));
+            if (!suffix.isEmpty())
+                d->setDefaultSuffix(suffix);
+        });
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return {};
     return dialog->selectedFiles().constFirst();

@@ -56,14 +56,17 @@ private slots:
         QTest::newRow("LF only") << QByteArray("@ 01-a.mp3\n# 01-/m/\n")
                                  << list({ "@ 01-a.mp3", "# 01-/m/" });
         QTest::newRow("no last line end") << QByteArray("$ 01-a\r\n$ 01-b") << list({ "$ 01-a", "$ 01-b" });
-        QTest::newRow("empty lines kept") << QByteArray("\r\n\n$ 01-b\r\n") << list({ "", "", "$ 01-b" });
+        QTest::newRow("empty lines skipped") << QByteArray("\r\n\n$ 01-b\r\n") << list({ "$ 01-b" });
+        QTest::newRow("only header, folder and entry lines kept")
+            << QByteArray("# 01-/m/\r\n#01-x\r\n% 01-y\r\n@@ z\r\n\r\n$ 01-b\r\n@ -\r\nplain text\n")
+            << list({ "# 01-/m/", "$ 01-b", "@ -" });
         QTest::newRow("UTF-8") << QByteArray("$ 01-Caf\xC3\xA9 \xE2\x82\xAC.mp3\r\n")
                                << list({ "$ 01-Café €.mp3" });
         QTest::newRow("Windows-1252 per line")
             << QByteArray("$ 01-Caf\xE9 \x80\x92.mp3\r\n$ 01-Caf\xC3\xA9.mp3\r\n")
             << list({ "$ 01-Café €’.mp3", "$ 01-Café.mp3" });
         QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF@ 01-a\r\n\xEF\xBB\xBF$ 01-b\r\n")
-                                         << list({ "@ 01-a", "\xEF\xBB\xBF$ 01-b" });
+                                         << list({ "@ 01-a" });
         QTest::newRow("CR inside a line stays") << QByteArray("$ 01-a\rb\r\n") << list({ "$ 01-a\rb" });
         QTest::newRow("NUL bytes") << QByteArray("$ 01-a\0b\r\n", 10)
                                    << QStringList { QStringLiteral("$ 01-a") + QChar(0) + QLatin1Char('b') };

@@ -28,9 +28,10 @@ private slots:
     {
         // "B.mp3" comes before "a.mp3" by character codes; the hidden file
         // and the text file are not sound files the scan would take.
-        for (const char *name : { "music/a.mp3", "music/B.mp3", "music/.hidden.mp3", "music/notes.txt",
-                 "music/sub/0.mp3", "quiet/readme.txt", "hiddenonly/.x.wav", "x/SONG.WAV", "x/list.PLT",
-                 "x/songmp3", "x/cover.jpg", "x/a.mp" })
+        for (const char *name :
+            { "music/a.mp3", "music/B.mp3", "music/.hidden.mp3", "music/notes.txt", "music/sub/0.mp3",
+                "quiet/readme.txt", "hiddenonly/.x.wav", "x/SONG.WAV", "x/list.PLT", "x/songmp3",
+                "x/cover.jpg", "x/a.mp", "x/list.m3u", "x/list.M3U8", "x/list.pls", "x/list.xspf" })
             touch(QLatin1String(name));
         // Names no playlist line can hold; "0\n.mp3" comes first by codes.
         for (const char *name : { "x/a\nb.mp3", "esc\x1B/c.mp3", "nl/0\n.mp3", "nl/1.mp3" })
@@ -54,6 +55,10 @@ private slots:
         QTest::newRow("type in capitals") << "x/SONG.WAV" << ArrivalKind::SoundFile << "";
         QTest::newRow("type without a dot") << "x/songmp3" << ArrivalKind::SoundFile << "";
         QTest::newRow("playlist in capitals") << "x/list.PLT" << ArrivalKind::Playlist << "";
+        QTest::newRow("M3U playlist") << "x/list.m3u" << ArrivalKind::Playlist << "";
+        QTest::newRow("M3U8 playlist") << "x/list.M3U8" << ArrivalKind::Playlist << "";
+        QTest::newRow("PLS playlist") << "x/list.pls" << ArrivalKind::Playlist << "";
+        QTest::newRow("XSPF playlist") << "x/list.xspf" << ArrivalKind::Playlist << "";
         QTest::newRow("picture") << "x/cover.jpg" << ArrivalKind::NotSound << "";
         QTest::newRow("two letters of a type") << "x/a.mp" << ArrivalKind::NotSound << "";
         QTest::newRow("missing") << "music/none.mp3" << ArrivalKind::Missing << "";

@@ -1,7 +1,9 @@
 // The operations behind the window's commands take their inputs as
 // parameters: called directly, as the desktop calls them, they ask no
 // dialog and leave the same state as the command would.
+#include "core/playlistformats.h"
 #include "playerrig.h"
+#include "routines/candidates.h"
 #include "routines/folders.h"
 #include "routines/playlistfile.h"
 #include "ui/form3.h"
@@ -187,6 +189,130 @@ private slots:
         QCOMPARE(itemsOf(f.ListB), (QStringList { QStringLiteral("01-a.mp3"), QStringLiteral("02-x.mp3") }));
         QCOMPARE(f.state.PlaylistPath, path);
         QVERIFY(rig.dialogs->requests.isEmpty());
+    }
+
+    // Another player's playlist opens like ours, and Save writes it back in
+    // its own format; a playlist written here in each format reopens with
+    // the same entries.
+    void otherPlayersPlaylists_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("M3U") << "list.m3u8";
+        QTest::newRow("PLS") << "list.pls";
+        QTest::newRow("XSPF") << "list.xspf";
+        QTest::newRow("ours") << "list.plt";
+    }
+    void otherPlayersPlaylists()
+    {
+        QFETCH(QString, name);
+        const Music music;
+        PlayerRig rig;
+        Form1 &f = rig.form();
+        f.options().oMaintPlayList->setChecked(false);
+        rig.details->add(
+            music.path(QStringLiteral("j:a.mp3")), QStringLiteral("0.03.25"), QStringLiteral("Ann"));
+        rig.player->folders().addFiles({ music.path(QStringLiteral("r:x.mp3")),
+            music.path(QStringLiteral("j:a.mp3")), music.path(QStringLiteral("r:x.mp3")) });
+        const QString path = music.dir.path() + QLatin1Char('/') + name;
+        QVERIFY(rig.player->playlistFile().savePlaylistAs(path));
+
+        // Emptied, then opened again: the same files in the same order.
+        rig.player->folders().mClearFold_Click();
+        rig.player->playlistFile().openPlaylist(path);
+        rig.settle();
+        QVERIFY(rig.prompts->shown.isEmpty());
+        QCOMPARE(itemsOf(f.ListB), words("01-x.mp3 02-a.mp3 01-x.mp3"));
+        QCOMPARE(itemsOf(f.ListOrigini),
+            (QStringList { QStringLiteral("01-") + music.rock, QStringLiteral("02-") + music.jazz }));
+        QCOMPARE(f.state.PlaylistPath, path);
+
+        // Save writes the format it was opened as.
+        QFile::remove(path);
+        rig.player->playlistFile().mSavePlistok_Click();
+        QVERIFY(rig.dialogs->requests.isEmpty());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(playlistTypeOf(path) == PlaylistType::Plt, bytes.startsWith("@ "));
+        QVERIFY(bytes.contains(QFileInfo(music.path(QStringLiteral("j:a.mp3"))).fileName().toUtf8()));
+    }
+
+    // A playlist that could not be taken whole (a stream here, folders past
+    // the limit there) says so once and is not the file Save writes to: Save,
+    // and the save on exit, ask for a name instead of overwriting it.
+    void lossyOpenNeverOverwrites_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a stream in an M3U")
+            << QByteArray("#EXTM3U\nhttp://radio.example/live\nrock/x.mp3\n") << "mixed.m3u"
+            << "1 entry of this playlist could not be taken";
+        QByteArray manyFolders;
+        for (int i = 1; i <= 99; ++i)
+            manyFolders += QStringLiteral("# %1-/f%2/\r\n$ %1-s.mp3\r\n")
+                               .arg(i, 2, 10, QLatin1Char('0'))
+                               .arg(i)
+                               .toUtf8();
+        QTest::newRow("99 folders in a .plt") << manyFolders << "many.plt"
+                                              << "Folder number exedes 99 ...";
+    }
+    void lossyOpenNeverOverwrites()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        const Music music;
+        const QString path = music.dir.path() + QLatin1Char('/') + name;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        PlayerRig rig;
+        Form1 &f = rig.form();
+        f.state.PlaylistPath = QStringLiteral("/earlier.plt");
+
+        rig.player->playlistFile().openPlaylist(path);
+        rig.settle();
+        QCOMPARE(rig.prompts->shown.size(), 1);
+        QVERIFY2(rig.prompts->shown.constFirst().text.startsWith(message),
+            qPrintable(rig.prompts->shown.constFirst().text));
+        QVERIFY(f.ListB->count() > 0);
+        QCOMPARE(f.state.PlaylistPath, QString());
+
+        // Closing with the save on exit ticked asks where to save (cancelled
+        // here); the file stays as it was.
+        QVERIFY(f.options().oSaveOnExit->isChecked());
+        f.close();
+        QCOMPARE(rig.dialogs->requests.size(), 1);
+        QVERIFY(rig.dialogs->requests.constFirst().save);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), contents);
+    }
+
+    // A file whose name holds a line break is never listed, so no playlist
+    // line can be broken by it.
+    void lineBreakNamesStayOut()
+    {
+        const Music music;
+        const QString odd = music.jazz + QStringLiteral("b\n$ 01-evil.mp3");
+        QFile oddFile(odd);
+        QVERIFY(oddFile.open(QIODevice::WriteOnly));
+        oddFile.close();
+        PlayerRig rig;
+        Form1 &f = rig.form();
+        rig.player->folders().openFolder(music.path(QStringLiteral("j:a.mp3")));
+        rig.settle();
+        QCOMPARE(itemsOf(f.ListA), words("01-a.mp3 01-b.mp3 01-c.mp3"));
+
+        f.ListA->selectAll();
+        f.Quanti->setText(QStringLiteral("all"));
+        rig.player->candidates().comAddG_Click();
+        const QString path = music.dir.path() + QStringLiteral("/saved.plt");
+        QVERIFY(rig.player->playlistFile().savePlaylistAs(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count("\r\n"), 1 + 1 + 3);
     }
 };
 

@@ -67,6 +67,7 @@ struct Playlist {
     {
         rig.dialogs->answers = { path };
         file().mOpenPlist_Click();
+        rig.settle();
     }
 
     PlayerRig rig;
@@ -106,7 +107,10 @@ private slots:
             QCOMPARE(asked.title, QStringLiteral("Chose the folder to save this playlist"));
             QCOMPARE(asked.startFolder, QDir::currentPath());
             QCOMPARE(asked.fileName, QString());
-            QCOMPARE(asked.filter, QStringLiteral("Playlist Files (*.plt)|*.plt|All Files (*.*)|*.*"));
+            // Our own type first, so a name typed without an extension is a .plt.
+            QCOMPARE(asked.filter,
+                QStringLiteral("Playlist Files (*.plt)|*.plt|M3U Playlist (*.m3u8)|*.m3u8|PLS Playlist "
+                               "(*.pls)|*.pls|XSPF Playlist (*.xspf)|*.xspf|All Files (*.*)|*.*"));
             QCOMPARE(contents(target),
                 QByteArray("@ 02-track07.mp3\r\n# 01-/m/\r\n# 02-/s/old/\r\n$ 01-intro.wav\r\n"
                            "$ 02-track07.mp3\r\n$ 01-finale.mp3\r\n"));
