@@ -123,13 +123,6 @@ void Transport::playCurrent()
         m_form.ShowCurrentFileCaption();
         enter(Transition::Showing);
 
-        // The new caption is painted here; nothing reached meanwhile can
-        // change the playlist under this entry (the window is busy), but
-        // the entry is looked up afresh should it be gone all the same.
-        m_form.letPendingEventsRun();
-        if (st.CurrentIndex >= list->count() || list->item(st.CurrentIndex)->text() != entry)
-            return;
-
         st.CurrentPath = folder + st.CurrentFile;
         m_details.showDetails(m_details.FaiDurata(folder, st.CurrentFile));
 

@@ -17,12 +17,12 @@ class DetailsLookup;
 // captions and the flags is the table of core/transitions.h; these handlers
 // send the device commands and write the table's rows to the window.
 //
-// Preparing an entry lets pending events run (to paint the new caption).
-// Meanwhile the window is busy: a clock tick that comes then is dropped (the
-// next one comes half a second later), and a click on a transport control
-// or a call from another handler waits until the entry is done. A tick that
-// comes while other work holds the window busy (reading a playlist) waits
-// too, and still counts unless a file was started or stopped meanwhile.
+// A step of the transport holds the window busy: should a message box it
+// shows (an open the device refuses) let events run, a clock tick that comes
+// then is dropped (the next one comes half a second later), and a click on a
+// transport control or a call from another handler waits until the step is
+// done. A tick that comes while other work holds the window busy waits too,
+// and still counts unless a file was started or stopped meanwhile.
 class Transport {
 public:
     Transport(Form1 &form, DeviceRoutines &device, DetailsLookup &details);

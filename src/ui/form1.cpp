@@ -213,11 +213,9 @@ void Form1::selectPlaylistEntry(int index)
 
 void Form1::FitFileCaption()
 {
-    const Busy busy(*this);
     QString marker;
     TxtFile->adjustSize();
     while (TxtFile->width() * TwipsPerPixel >= MaxCaptionTwips && !TxtFile->text().isEmpty()) {
-        letPendingEventsRun();
         TxtFile->setText(TxtFile->text().chopped(1));
         TxtFile->adjustSize();
         marker = QStringLiteral("...");
@@ -270,13 +268,6 @@ void Form1::runDeferred()
             continue;
         next.action();
     }
-}
-
-void Form1::letPendingEventsRun()
-{
-    // Paints, the device's messages and timers go on; clicks and keys are
-    // delivered by the next event loop pass that takes them, after the work.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // --- Start-up and shutdown -----------------------------------------------

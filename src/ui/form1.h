@@ -173,16 +173,15 @@ public:
 
     // Shortens TxtFile's caption while it is 4100 twips wide or more, ends a
     // shortened caption with "..." and puts the bare file name in its tool
-    // tip (empty tool tip when the caption fits). Lets pending events run on
-    // each pass, holding the window busy meanwhile.
+    // tip (empty tool tip when the caption fits).
     void FitFileCaption();
 
-    // Work that lets pending events run part-way (shortening the caption,
-    // preparing an entry) holds the window busy for its whole length, so that
-    // nothing reached meanwhile acts on its half-done state. While busy, the
-    // user's clicks and keys wait in the window system's queue, a key that
-    // reaches the window anyway is held back, and the transport's handlers
-    // hand themselves to deferWhileBusy.
+    // No handler lets events run by itself, but a message box it shows does
+    // (an open the device refuses, a file that cannot be saved): a step of
+    // the transport holds the window busy for its whole length, so that
+    // nothing reached meanwhile (a clock tick, a request from the desktop, a
+    // result of work off the window's thread) acts on its half-done state.
+    // While busy, such arrivals hand themselves to deferWhileBusy.
     class Busy {
     public:
         explicit Busy(Form1 &form);
@@ -200,9 +199,6 @@ public:
     // turned off meanwhile takes no click. When not busy: returns false and
     // does nothing.
     bool deferWhileBusy(std::function<void()> action, std::function<bool()> allowed = {});
-    // Lets pending events run, except the user's input, which waits until
-    // the busy work is done. Call only while holding Busy.
-    void letPendingEventsRun();
 
     // The window's own commands.
     void Form_Load();

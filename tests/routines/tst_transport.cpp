@@ -658,19 +658,21 @@ private slots:
         QVERIFY(rig.device->commands.contains(QStringLiteral("setaudio MP3Play volume to 800")));
     }
 
-    // --- Events that run in the middle of preparing an entry ----------------
+    // --- Arrivals in the middle of preparing an entry -----------------------
+    // No step lets events run by itself; a message box it shows would. The
+    // look-up hook stands for such an arrival in the middle of the step.
 
-    // A tick delivered while the entry is shown and the events run does not
-    // count time for it nor ask the device anything.
+    // A tick delivered while the entry is prepared does not count time for
+    // it nor ask the device anything.
     void tickWhilePreparing()
     {
         Rig rig(ThreeFiles);
         rig.prepare(0);
         bool busyThen = false;
-        QTimer::singleShot(0, &rig.form(), [&] {
+        rig.details->hook = [&] {
             busyThen = rig.form().isBusy();
             rig.tick();
-        });
+        };
         rig.form().ComPlayPause->click();
         QCoreApplication::processEvents();
         QVERIFY(busyThen);
@@ -714,7 +716,8 @@ private slots:
     }
 
     // A click on a transport button delivered in the middle of Next waits
-    // for it to end, then runs on the finished state.
+    // for it to end, then runs on the finished state (also after a long
+    // caption was shortened).
     void clickWhilePreparing_data()
     {
         QTest::addColumn<bool>("longName"); // the click comes inside the caption shortening
@@ -724,9 +727,9 @@ private slots:
         QTest::newRow("stop") << false << "stop"
                               << "pp clear vol i=1"
                               << "close all|start:b.mp3|stop MP3Play|close all";
-        QTest::newRow("pause, inside the caption") << true << "play"
-                                                   << "pp clear vol mode paused was i=1"
-                                                   << "close all|start:b.mp3|pause MP3Play";
+        QTest::newRow("pause, after a shortened caption") << true << "play"
+                                                          << "pp clear vol mode paused was i=1"
+                                                          << "close all|start:b.mp3|pause MP3Play";
         QTest::newRow("rewind")
             << false << "fastb"
             << "pp pause stop rew fwd clear vol clock mode i=1"
@@ -748,10 +751,10 @@ private slots:
         rig.play(0);
         rig.device->commands.clear();
         bool busyThen = false;
-        QTimer::singleShot(0, &rig.form(), [&] {
+        rig.details->hook = [&] {
             busyThen = rig.form().isBusy();
             rig.act(button);
-        });
+        };
         rig.form().ComNext->click();
         QVERIFY(busyThen);
         QString expected = commands;
@@ -819,7 +822,7 @@ private slots:
         Rig rig(ThreeFiles);
         rig.play(0);
         rig.device->commands.clear();
-        QTimer::singleShot(0, &rig.form(), [&] { rig.transport().ComNext_Click(); });
+        rig.details->hook = [&] { rig.transport().ComNext_Click(); };
         rig.form().ComNext->click(); // Next stays off until the clock's next tick
         QCoreApplication::processEvents();
         QCOMPARE(int(rig.state().CurrentIndex), 1);
