@@ -49,8 +49,22 @@ void DeviceRoutines::MP3Play(qint32 wndHandle, const QString &sFileName)
     }
     send(VolumeCommand());
     send(QStringLiteral("play MP3Play"));
-    st.PauseState = 0;
     st.ElapsedSeconds = 0;
+    startClockAndReadLength();
+}
+
+void DeviceRoutines::AdoptChainedFile()
+{
+    // The file has played for up to a clock tick already.
+    const qint32 position = GetPositionInSec();
+    startClockAndReadLength();
+    m_form.state.ElapsedSeconds = position;
+}
+
+void DeviceRoutines::startClockAndReadLength()
+{
+    PlayerState &st = m_form.state;
+    st.PauseState = 0;
     TransportControls &c = st.Controls;
     c.clock = true;
     m_form.drawTransport();
@@ -107,6 +121,16 @@ void DeviceRoutines::SeekTo(qint16 Delta)
     if (IsPlaying())
         send(QStringLiteral("play MP3Play from") + SpacedNumber(target));
     st.ElapsedSeconds = GetPositionInSec();
+}
+
+bool DeviceRoutines::OfferNext(const QString &path)
+{
+    return m_form.device().offerNext(QStringLiteral("MP3Play"), path);
+}
+
+int DeviceRoutines::ChainedCount()
+{
+    return m_form.device().chainedCount(QStringLiteral("MP3Play"));
 }
 
 void DeviceRoutines::MP3Pause()

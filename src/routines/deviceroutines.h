@@ -34,6 +34,17 @@ public:
     void MP3Pause();
     void MP3Resume();
 
+    // Going on without a gap (the device's own extension, no command
+    // string). OfferNext asks the device to go straight on to path when the
+    // open file ends; true when the offer stands (an empty path withdraws
+    // it). ChainedCount says how often it has done so since the open.
+    bool OfferNext(const QString &path);
+    int ChainedCount();
+    // The device went on to the next file by itself: the clock starts for
+    // it from the device's position, its length is read and the length rule
+    // for Rewind and Forward applied, as after an open.
+    void AdoptChainedFile();
+
     QString GetMCIErrorString(qint32 ErrorCode);
 
     // "setaudio MP3Play volume to" followed directly by VolumeText.
@@ -41,6 +52,8 @@ public:
 
 private:
     int send(const QString &command, QString *reply = nullptr);
+    // What follows the start of a file: the clock, its length, the length rule.
+    void startClockAndReadLength();
 
     Form1 &m_form;
 };

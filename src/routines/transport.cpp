@@ -33,6 +33,13 @@ Transport::Transport(Form1 &form, DeviceRoutines &device, DetailsLookup &details
     , m_device(device)
     , m_details(details)
 {
+    // Any change to the playlist may change the entry to go on to.
+    QAbstractItemModel *model = m_form.ListB->model();
+    const auto sync = [this] { syncNextOffer(); };
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, &m_context, sync);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, &m_context, sync);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, &m_context, sync);
+    QObject::connect(model, &QAbstractItemModel::modelReset, &m_context, sync);
 }
 
 int Transport::send(const QString &command)
@@ -84,6 +91,7 @@ void Transport::writeView(const TransportView &v)
     st.FastWasOn = v.fastWasOn;
     st.ElapsedSeconds = v.elapsedSeconds;
     m_form.drawTransport();
+    syncNextOffer();
 }
 
 void Transport::enter(Transition t)
@@ -100,7 +108,7 @@ void Transport::PlayCurrent()
     playCurrent();
 }
 
-void Transport::playCurrent()
+void Transport::playCurrent(bool chained)
 {
     const Step step(*this);
     ++m_generation;
@@ -126,13 +134,23 @@ void Transport::playCurrent()
         st.CurrentPath = folder + st.CurrentFile;
         m_details.showDetails(m_details.FaiDurata(folder, st.CurrentFile));
 
+        if (chained) {
+            // Already playing: the clock starts for it where the device is.
+            m_device.AdoptChainedFile();
+            enter(Transition::Started);
+            return;
+        }
         if (!st.PlayMode) {
             enter(st.FileMissing ? Transition::Missing : Transition::Prepared);
             return;
         }
         if (!st.FileMissing) {
             // The clock, volume and rewind rule come from the device routine;
-            // an open that fails leaves Stop and Clear on all the same.
+            // an open that fails leaves Stop and Clear on all the same. An
+            // open withdraws whatever was offered to go on to.
+            m_offeredIndex = -1;
+            m_offeredPath.clear();
+            m_chainsSeen = 0;
             m_device.MP3Play(0, st.CurrentPath);
             enter(Transition::Started);
             return;
@@ -284,6 +302,86 @@ void Transport::applyVolume()
     send(m_device.VolumeCommand());
 }
 
+// --- Going on without a gap -------------------------------------------------
+
+namespace {
+
+// The file of playlist entry index, or an empty path when its folder is no
+// longer listed.
+QString entryPath(const Form1 &form, int index)
+{
+    const QString entry = form.ListB->item(index)->text();
+    QStringList folders;
+    for (int k = 0; k < form.ListOrigini->count(); ++k)
+        folders.append(form.ListOrigini->item(k)->text());
+    const QString folder = FolderPath(folders, EntryFolderNumber(entry));
+    const QString name = EntryName(entry);
+    // Hidden files count as absent, as the device routine takes them.
+    if (folder.isEmpty() || name.startsWith(QLatin1Char('.')))
+        return {};
+    return folder + name;
+}
+
+} // namespace
+
+void Transport::syncNextOffer()
+{
+    const PlayerState &st = m_form.state;
+    const TransportControls &c = st.Controls;
+    // While a file plays, the entry the clock would go on to: the one below.
+    int index = -1;
+    QString path;
+    if (st.PlayMode && c.showsPause && c.clock && st.PauseState != 2 && !st.FileMissing) {
+        index = NextTarget(st.CurrentIndex, m_form.ListB->count());
+        if (index >= 0)
+            path = entryPath(m_form, index);
+        if (path.isEmpty())
+            index = -1;
+    }
+    if (index == m_offeredIndex && path == m_offeredPath)
+        return;
+    if (m_device.OfferNext(path)) {
+        m_offeredIndex = index;
+        m_offeredPath = path;
+        return;
+    }
+    // Refused (the usual close and open will do), or too late to change:
+    // then the device keeps the earlier offer, and the clock checks it
+    // against the playlist when the device goes on.
+    if (!path.isEmpty() && m_device.OfferNext(QString())) {
+        m_offeredIndex = -1;
+        m_offeredPath.clear();
+    }
+}
+
+void Transport::moveOnWithoutGap()
+{
+    PlayerState &st = m_form.state;
+    QListWidget *list = m_form.ListB;
+    const int next = NextTarget(st.CurrentIndex, list->count());
+    const bool asOffered = next >= 0 && next == m_offeredIndex && entryPath(m_form, next) == m_offeredPath;
+    m_offeredIndex = -1;
+    m_offeredPath.clear();
+    enter(Transition::FileEnded);
+    if (!asOffered) {
+        // The playlist changed after the device took the offer: the entry
+        // the clock picks is played the usual way.
+        if (next >= 0) {
+            st.CurrentIndex = static_cast<qint16>(next);
+            send(CloseAll);
+            st.ListedSeconds = 0;
+            playCurrent();
+        } else {
+            enter(Transition::Finished);
+            send(CloseAll);
+        }
+        return;
+    }
+    st.CurrentIndex = static_cast<qint16>(next);
+    st.ListedSeconds = 0;
+    playCurrent(true);
+}
+
 // --- The clock --------------------------------------------------------------
 
 void Transport::TimeMusic_Timer()
@@ -320,6 +418,13 @@ void Transport::TimeMusic_Timer()
     st.Controls.progress = r.elapsedWhole;
     m_form.ApplyTransportNeighbours();
 
+    // The device went on to the next file by itself, without a gap.
+    const int chains = m_device.ChainedCount();
+    if (chains > m_chainsSeen) {
+        m_chainsSeen = chains;
+        moveOnWithoutGap();
+        return;
+    }
     // The device has no other way of telling that a file has ended.
     if (m_device.IsPlaying())
         return;

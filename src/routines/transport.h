@@ -3,6 +3,8 @@
 #include "core/transitions.h"
 #include "ui/form1.h"
 
+#include <QObject>
+
 #include <functional>
 
 namespace tunvaro {
@@ -55,6 +57,14 @@ public:
     // once, so the level the user sees is the level playing; the focus stays.
     void RegVolume_Changed();
     void TimeMusic_Timer();
+
+    // Keeps the device's offer of the file to go on to without a gap in
+    // line with what the clock would play next when the playing file ends:
+    // the entry below the current one while a file plays, nothing otherwise.
+    // Runs after every step of the transport and every change to the
+    // playlist; an offer the device refuses (a missing file, another type,
+    // a stream) leaves the usual close and open at the file's end.
+    void syncNextOffer();
     // The progress bar asks for the point seconds into the file: while a
     // file plays it jumps there as Rewind and Forward do (held within 0 and
     // the shorter of the file's two lengths) and the bar and TempOra show
@@ -80,7 +90,9 @@ private:
     // Runs action now, or later when the window is busy (see above), unless
     // allowed (when given) answers false by then.
     bool deferred(std::function<bool()> allowed, std::function<void()> action);
-    void playCurrent();
+    // chained: the device is already playing the entry (gone on to it by
+    // itself); it is shown and the clock follows, nothing is opened.
+    void playCurrent(bool chained = false);
     void pause();
     void resume();
     void moveTo(int target, Transition how);
@@ -94,7 +106,16 @@ private:
     Form1 &m_form;
     DeviceRoutines &m_device;
     DetailsLookup &m_details;
+    // The clock found that the device went on to the offered file.
+    void moveOnWithoutGap();
+
     int m_transitions = 0; // steps of the transport in progress
+    // The offer that stands with the device: the entry and its path, and
+    // whether the device has committed to it (too late to change).
+    int m_offeredIndex = -1;
+    QString m_offeredPath;
+    int m_chainsSeen = 0; // the device's chained count at the last look
+    QObject m_context;
     // Changes whenever a file is started or the clock stops, so that a tick
     // held back meanwhile knows it belongs to a file that is gone.
     quint64 m_generation = 0;

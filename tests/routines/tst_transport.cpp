@@ -1,5 +1,7 @@
 #include "core/mciquote.h"
 #include "playerrig.h"
+#include "routines/playlistediting.h"
+#include "ui/keys.h"
 
 #include <QFile>
 #include <QLabel>
@@ -656,6 +658,152 @@ private slots:
         QCOMPARE(rig.state().VolumeText, QStringLiteral(" 800"));
         rig.play(0);
         QVERIFY(rig.device->commands.contains(QStringLiteral("setaudio MP3Play volume to 800")));
+    }
+
+    // --- Going on without a gap ---------------------------------------------
+
+    // While a file plays the entry below is offered to the device; when the
+    // device has gone on to it, the clock's tick moves the window on as at
+    // the end of a file, but nothing is closed or opened.
+    void goesOnWithoutAGap()
+    {
+        Rig rig(ThreeFiles);
+        rig.device->acceptOffers = true;
+        rig.play(0);
+        QCOMPARE(rig.device->offered, rig.folder + QStringLiteral("b.mp3"));
+        rig.tick();
+        rig.device->commands.clear();
+
+        rig.device->goOn();
+        rig.device->setReply(Position, QStringLiteral("1500"));
+        rig.tick();
+        QCOMPARE(int(rig.state().CurrentIndex), 1);
+        QCOMPARE(rig.form().TxtFile->text(), QStringLiteral("File nr.2 - b.mp3"));
+        QCOMPARE(rig.form().Durata->text(), QStringLiteral(" 3' 07\""));
+        // The window shows what the usual end of a file (close, open) shows.
+        Rig usual(ThreeFiles);
+        usual.play(0);
+        usual.tick();
+        usual.device->setReply(Mode, QStringLiteral("stopped"));
+        usual.tick();
+        QCOMPARE(rig.describe(), usual.describe());
+        QCOMPARE(rig.form().TxtFile->text(), usual.form().TxtFile->text());
+        QCOMPARE(rig.form().txtArtist->text(), usual.form().txtArtist->text());
+        QCOMPARE(rig.describe(), QStringLiteral("pp pause stop rew fwd next clear vol clock mode i=1"));
+        for (const QString &command : std::as_const(rig.device->commands))
+            QVERIFY2(
+                !command.startsWith(QLatin1String("open ")) && !command.startsWith(QLatin1String("close")),
+                qPrintable(command));
+        // The clock goes on from where the device is, and offers the next.
+        QCOMPARE(rig.state().ElapsedSeconds, 2.0);
+        QCOMPARE(rig.state().DeviceSeconds, 187);
+        QCOMPARE(rig.device->offered, rig.folder + QStringLiteral("c.mp3"));
+
+        // At the last entry nothing more is offered; its end finishes as usual.
+        rig.device->goOn();
+        rig.tick();
+        QCOMPARE(int(rig.state().CurrentIndex), 2);
+        QCOMPARE(rig.device->offered, QString());
+    }
+
+    // What stands offered after each change in the last seconds of entry 1
+    // of 4 (a b c d): never an entry other than the one the clock would
+    // pick at the end.
+    void offerFollowsEveryChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("offered"); // "" = nothing stands
+        QTest::newRow("playing") << ""
+                                 << "b.mp3";
+        QTest::newRow("next") << "next"
+                              << "c.mp3";
+        QTest::newRow("previous") << "prev"
+                                  << "b.mp3";
+        QTest::newRow("double-click on entry 3") << "dbl:3"
+                                                 << "";
+        QTest::newRow("stop") << "stop"
+                              << "";
+        QTest::newRow("pause") << "pause"
+                               << "";
+        QTest::newRow("pause and resume") << "pause,pause"
+                                          << "b.mp3";
+        QTest::newRow("entry below deleted") << "delete:1"
+                                             << "c.mp3";
+        QTest::newRow("entry below moved down") << "down:1"
+                                                << "c.mp3";
+        QTest::newRow("entry added above") << "addtop"
+                                           << "b.mp3";
+        QTest::newRow("playlist cleared") << "clear"
+                                          << "";
+    }
+    void offerFollowsEveryChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, offered);
+        Rig rig({ QStringLiteral("a.mp3"), QStringLiteral("b.mp3"), QStringLiteral("c.mp3"),
+            QStringLiteral("d.mp3") });
+        rig.device->acceptOffers = true;
+        rig.play(0);
+        Form1 &f = rig.form();
+        for (const QString &step : change.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            if (step == QLatin1String("pause")) {
+                f.ComPlayPause->click();
+            } else if (step.startsWith(QLatin1String("delete:"))) {
+                f.selectPlaylistEntry(step.mid(7).toInt());
+                f.Form_KeyDown(KeyDelete, 0);
+            } else if (step.startsWith(QLatin1String("down:"))) {
+                f.selectPlaylistEntry(step.mid(5).toInt());
+                rig.player.player->playlistEditing().comDw_Click();
+            } else if (step == QLatin1String("addtop")) {
+                f.ListB->insertItem(0, QStringLiteral("01-a.mp3"));
+                rig.state().CurrentIndex = 1;
+                rig.transport().syncNextOffer();
+            } else if (step == QLatin1String("clear")) {
+                f.ComClose->click();
+            } else if (step.startsWith(QLatin1String("dbl:"))) {
+                f.selectPlaylistEntry(step.mid(4).toInt());
+                rig.transport().ListB_DblClick();
+            } else {
+                rig.act(step);
+            }
+        }
+        QCOMPARE(rig.device->offered, offered.isEmpty() ? QString() : rig.folder + offered);
+    }
+
+    // The device refuses an offer (a missing file, another type): the end of
+    // the file goes the usual way, closing and opening.
+    void refusedOfferTakesTheUsualPath()
+    {
+        Rig rig({ QStringLiteral("a.mp3"), QStringLiteral("m1.mp3"), QStringLiteral("c.mp3") });
+        rig.play(0);
+        QCOMPARE(rig.device->offered, QString());
+        rig.device->commands.clear();
+        rig.device->setReply(Mode, QStringLiteral("stopped"));
+        rig.tick();
+        rig.device->setReply(Mode, QStringLiteral("playing"));
+        QCOMPARE(int(rig.state().CurrentIndex), 2);
+        QVERIFY(rig.device->commands.contains(QStringLiteral("close all")));
+        QVERIFY(rig.device->commands.contains(rig.started(QStringLiteral("c.mp3")).constFirst()));
+    }
+
+    // The device took the offer of b and can no longer change it, then b
+    // was deleted: when the device goes on, the window plays what the clock
+    // picks (c) the usual way, never b.
+    void committedOfferOfAnEntryGone()
+    {
+        Rig rig(ThreeFiles);
+        rig.device->acceptOffers = true;
+        rig.play(0);
+        rig.device->committed = true;
+        rig.form().selectPlaylistEntry(1);
+        rig.form().Form_KeyDown(KeyDelete, 0);
+        rig.device->commands.clear();
+        rig.device->goOn();
+        rig.tick();
+        QCOMPARE(int(rig.state().CurrentIndex), 1);
+        QCOMPARE(rig.form().TxtFile->text(), QStringLiteral("File nr.2 - c.mp3"));
+        QCOMPARE(rig.device->commands.mid(rig.device->commands.indexOf(QStringLiteral("close all"))),
+            rig.expand(QStringLiteral("close all|start:c.mp3")));
     }
 
     // --- Arrivals in the middle of preparing an entry -----------------------

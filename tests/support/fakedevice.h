@@ -24,6 +24,34 @@ public:
 
     QStringList commands;
 
+    // Going on without a gap: the paths offered (empty: withdrawn) in order,
+    // whether offers are taken, and how often the device went on.
+    bool offerNext(const QString &alias, const QString &path) override
+    {
+        Q_UNUSED(alias);
+        offers.append(path);
+        if (committed || (!acceptOffers && !path.isEmpty()))
+            return false;
+        offered = path;
+        return true;
+    }
+    int chainedCount(const QString &alias) override
+    {
+        Q_UNUSED(alias);
+        return chained;
+    }
+    // The device goes on to the offer that stands, which is then used up.
+    void goOn()
+    {
+        ++chained;
+        offered.clear();
+    }
+    QStringList offers;
+    QString offered; // the offer that stands
+    bool acceptOffers = false;
+    bool committed = false; // too late: the offer that stands stays
+    int chained = 0;
+
 private:
     QHash<QString, QString> m_replies;
     QHash<QString, int> m_results;

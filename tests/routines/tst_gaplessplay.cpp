@@ -1,0 +1,151 @@
+// The whole player on the real GStreamer device and the real file details,
+// playing three short mp3 files (about a second each) in real time: the
+// device goes from one to the next without a gap, and the window follows.
+#include "details/tagfiledetails.h"
+#include "playback/gstmcidevice.h"
+#include "playerrig.h"
+#include "routines/folders.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tunvaro;
+using namespace tunvaro::test;
+
+namespace {
+
+// The real device, with every command and every offer written down.
+class RecordingDevice : public MciDevice {
+public:
+    int sendString(const QString &command, QString *reply = nullptr) override
+    {
+        commands << command;
+        return m_device.sendString(command, reply);
+    }
+    QString errorString(int code) const override { return m_device.errorString(code); }
+    bool offerNext(const QString &alias, const QString &path) override
+    {
+        offers << path;
+        return m_device.offerNext(alias, path);
+    }
+    int chainedCount(const QString &alias) override { return m_device.chainedCount(alias); }
+
+    int opens() const
+    {
+        int n = 0;
+        for (const QString &c : commands)
+            n += c.startsWith(QLatin1String("open ")) ? 1 : 0;
+        return n;
+    }
+
+    QStringList commands;
+    QStringList offers;
+
+private:
+    GstMciDevice m_device;
+};
+
+} // namespace
+
+class TestGaplessPlay : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_folder;
+
+    struct Player {
+        explicit Player(const QString &folder)
+            : rig(std::make_unique<RecordingDevice>(), std::make_unique<TagFileDetails>())
+            , device(static_cast<RecordingDevice &>(rig.form().device()))
+        {
+            rig.player->folders().addFiles({ folder + QStringLiteral("a.mp3"),
+                folder + QStringLiteral("b.mp3"), folder + QStringLiteral("c.mp3") });
+            rig.settle();
+        }
+        PlayerRig rig;
+        RecordingDevice &device;
+    };
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_folder = m_dir.path() + QLatin1Char('/');
+        for (const char *name : { "a.mp3", "b.mp3", "c.mp3" })
+            QVERIFY(QFile::copy(
+                QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/chime.mp3"), m_folder + QLatin1String(name)));
+    }
+
+    // Played to the end by the clock alone: one open for all three files,
+    // the captions move on to each entry, and the window ends Finished.
+    void threeFilesOneOpen()
+    {
+        Player p(m_folder);
+        Form1 &f = p.rig.form();
+        f.ComPlayPause->click();
+        QCOMPARE(f.TxtFile->text(), QStringLiteral("File nr.1 - a.mp3"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.TxtFile->text(), QStringLiteral("File nr.2 - b.mp3"), 5000);
+        QCOMPARE(p.device.opens(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.TxtFile->text(), QStringLiteral("File nr.3 - c.mp3"), 5000);
+        QCOMPARE(p.device.opens(), 1);
+        QCOMPARE(p.device.chainedCount(QStringLiteral("MP3Play")), 2);
+        // The last one ends as usual.
+        QTRY_VERIFY_WITH_TIMEOUT(!f.ComPlayPause->isEnabled(), 5000);
+        QCOMPARE(f.ComPlayPause->toolTip(), QStringLiteral("Play"));
+        QCOMPARE(int(f.state.CurrentIndex), 2);
+        QVERIFY(!f.state.PlayMode);
+    }
+
+    // Next pressed in the last moments of entry 1, once the device may have
+    // taken the offer of entry 2: entry 2 is opened and played from its
+    // start, and its end goes on to entry 3; nothing is played twice or
+    // passed over.
+    void nextJustBeforeTheEnd()
+    {
+        Player p(m_folder);
+        Form1 &f = p.rig.form();
+        f.ComPlayPause->click();
+        QVERIFY(p.device.offers.contains(m_folder + QStringLiteral("b.mp3")));
+        // Past the point where the device settles what comes next (half a
+        // second before the end of a file of about a second).
+        QTest::qWait(800);
+        QCOMPARE(f.TxtFile->text(), QStringLiteral("File nr.1 - a.mp3"));
+        f.ComNext->click();
+        QCOMPARE(int(f.state.CurrentIndex), 1);
+        QCOMPARE(p.device.opens(), 2);
+        QVERIFY(p.device.commands.constLast().startsWith(QLatin1String("status MP3Play length")));
+        QTRY_COMPARE_WITH_TIMEOUT(f.TxtFile->text(), QStringLiteral("File nr.3 - c.mp3"), 5000);
+        QCOMPARE(p.device.opens(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.state.PlayMode, 5000);
+        QCOMPARE(int(f.state.CurrentIndex), 2);
+    }
+
+    // A missing entry below and a MIDI file below are not offered to the
+    // device: the end goes the usual way (close, open).
+    void fallbacks()
+    {
+        QVERIFY(QFile::copy(
+            QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/tune.mid"), m_folder + QStringLiteral("d.mid")));
+        PlayerRig rig(std::make_unique<RecordingDevice>(), std::make_unique<TagFileDetails>());
+        auto &device = static_cast<RecordingDevice &>(rig.form().device());
+        rig.player->folders().addFiles(
+            { m_folder + QStringLiteral("a.mp3"), m_folder + QStringLiteral("gone.mp3"),
+                m_folder + QStringLiteral("b.mp3"), m_folder + QStringLiteral("d.mid") });
+        rig.settle();
+        Form1 &f = rig.form();
+        f.ComPlayPause->click();
+        QTRY_COMPARE_WITH_TIMEOUT(f.TxtFile->text(), QStringLiteral("File nr.3 - b.mp3"), 5000);
+        QCOMPARE(device.opens(), 2);
+        QCOMPARE(device.chainedCount(QStringLiteral("MP3Play")), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(f.TxtFile->text().startsWith(QStringLiteral("File nr.4")), 5000);
+        QCOMPARE(device.opens(), 3);
+    }
+};
+
+QTEST_MAIN(TestGaplessPlay)
+#include "tst_gaplessplay.moc"
