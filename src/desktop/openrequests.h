@@ -27,7 +27,14 @@ public:
 
     // Queues the paths that can be opened (relative ones are taken from
     // workingDir) and returns the refusal texts of the others, in order.
+    // One call looks at no more than MaxPathsPerCall paths and lists no more
+    // than MaxFoldersPerCall folders (a folder named again is taken once);
+    // no more than MaxWaiting requests wait. What is past a bound is refused.
     QStringList open(const QStringList &paths, const QString &workingDir);
+
+    static constexpr qsizetype MaxPathsPerCall = 10000;
+    static constexpr qsizetype MaxFoldersPerCall = 32;
+    static constexpr qsizetype MaxWaiting = 20000;
 
     // Nothing queued and nothing running.
     bool idle() const { return m_queue.isEmpty() && !m_running; }
@@ -44,6 +51,7 @@ private:
     void schedule(int delayMs);
     void runNext();
     void carryOut(const Arrival &arrival);
+    void addSoundFiles(const QList<Arrival> &files);
 
     Form1 &m_form;
     Folders &m_folders;

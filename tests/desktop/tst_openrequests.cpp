@@ -1,16 +1,19 @@
 // Files, folders and playlists handed to the window from outside (the
 // command line, "Open With", drops) run the window's own commands.
+#include "desktop/openrequests.h"
 #include "desktop/windowdrops.h"
 #include "desktoprig.h"
 #include "ui/form1.h"
 
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace tunvaro;
@@ -249,6 +252,56 @@ private slots:
         QVERIFY(!WindowDrops::carriesLocalFiles(nullptr));
         QTest::qWait(50);
         QCOMPARE(rig.form().ListB->count(), 0);
+    }
+
+    // One call is bounded: a folder named many times is listed once, no
+    // more than so many folders are listed, no more than so many paths are
+    // looked at; what is past a bound is named in the reply.
+    void oneCallIsBounded()
+    {
+        DesktopRig rig;
+        Form1 &f = rig.form();
+        QElapsedTimer timer;
+        timer.start();
+        const QStringList refused = rig.openAndWait(QStringList(5000, QStringLiteral("music")));
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(refused, QStringList());
+        QCOMPARE(f.ListA->count(), 3);
+
+        QStringList folders;
+        for (int i = 0; i < OpenRequests::MaxFoldersPerCall + 1; ++i) {
+            const QString name = QStringLiteral("f%1").arg(i);
+            QDir(rig.tmp.path()).mkpath(name);
+            folders.append(name);
+        }
+        const QStringList tooMany = rig.desktop().open(folders, rig.tmp.path());
+        // Each folder is empty: refused as such, and the last one for the bound.
+        QCOMPARE(tooMany.size(), folders.size());
+        QVERIFY2(tooMany.constLast().endsWith(QStringLiteral(": at most 32 folders are opened at a time")),
+            qPrintable(tooMany.constLast()));
+
+        QStringList missing(OpenRequests::MaxPathsPerCall + 2, QStringLiteral("nothing.mp3"));
+        const QStringList past = rig.desktop().open(missing, rig.tmp.path());
+        QCOMPARE(past.size(), OpenRequests::MaxPathsPerCall + 1);
+        QCOMPARE(past.constLast(),
+            QStringLiteral(
+                "Tunvaro takes at most 10000 files and folders at a time: 2 more were not opened"));
+    }
+
+    // Sound files handed over together are added in one go: one insertion
+    // into the playlist, one total.
+    void soundFilesAddedTogether()
+    {
+        DesktopRig rig;
+        Form1 &f = rig.form();
+        QSignalSpy inserted(f.ListB->model(), &QAbstractItemModel::rowsInserted);
+        QCOMPARE(rig.openAndWait({ rig.files[2], rig.files[0], rig.files[1], rig.files[0] }), QStringList());
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(itemsOf(f.ListB),
+            (QStringList { QStringLiteral("01-c.mp3"), QStringLiteral("01-a.mp3"), QStringLiteral("01-b.mp3"),
+                QStringLiteral("01-a.mp3") }));
+        rig.settle();
+        QCOMPARE(f.DuPlist->text(), QStringLiteral("Tot.Time=  13' 20\""));
     }
 };
 
