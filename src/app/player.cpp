@@ -69,6 +69,7 @@ Player::~Player()
     // Work still running off the window's thread may be using the window's
     // services; it ends before they go.
     workPool().waitForDone();
+    lookupPool().waitForDone();
 }
 
 void Player::wireEditing()

@@ -30,6 +30,9 @@ struct PlayerState {
     bool GoingBack = false; // the last move was Previous
     QString VolumeText = SpacedNumber(1000); // volume as sent to the device
     bool FileMissing = false; // the last lookup found no such file
+    // What the lookup of CurrentPath found, for the desktop's media controls.
+    QString CurrentArtist;
+    qint32 CurrentSeconds = 0; // its listed duration; 0 when none
     // What the transport shows; the window draws it (Form1::drawTransport).
     TransportControls Controls;
 };

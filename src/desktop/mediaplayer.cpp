@@ -262,12 +262,15 @@ QVariantMap MediaPlayer::metadata() const
     if (folder.isEmpty())
         return map;
     map.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(folder + name).toString(QUrl::FullyEncoded));
-    const FileInfo info = m_form.details().lookup(folder, name);
-    if (!info.artist.isEmpty())
-        map.insert(QStringLiteral("xesam:artist"), QStringList { info.artist });
-    const qint32 seconds = ParseDurationText(info.duration).seconds;
-    if (info.exists && seconds > 0)
-        map.insert(QStringLiteral("mpris:length"), qint64(seconds) * MicrosPerSecond);
+    // What the player found when it prepared the entry: the disk is not
+    // asked again from here.
+    const PlayerState &st = m_form.state;
+    if (folder + name != st.CurrentPath || st.FileMissing)
+        return map;
+    if (!st.CurrentArtist.isEmpty())
+        map.insert(QStringLiteral("xesam:artist"), QStringList { st.CurrentArtist });
+    if (st.CurrentSeconds > 0)
+        map.insert(QStringLiteral("mpris:length"), qint64(st.CurrentSeconds) * MicrosPerSecond);
     return map;
 }
 

@@ -30,6 +30,7 @@ FoundDetails DetailsLookup::lookup(const QString &FOrigine, const QString &Funfi
     if (info.duration.isEmpty())
         return found;
 
+    found.artist = info.artist;
     const DurationParts parts = ParseDurationText(info.duration);
     found.seconds = parts.seconds;
     QString duration = QLatin1Char(' ') + parts.secondsText + QLatin1Char('"');
@@ -50,6 +51,8 @@ FoundDetails DetailsLookup::FaiDurata(const QString &FOrigine, const QString &Fu
     const FoundDetails found = lookup(FOrigine, Funfile);
     m_form.state.ListedSeconds = found.seconds;
     m_form.state.FileMissing = found.missing;
+    m_form.state.CurrentArtist = found.artist;
+    m_form.state.CurrentSeconds = found.seconds;
     return found;
 }
 

@@ -16,6 +16,7 @@ struct FoundDetails {
     QString durationCaption; // Durata: "3' 25\"" (minutes left out below one)
     QString artistCaption; // "Artist: ..." cut to 40 characters and "..."
     QString yearCaption; // "Year: ..."
+    QString artist; // as the file gives it
 };
 
 // Looks sound files up and shows what was found for the current one.
@@ -29,7 +30,8 @@ public:
 
     // The lookup of the current file: leaves ListedSeconds and FileMissing
     // describing it (0 and true for a missing file or folder, 0 for a file
-    // without a duration), and returns what it found.
+    // without a duration), CurrentArtist and CurrentSeconds too, and returns
+    // what it found.
     FoundDetails FaiDurata(const QString &FOrigine, const QString &Funfile);
 
     // Fills the detail captions with found: the missing-file captions and

@@ -22,6 +22,16 @@ QThreadPool &workPool()
     return *pool;
 }
 
+QThreadPool &lookupPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
+        return p;
+    }();
+    return *pool;
+}
+
 int pendingWork()
 {
     return g_pending.load();

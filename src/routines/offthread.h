@@ -19,9 +19,12 @@
 // or context is gone.
 namespace tunvaro {
 
-// The threads of this work, one per core. Closing the player cancels the
-// work and waits here for what is still running.
+// The threads of this work. Closing the player cancels the work and waits
+// here for what is still running.
 QThreadPool &workPool();
+// The threads that look many files up at once, one per core (at least
+// two); apart from Qt's global pool, which the window's painting uses.
+QThreadPool &lookupPool();
 
 // Work started and not yet applied or dropped; tests wait for it to reach 0.
 int pendingWork();

@@ -143,7 +143,7 @@ void PlaylistEditing::lookUpNewEntries()
         &m_context, m_lookupToken,
         [details, lookups = std::move(lookups)](const CancelToken &token) mutable {
             // Every core at once: a lookup mostly waits for the disk.
-            QtConcurrent::blockingMap(QThreadPool::globalInstance(), lookups, [&token, details](Lookup &l) {
+            QtConcurrent::blockingMap(&lookupPool(), lookups, [&token, details](Lookup &l) {
                 if (token.cancelled())
                     return;
                 const FileInfo info = details->lookup(l.folder, EntryName(l.entry));

@@ -49,6 +49,9 @@ QListWidget *listBox(QWidget *parent, const char *name, const QRect &rect, unsig
     setBackColor(l, bgr(back));
     setForeColor(l, bgr(fore));
     l->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Every row is one line in one font: the list lays out ten thousand rows
+    // without measuring each one again after every change.
+    l->setUniformItemSizes(true);
     return l;
 }
 
