@@ -9,12 +9,21 @@
 // Each process runs offscreen on a session bus of the run's own, one at a
 // time (a second start on the same bus would hand over to the first), in
 // alternating order over several rounds; the medians are reported.
+// Beside it, the private memory (Private_Clean + Private_Dirty of
+// /proc/PID/smaps_rollup) of the program playing an mp3 (started with the
+// file and told to play through its media interface, as playerctl does)
+// and of gst-launch-1.0 playing the same file with playbin into a fakesink
+// at the speed of sound, side by side. The engine's own budget against
+// gst-launch-1.0 is bench_enginememory's; this one shows what the window
+// adds to it.
 #include "benchsupport.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <benchmark/benchmark.h>
 
@@ -116,15 +125,23 @@ private:
     QProcess m_daemon;
 };
 
-void IdleWindowMemory(benchmark::State &state)
+// The children's environment: offscreen, on bus.
+bool useBus(benchmark::State &state, const SessionBus &bus)
 {
-    SessionBus bus;
     if (bus.address.isEmpty()) {
         state.SkipWithError("dbus-daemon did not start (scripts/install-deps.sh installs it)");
-        return;
+        return false;
     }
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address);
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+}
+
+void IdleWindowMemory(benchmark::State &state)
+{
+    SessionBus bus;
+    if (!useBus(state, bus))
+        return;
 
     const std::map<std::string, std::vector<QByteArray>> kinds {
         { "not_started", { TUNVARO_WINDOW_PROBE, "cold" } },
@@ -155,6 +172,79 @@ void IdleWindowMemory(benchmark::State &state)
 }
 BENCHMARK(IdleWindowMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// What playerctl says of the program's playback status ("Playing", ...);
+// empty when it finds no player.
+QByteArray playbackStatus()
+{
+    QProcess playerctl;
+    playerctl.start(QStringLiteral("playerctl"),
+        { QStringLiteral("-p"), QStringLiteral("tunvaro"), QStringLiteral("status") });
+    if (!playerctl.waitForFinished(5000) || playerctl.exitCode() != 0)
+        return {};
+    return playerctl.readAllStandardOutput().trimmed();
+}
+
+// Tells the program to play once it is on the bus (at most 10 s); true
+// when it says it plays.
+bool startPlaying()
+{
+    for (int tries = 0; tries < 50; ++tries) {
+        if (!playbackStatus().isEmpty())
+            return runQuietly({ "playerctl", "-p", "tunvaro", "play" }) && playbackStatus() == "Playing";
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+void PrivateMemoryWhilePlaying(benchmark::State &state)
+{
+    SessionBus bus;
+    if (!useBus(state, bus))
+        return;
+    if (QStandardPaths::findExecutable(QStringLiteral("playerctl")).isEmpty()) {
+        state.SkipWithError("playerctl is not installed (scripts/install-deps.sh installs it)");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString mp3 = dir.filePath(QStringLiteral("ten seconds.mp3"));
+    if (!makeTenSecondMp3(mp3)) {
+        state.SkipWithError("could not make the 10 s mp3 with gst-launch-1.0");
+        return;
+    }
+    const QByteArray uri = "uri=" + QUrl::fromLocalFile(mp3).toEncoded();
+    std::vector<double> ours, theirs;
+    for (auto _ : state) {
+        for (int round = 0; round < Rounds; ++round) {
+            const pid_t player = spawnQuietly({ TUNVARO_PROGRAM, QFile::encodeName(mp3) });
+            const bool playing = startPlaying();
+            const pid_t gstLaunch
+                = spawnQuietly({ "gst-launch-1.0", "playbin", uri, "audio-sink=fakesink sync=true" });
+            // Both well into the file, past their start-up.
+            std::this_thread::sleep_for(SettleTime);
+            const bool bothPlaying
+                = playing && running(player) && running(gstLaunch) && playbackStatus() == "Playing";
+            const auto privateOf = [](pid_t pid) {
+                const QByteArray rollup = procFile(pid, "smaps_rollup");
+                const double clean = kibOf(rollup, "Private_Clean:");
+                const double dirty = kibOf(rollup, "Private_Dirty:");
+                return clean < 0 || dirty < 0 ? -1 : clean + dirty;
+            };
+            ours.push_back(privateOf(player));
+            theirs.push_back(privateOf(gstLaunch));
+            stopProgram(player);
+            stopProgram(gstLaunch);
+            if (!bothPlaying || ours.back() < 0 || theirs.back() < 0) {
+                state.SkipWithError("the program or gst-launch-1.0 did not play");
+                return;
+            }
+        }
+    }
+    state.counters["player_private_kib"] = median(ours);
+    state.counters["gst_launch_private_kib"] = median(theirs);
+    state.counters["private_ratio"] = median(ours) / median(theirs);
+}
+BENCHMARK(PrivateMemoryWhilePlaying)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 // Prints the usual table, then the budget worked out from its figures.
 class BudgetReporter : public SummaryReporter {
 public:
@@ -162,8 +252,18 @@ public:
     {
         const double cold = figure("rss_kib_not_started");
         const double warm = figure("rss_kib_warmed_up");
-        if (cold <= 0 || warm <= 0)
-            return;
+        if (cold > 0 && warm > 0)
+            idleSummary(cold, warm);
+        const double player = figure("player_private_kib");
+        const double gstLaunch = figure("gst_launch_private_kib");
+        if (player > 0 && gstLaunch > 0)
+            std::printf("\nplaying an mp3, private kB: the program %8.0f, gst-launch-1.0 %8.0f, %4.2f x\n",
+                player, gstLaunch, player / gstLaunch);
+    }
+
+private:
+    void idleSummary(double cold, double warm) const
+    {
         std::printf("\nthe idle window 3 s after start-up, resident kB (private kB):\n");
         std::printf("  engine never started:  %8.0f (%8.0f)\n", cold, figure("private_kib_not_started"));
         std::printf("  engine warmed up:      %8.0f (%8.0f)\n", warm, figure("private_kib_warmed_up"));
@@ -172,7 +272,6 @@ public:
         std::printf("  warmed up / never started: %4.2f x (budget <= 1.2 x)\n", warm / cold);
     }
 
-private:
     void record(const Run &run) override
     {
         if (run.error_occurred)
