@@ -191,7 +191,7 @@ Outcome runUntil(const std::function<void()> &start, const std::function<bool()>
 
 // Runs one operation per iteration on a fresh rig made by prepare, its time
 // the wall time until done; longest_stall_ms is the longest gap over all
-// iterations. check says what is wrong with the result, empty when nothing.
+// iterations. check says what is wrong with the result, null when nothing is.
 void measure(benchmark::State &state, bool probe, const std::function<void(Rig &)> &prepare,
     const std::function<void(Rig &)> &start, const std::function<bool(Rig &)> &done,
     const std::function<const char *(Rig &)> &check)
