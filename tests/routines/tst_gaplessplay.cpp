@@ -2,8 +2,8 @@
 // playing three short mp3 files (about a second each) in real time: the
 // device goes from one to the next without a gap, and the window follows.
 #include "details/tagfiledetails.h"
-#include "playback/gstmcidevice.h"
 #include "playerrig.h"
+#include "recordingdevice.h"
 #include "routines/folders.h"
 
 #include <QFile>
@@ -15,41 +15,6 @@
 
 using namespace tunvaro;
 using namespace tunvaro::test;
-
-namespace {
-
-// The real device, with every command and every offer written down.
-class RecordingDevice : public MciDevice {
-public:
-    int sendString(const QString &command, QString *reply = nullptr) override
-    {
-        commands << command;
-        return m_device.sendString(command, reply);
-    }
-    QString errorString(int code) const override { return m_device.errorString(code); }
-    bool offerNext(const QString &alias, const QString &path) override
-    {
-        offers << path;
-        return m_device.offerNext(alias, path);
-    }
-    int chainedCount(const QString &alias) override { return m_device.chainedCount(alias); }
-
-    int opens() const
-    {
-        int n = 0;
-        for (const QString &c : commands)
-            n += c.startsWith(QLatin1String("open ")) ? 1 : 0;
-        return n;
-    }
-
-    QStringList commands;
-    QStringList offers;
-
-private:
-    GstMciDevice m_device;
-};
-
-} // namespace
 
 class TestGaplessPlay : public QObject {
     Q_OBJECT

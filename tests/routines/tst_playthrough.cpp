@@ -1,6 +1,6 @@
 #include "details/tagfiledetails.h"
-#include "playback/gstmcidevice.h"
 #include "playerrig.h"
+#include "recordingdevice.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,26 +15,6 @@
 
 using namespace tunvaro;
 using namespace tunvaro::test;
-
-namespace {
-
-// The real device, with every command it is sent written down.
-class RecordingDevice : public MciDevice {
-public:
-    int sendString(const QString &command, QString *reply = nullptr) override
-    {
-        commands << command;
-        return m_device.sendString(command, reply);
-    }
-    QString errorString(int code) const override { return m_device.errorString(code); }
-
-    QStringList commands;
-
-private:
-    GstMciDevice m_device;
-};
-
-} // namespace
 
 // The player with the real GStreamer device and the real file details,
 // playing short real files (1.5 s each) in real time.
@@ -57,14 +37,6 @@ private:
         for (const QString &name : names)
             f.ListB->addItem(QStringLiteral("01-") + name);
         f.ComPlayPause->setEnabled(true);
-    }
-
-    static int opens(const QStringList &commands)
-    {
-        int n = 0;
-        for (const QString &c : commands)
-            n += c.startsWith(QLatin1String("open ")) ? 1 : 0;
-        return n;
     }
 
 private slots:
@@ -99,7 +71,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f.state.PlayMode, 15000);
 
         QVERIFY2(rig.prompts->shown.isEmpty(), qPrintable(rig.prompts->shown.value(0).text));
-        QCOMPARE(opens(device->commands), 2);
+        QCOMPARE(device->opens(), 2);
         QCOMPARE(started, (QList<int> { 0, 2 }));
         QCOMPARE(int(f.state.CurrentIndex), 2);
         QVERIFY(!f.TimeMusic->isActive());

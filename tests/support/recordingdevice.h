@@ -1,0 +1,42 @@
+#pragma once
+
+#include "playback/gstmcidevice.h"
+
+#include <QStringList>
+
+namespace tunvaro::test {
+
+// The real GStreamer device, with every command and every offer of a file
+// to go on to written down.
+class RecordingDevice : public MciDevice {
+public:
+    int sendString(const QString &command, QString *reply = nullptr) override
+    {
+        commands << command;
+        return m_device.sendString(command, reply);
+    }
+    QString errorString(int code) const override { return m_device.errorString(code); }
+    bool offerNext(const QString &alias, const QString &path) override
+    {
+        offers << path;
+        return m_device.offerNext(alias, path);
+    }
+    int chainedCount(const QString &alias) override { return m_device.chainedCount(alias); }
+
+    // How many files were opened.
+    int opens() const
+    {
+        int n = 0;
+        for (const QString &c : commands)
+            n += c.startsWith(QLatin1String("open ")) ? 1 : 0;
+        return n;
+    }
+
+    QStringList commands;
+    QStringList offers;
+
+private:
+    GstMciDevice m_device;
+};
+
+} // namespace tunvaro::test
