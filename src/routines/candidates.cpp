@@ -2,8 +2,10 @@
 
 #include "core/entries.h"
 #include "core/groups.h"
+#include "core/playlistrules.h"
 #include "core/textconv.h"
 #include "routines/detailslookup.h"
+#include "routines/offthread.h"
 #include "routines/playlistediting.h"
 #include "routines/transport.h"
 #include "ui/form1.h"
@@ -21,6 +23,11 @@ Candidates::Candidates(Form1 &form, DetailsLookup &details, PlaylistEditing &edi
     , m_editing(editing)
     , m_transport(transport)
 {
+    // New candidates, cleared folders or closing: a group being picked goes.
+    for (QListWidget *list : { m_form.ListA, m_form.ListOrigini })
+        QObject::connect(
+            list->model(), &QAbstractItemModel::modelReset, &m_context, [this] { m_groupLane.cancel(); });
+    QObject::connect(&m_form, &Form1::unloaded, &m_context, [this] { m_groupLane.cancel(); });
 }
 
 int Candidates::selectedRow() const
@@ -78,23 +85,29 @@ void Candidates::comAddG_Click()
         refuseEntry();
         return;
     }
-    QList<qsizetype> picked;
     if (minutes != 0) {
-        picked = pickByMinutes(*start, minutes);
-    } else {
-        const std::optional<qint64> count
-            = ParseGroupCount(m_form.Quanti->text(), m_form.ListA->count(), *start);
-        if (!count) {
-            refuseEntry();
-            return;
-        }
-        picked = PickByCount(m_form.ListA->count(), *start, *count);
+        pickByMinutes(*start, minutes);
+        return;
     }
+    const std::optional<qint64> count = ParseGroupCount(m_form.Quanti->text(), m_form.ListA->count(), *start);
+    if (!count) {
+        refuseEntry();
+        return;
+    }
+    QStringList candidates;
+    candidates.reserve(m_form.ListA->count());
+    for (int i = 0; i < m_form.ListA->count(); ++i)
+        candidates.append(m_form.ListA->item(i)->text());
+    appendPicked(candidates, PickByCount(m_form.ListA->count(), *start, *count), startSize);
+}
 
+void Candidates::appendPicked(const QStringList &candidates, const QList<qsizetype> &picked, int startSize)
+{
+    PlayerState &st = m_form.state;
     QStringList entries;
     entries.reserve(picked.size());
-    for (const qsizetype i : std::as_const(picked))
-        entries.append(m_form.ListA->item(static_cast<int>(i))->text());
+    for (const qsizetype i : picked)
+        entries.append(candidates.at(i));
     if (!entries.isEmpty()) {
         st.PendingEntry = entries.constLast();
         m_form.ListB->addItems(entries);
@@ -102,23 +115,44 @@ void Candidates::comAddG_Click()
     finishAddition(startSize);
 }
 
-QList<qsizetype> Candidates::pickByMinutes(qint64 start, qint64 minutes)
+void Candidates::pickByMinutes(qint64 start, qint64 minutes)
 {
     QStringList folders;
     folders.reserve(m_form.ListOrigini->count());
     for (int i = 0; i < m_form.ListOrigini->count(); ++i)
         folders.append(m_form.ListOrigini->item(i)->text());
-    // The lookups below are not about the current file, so they leave
+    QStringList candidates;
+    candidates.reserve(m_form.ListA->count());
+    for (int i = 0; i < m_form.ListA->count(); ++i)
+        candidates.append(m_form.ListA->item(i)->text());
+    // The candidates are looked up off the window's thread, one after the
+    // other until the minutes are filled; the group is added when they are.
+    // The lookups are not about the current file, so they leave
     // ListedSeconds and FileMissing, which the clock reads, alone.
-    return PickByMinutes(m_form.ListA->count(), start, minutes * 60, [&](qsizetype i) -> qint64 {
-        const QString entry = m_form.ListA->item(static_cast<int>(i))->text();
-        // Each candidate is looked up in its own folder, whatever
-        // Origine shows by now.
-        const QString folder = FolderPath(folders, EntryFolderNumber(entry));
-        if (folder.isEmpty())
-            return 0;
-        return m_details.lookup(folder, EntryName(entry)).seconds;
-    });
+    FileDetails *details = &m_form.details();
+    runOffThread(
+        &m_context, m_groupLane.start(),
+        [candidates, folders, details, start, minutes](const CancelToken &token) {
+            return PickByMinutes(candidates.size(), start, minutes * 60, [&](qsizetype i) -> qint64 {
+                if (token.cancelled())
+                    return 0;
+                const QString &entry = candidates.at(i);
+                // Each candidate is looked up in its own folder, whatever
+                // Origine shows by now.
+                const QString folder = FolderPath(folders, EntryFolderNumber(entry));
+                if (folder.isEmpty())
+                    return 0;
+                const FileInfo info = details->lookup(folder, EntryName(entry));
+                return info.exists ? ListedSecondsOf(info.duration) : 0;
+            });
+        },
+        [this, candidates](const QList<qsizetype> &picked) {
+            // Appended to the playlist as it stands when the group comes.
+            const auto append
+                = [this, candidates, picked] { appendPicked(candidates, picked, m_form.ListB->count()); };
+            if (!m_form.deferWhileBusy(append))
+                append();
+        });
 }
 
 void Candidates::finishAddition(int startSize)

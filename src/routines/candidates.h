@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/groups.h"
+#include "core/worklane.h"
+
+#include <QObject>
 
 #include <QList>
 #include <QStringList>
@@ -40,7 +43,11 @@ public:
 private:
     // Row of the selected candidate, -1 when none is selected.
     int selectedRow() const;
-    QList<qsizetype> pickByMinutes(qint64 start, qint64 minutes);
+    // Adds the group that fills minutes from start on, once its candidates
+    // are looked up off the window's thread; a new scan, a clear or closing
+    // cancels it.
+    void pickByMinutes(qint64 start, qint64 minutes);
+    void appendPicked(const QStringList &candidates, const QList<qsizetype> &picked, int startSize);
     // The common end of every addition; startSize is ListB's size before it.
     void finishAddition(int startSize);
     void refuseEntry();
@@ -52,6 +59,8 @@ private:
     DetailsLookup &m_details;
     PlaylistEditing &m_editing;
     Transport &m_transport;
+    WorkLane m_groupLane;
+    QObject m_context;
 };
 
 } // namespace tunvaro

@@ -200,6 +200,7 @@ private slots:
         f.Quanti->setText(QStringLiteral("all"));
         f.Tempo->setText(tempo);
         f.ComAddG->click();
+        rig.settle();
         QCOMPARE(f.Tempo->text(), tempoAfter);
         QCOMPARE(itemsOf(f.ListB), added);
     }
@@ -217,6 +218,7 @@ private slots:
         f.ListB->addItem(QStringLiteral("02-x.mp3"));
         f.Tempo->setText(QStringLiteral("3"));
         rig.candidates().comAddG_Click();
+        rig.settle();
         QCOMPARE(itemsOf(f.ListB),
             QStringList(
                 { QStringLiteral("02-x.mp3"), QStringLiteral("01-a.mp3"), QStringLiteral("01-b.mp3") }));
