@@ -74,7 +74,6 @@ void Candidates::addEntries(const QStringList &entries)
 
 void Candidates::comAddG_Click()
 {
-    PlayerState &st = m_form.state;
     const int startSize = m_form.ListB->count();
     m_form.HideUsedFoldersIfShown();
     m_form.Tempo->setText(NormalizedMinutes(m_form.Tempo->text()));
