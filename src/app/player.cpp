@@ -51,7 +51,7 @@ Player::Player(Form1Services services, QObject *parent)
     , m_details(*m_form)
     , m_editing(*m_form, m_device)
     , m_transport(*m_form, m_device, m_details)
-    , m_candidates(*m_form, m_details, m_editing, m_transport)
+    , m_candidates(*m_form, m_editing, m_transport)
     , m_folders(*m_form, m_candidates, m_editing)
     , m_playlistFile(*m_form, m_editing, m_transport)
 {

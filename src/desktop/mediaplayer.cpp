@@ -1,11 +1,11 @@
 #include "desktop/mediaplayer.h"
 
-#include "core/durationtext.h"
 #include "core/entries.h"
 #include "core/textconv.h"
 #include "desktop/openrequests.h"
 #include "routines/deviceroutines.h"
 #include "routines/transport.h"
+#include "ui/controls.h"
 #include "ui/form1.h"
 
 #include <QDBusConnection>
@@ -29,14 +29,6 @@ const QString TrackIdPrefix = QStringLiteral("/org/example/tunvaro/entry/");
 constexpr qint64 MicrosPerSecond = 1000000;
 // While the window is busy a change is looked at again this much later.
 constexpr int BusyRetryMs = 20;
-
-QStringList itemTexts(const QListWidget *list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts.append(list->item(i)->text());
-    return texts;
-}
 
 // Whole seconds of a microsecond offset from a client, halves to even and
 // kept within what a seek can carry; a huge offset simply goes to the end
@@ -92,10 +84,7 @@ void MediaPlayer::replyNow()
 
 void MediaPlayer::press(std::function<bool()> allowed, std::function<void()> action)
 {
-    if (allowed && !allowed())
-        return;
-    if (!m_form.deferWhileBusy(action, allowed))
-        action();
+    m_form.runWhenNotBusy(std::move(action), std::move(allowed));
 }
 
 void MediaPlayer::Raise()

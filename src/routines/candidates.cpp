@@ -4,10 +4,10 @@
 #include "core/groups.h"
 #include "core/playlistrules.h"
 #include "core/textconv.h"
-#include "routines/detailslookup.h"
 #include "routines/offthread.h"
 #include "routines/playlistediting.h"
 #include "routines/transport.h"
+#include "ui/controls.h"
 #include "ui/form1.h"
 #include "ui/keys.h"
 
@@ -17,9 +17,8 @@
 
 namespace tunvaro {
 
-Candidates::Candidates(Form1 &form, DetailsLookup &details, PlaylistEditing &editing, Transport &transport)
+Candidates::Candidates(Form1 &form, PlaylistEditing &editing, Transport &transport)
     : m_form(form)
-    , m_details(details)
     , m_editing(editing)
     , m_transport(transport)
 {
@@ -93,11 +92,7 @@ void Candidates::comAddG_Click()
         refuseEntry();
         return;
     }
-    QStringList candidates;
-    candidates.reserve(m_form.ListA->count());
-    for (int i = 0; i < m_form.ListA->count(); ++i)
-        candidates.append(m_form.ListA->item(i)->text());
-    appendPicked(candidates, PickByCount(m_form.ListA->count(), *start, *count), startSize);
+    appendPicked(itemTexts(m_form.ListA), PickByCount(m_form.ListA->count(), *start, *count), startSize);
 }
 
 void Candidates::appendPicked(const QStringList &candidates, const QList<qsizetype> &picked, int startSize)
@@ -116,14 +111,8 @@ void Candidates::appendPicked(const QStringList &candidates, const QList<qsizety
 
 void Candidates::pickByMinutes(qint64 start, qint64 minutes)
 {
-    QStringList folders;
-    folders.reserve(m_form.ListOrigini->count());
-    for (int i = 0; i < m_form.ListOrigini->count(); ++i)
-        folders.append(m_form.ListOrigini->item(i)->text());
-    QStringList candidates;
-    candidates.reserve(m_form.ListA->count());
-    for (int i = 0; i < m_form.ListA->count(); ++i)
-        candidates.append(m_form.ListA->item(i)->text());
+    const QStringList folders = itemTexts(m_form.ListOrigini);
+    const QStringList candidates = itemTexts(m_form.ListA);
     // The candidates are looked up off the window's thread, one after the
     // other until the minutes are filled; the group is added when they are.
     // The lookups are not about the current file, so they leave
@@ -147,10 +136,8 @@ void Candidates::pickByMinutes(qint64 start, qint64 minutes)
         },
         [this, candidates](const QList<qsizetype> &picked) {
             // Appended to the playlist as it stands when the group comes.
-            const auto append
-                = [this, candidates, picked] { appendPicked(candidates, picked, m_form.ListB->count()); };
-            if (!m_form.deferWhileBusy(append))
-                append();
+            m_form.runWhenNotBusy(
+                [this, candidates, picked] { appendPicked(candidates, picked, m_form.ListB->count()); });
         });
 }
 

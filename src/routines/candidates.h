@@ -13,7 +13,6 @@ class QLineEdit;
 namespace tunvaro {
 
 class Form1;
-class DetailsLookup;
 class PlaylistEditing;
 class Transport;
 
@@ -21,7 +20,7 @@ class Transport;
 // a group of them, by count or by minutes, to the playlist.
 class Candidates {
 public:
-    Candidates(Form1 &form, DetailsLookup &details, PlaylistEditing &editing, Transport &transport);
+    Candidates(Form1 &form, PlaylistEditing &editing, Transport &transport);
 
     // A candidate became selected; with none selected nothing happens.
     void ListA_Click();
@@ -56,7 +55,6 @@ private:
     void confirmBoxOnEnter(int KeyCode, GroupBox kind, QLineEdit *box, QLineEdit *other);
 
     Form1 &m_form;
-    DetailsLookup &m_details;
     PlaylistEditing &m_editing;
     Transport &m_transport;
     WorkLane m_groupLane;

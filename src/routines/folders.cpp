@@ -6,6 +6,7 @@
 #include "routines/candidates.h"
 #include "routines/offthread.h"
 #include "routines/playlistediting.h"
+#include "ui/controls.h"
 #include "ui/form1.h"
 #include "ui/form3.h"
 
@@ -52,10 +53,7 @@ std::optional<int> Folders::registerFolderOf(const QString &file)
     PlayerState &st = f.state;
     const QString folder = FolderOfChosenFile(file);
     f.Origine->setText(folder);
-    QStringList entries;
-    entries.reserve(f.ListOrigini->count() + 1);
-    for (int i = 0; i < f.ListOrigini->count(); ++i)
-        entries.append(f.ListOrigini->item(i)->text());
+    QStringList entries = itemTexts(f.ListOrigini);
     const FolderRegistration reg = RegisterFolder(entries, st.FolderCount, folder);
     if (reg.outcome == FolderRegistration::Refused)
         return std::nullopt;

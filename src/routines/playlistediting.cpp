@@ -8,7 +8,6 @@
 #include "ui/form1.h"
 #include "ui/keys.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,19 +15,6 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 namespace tunvaro {
-
-namespace {
-
-QStringList folderEntries(const QListWidget *list)
-{
-    QStringList folders;
-    folders.reserve(list->count());
-    for (int k = 0; k < list->count(); ++k)
-        folders.append(list->item(k)->text());
-    return folders;
-}
-
-} // namespace
 
 PlaylistEditing::PlaylistEditing(Form1 &form, DeviceRoutines &device)
     : m_form(form)
@@ -87,7 +73,7 @@ void PlaylistEditing::RefreshPlaylistTotals()
         const QString entry = list->item(count - 1)->text();
         st.PendingEntry = EntryName(entry);
         st.FolderTag = EntryFolderTag(entry);
-        m_form.Origine->setText(FolderPath(folderEntries(m_form.ListOrigini), EntryFolderNumber(entry)));
+        m_form.Origine->setText(FolderPath(itemTexts(m_form.ListOrigini), EntryFolderNumber(entry)));
     }
     lookUpNewEntries();
     showTotal();
@@ -106,7 +92,7 @@ void PlaylistEditing::showTotal()
 void PlaylistEditing::lookUpNewEntries()
 {
     const QListWidget *list = m_form.ListB;
-    const QStringList folders = folderEntries(m_form.ListOrigini);
+    const QStringList folders = itemTexts(m_form.ListOrigini);
     // Each entry text once (the same file may be listed many times), with
     // the folder it names.
     QHash<QString, QString> wanted;

@@ -8,6 +8,7 @@
 #include "routines/offthread.h"
 #include "routines/playlistediting.h"
 #include "routines/transport.h"
+#include "ui/controls.h"
 #include "ui/form1.h"
 #include "ui/form3.h"
 
@@ -38,15 +39,6 @@ const QString SaveFilter = QStringLiteral("Playlist Files (*.plt)|*.plt|M3U Play
 // No playlist comes near this: 64 MiB holds some 500,000 entries. Anything
 // larger is refused unread, so no file can take the player's memory.
 constexpr qint64 MaxPlaylistFileBytes = 64 * 1024 * 1024;
-
-QStringList itemTexts(const QListWidget &list)
-{
-    QStringList texts;
-    texts.reserve(list.count());
-    for (int i = 0; i < list.count(); ++i)
-        texts.append(list.item(i)->text());
-    return texts;
-}
 
 } // namespace
 
@@ -121,8 +113,7 @@ void PlaylistFile::openPlaylist(const QString &chosen)
         [this, chosen](PlaylistRead read) {
             m_reading = false;
             // Not in the middle of other work that waits on a message box.
-            if (!m_form.deferWhileBusy([this, chosen, read] { showPlaylist(chosen, read); }))
-                showPlaylist(chosen, read);
+            m_form.runWhenNotBusy([this, chosen, read] { showPlaylist(chosen, read); });
         });
 }
 
@@ -162,7 +153,7 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
         replaceCurrentPlaylist();
 
     const PlaylistLoad load = read.type == PlaylistType::Plt
-        ? readPlaylist(read.lines, itemTexts(*f.ListOrigini), st.FolderCount)
+        ? readPlaylist(read.lines, itemTexts(f.ListOrigini), st.FolderCount)
         : loadForeign(read.foreign.paths);
     f.ListOrigini->addItems(load.newFolders);
     f.ListB->addItems(load.entries);
@@ -210,7 +201,7 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
 PlaylistLoad PlaylistFile::loadForeign(const QStringList &paths) const
 {
     PlaylistLoad load;
-    QStringList folders = itemTexts(*m_form.ListOrigini);
+    QStringList folders = itemTexts(m_form.ListOrigini);
     const qsizetype inUse = folders.size();
     int count = m_form.state.FolderCount;
     for (const QString &path : paths) {
@@ -236,15 +227,15 @@ QByteArray PlaylistFile::playlistBytesAs(PlaylistType type)
 {
     Form1 &f = m_form;
     PlayerState &st = f.state;
-    const QStringList entries = itemTexts(*f.ListB);
+    const QStringList entries = itemTexts(f.ListB);
     if (type == PlaylistType::Plt) {
         st.FolderTag = headerFolderTag(entries, st.CurrentIndex, st.CurrentFile, st.FolderTag);
         const QString name = f.options().oSaveSuoFile->isChecked() ? st.CurrentFile : QString();
-        return playlistFileBytes(st.FolderTag, name, itemTexts(*f.ListOrigini), entries);
+        return playlistFileBytes(st.FolderTag, name, itemTexts(f.ListOrigini), entries);
     }
     // The other formats name each file by its whole path, with its length,
     // artist and title as other players show them.
-    const QStringList folders = itemTexts(*f.ListOrigini);
+    const QStringList folders = itemTexts(f.ListOrigini);
     QList<PlaylistTrack> tracks;
     tracks.reserve(entries.size());
     for (const QString &entry : entries) {

@@ -4,6 +4,7 @@
 #include "core/textconv.h"
 #include "routines/detailslookup.h"
 #include "routines/deviceroutines.h"
+#include "ui/controls.h"
 #include "ui/form1.h"
 
 #include <QLabel>
@@ -123,10 +124,8 @@ void Transport::playCurrent(bool chained)
         const QString entry = list->item(st.CurrentIndex)->text();
         st.CurrentFile = EntryName(entry);
         st.FolderTag = EntryFolderTag(entry);
-        QStringList folders;
-        for (int k = 0; k < m_form.ListOrigini->count(); ++k)
-            folders.append(m_form.ListOrigini->item(k)->text());
-        const QString folder = FolderPath(folders, static_cast<int>(NumberOf(st.FolderTag)));
+        const QString folder
+            = FolderPath(itemTexts(m_form.ListOrigini), static_cast<int>(NumberOf(st.FolderTag)));
         m_form.Origine->setText(folder);
         m_form.ShowCurrentFileCaption();
         enter(Transition::Showing);
@@ -311,10 +310,7 @@ namespace {
 QString entryPath(const Form1 &form, int index)
 {
     const QString entry = form.ListB->item(index)->text();
-    QStringList folders;
-    for (int k = 0; k < form.ListOrigini->count(); ++k)
-        folders.append(form.ListOrigini->item(k)->text());
-    const QString folder = FolderPath(folders, EntryFolderNumber(entry));
+    const QString folder = FolderPath(itemTexts(form.ListOrigini), EntryFolderNumber(entry));
     const QString name = EntryName(entry);
     // Hidden files count as absent, as the device routine takes them.
     if (folder.isEmpty() || name.startsWith(QLatin1Char('.')))
@@ -362,24 +358,29 @@ void Transport::moveOnWithoutGap()
     const bool asOffered = next >= 0 && next == m_offeredIndex && entryPath(m_form, next) == m_offeredPath;
     m_offeredIndex = -1;
     m_offeredPath.clear();
+    // Should the playlist have changed after the device took the offer, the
+    // entry the clock picks is played the usual way.
+    goOnAfterTheEnd(asOffered);
+}
+
+void Transport::goOnAfterTheEnd(bool chained)
+{
+    PlayerState &st = m_form.state;
+    QListWidget *list = m_form.ListB;
     enter(Transition::FileEnded);
-    if (!asOffered) {
-        // The playlist changed after the device took the offer: the entry
-        // the clock picks is played the usual way.
-        if (next >= 0) {
-            st.CurrentIndex = static_cast<qint16>(next);
+    const int next = NextTarget(st.CurrentIndex, list->count());
+    if (next >= 0) {
+        st.CurrentIndex = static_cast<qint16>(next);
+        if (!chained)
             send(CloseAll);
-            st.ListedSeconds = 0;
-            playCurrent();
-        } else {
-            enter(Transition::Finished);
-            send(CloseAll);
-        }
+        st.ListedSeconds = 0;
+        playCurrent(chained);
         return;
     }
-    st.CurrentIndex = static_cast<qint16>(next);
-    st.ListedSeconds = 0;
-    playCurrent(true);
+    // The last entry stays current, with its caption and details.
+    st.CurrentIndex = static_cast<qint16>(qMax(0, list->count() - 1));
+    enter(Transition::Finished);
+    send(CloseAll);
 }
 
 // --- The clock --------------------------------------------------------------
@@ -400,7 +401,6 @@ void Transport::TimeMusic_Timer()
         return;
     const Step step(*this);
     PlayerState &st = m_form.state;
-    QListWidget *list = m_form.ListB;
 
     if (st.FileMissing) {
         st.Controls.clock = false;
@@ -428,19 +428,7 @@ void Transport::TimeMusic_Timer()
     // The device has no other way of telling that a file has ended.
     if (m_device.IsPlaying())
         return;
-    enter(Transition::FileEnded);
-    const int next = NextTarget(st.CurrentIndex, list->count());
-    if (next >= 0) {
-        st.CurrentIndex = static_cast<qint16>(next);
-        send(CloseAll);
-        st.ListedSeconds = 0;
-        playCurrent();
-        return;
-    }
-    // The last entry stays current, with its caption and details.
-    st.CurrentIndex = static_cast<qint16>(qMax(0, list->count() - 1));
-    enter(Transition::Finished);
-    send(CloseAll);
+    goOnAfterTheEnd(false);
 }
 
 // --- Seeking on the progress bar --------------------------------------------

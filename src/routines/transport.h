@@ -108,6 +108,10 @@ private:
     DetailsLookup &m_details;
     // The clock found that the device went on to the offered file.
     void moveOnWithoutGap();
+    // The playing file ended, or (chained) the device went on to the entry
+    // below by itself: that entry is played (opened anew unless chained), or
+    // at the last entry the player finishes.
+    void goOnAfterTheEnd(bool chained);
 
     int m_transitions = 0; // steps of the transport in progress
     // The offer that stands with the device: the entry and its path, and

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPalette>
 #include <QWidget>
 
@@ -46,6 +47,15 @@ QColor foreColor(const QWidget *widget)
 QColor buttonShadowColor()
 {
     return QApplication::palette().color(QPalette::Active, QPalette::Dark);
+}
+
+QStringList itemTexts(const QListWidget *list)
+{
+    QStringList texts;
+    texts.reserve(list->count());
+    for (int i = 0; i < list->count(); ++i)
+        texts.append(list->item(i)->text());
+    return texts;
 }
 
 } // namespace tunvaro

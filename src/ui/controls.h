@@ -3,9 +3,11 @@
 #include <QColor>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QLineEdit;
+class QListWidget;
 
 // Places and sizes are written in twips, 15 to a pixel, and colours as
 // 0x00BBGGRR (blue, green, red bytes), the way the window tables give them.
@@ -63,5 +65,8 @@ QColor foreColor(const QWidget *widget);
 
 // The desktop's button-shadow colour, used for labels of inputs that are off.
 QColor buttonShadowColor();
+
+// The texts of a list's items, top to bottom.
+QStringList itemTexts(const QListWidget *list);
 
 } // namespace tunvaro

@@ -251,6 +251,14 @@ bool Form1::deferWhileBusy(std::function<void()> action, std::function<bool()> a
     return true;
 }
 
+void Form1::runWhenNotBusy(std::function<void()> action, std::function<bool()> allowed)
+{
+    if (allowed && !allowed())
+        return;
+    if (!deferWhileBusy(action, std::move(allowed)))
+        action();
+}
+
 void Form1::runDeferred()
 {
     m_drainPosted = false;
@@ -372,8 +380,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
             const auto *key = static_cast<QKeyEvent *>(event);
             const int code = keyCodeOf(key);
             const int shift = shiftMaskOf(key);
-            if (!deferWhileBusy([this, code, shift] { Form_KeyDown(code, shift); }))
-                Form_KeyDown(code, shift);
+            runWhenNotBusy([this, code, shift] { Form_KeyDown(code, shift); });
         }
         break;
     }

@@ -199,6 +199,9 @@ public:
     // turned off meanwhile takes no click. When not busy: returns false and
     // does nothing.
     bool deferWhileBusy(std::function<void()> action, std::function<bool()> allowed = {});
+    // Runs action now when not busy, else as deferWhileBusy does; not at all
+    // when allowed (when given) answers false, now or by then.
+    void runWhenNotBusy(std::function<void()> action, std::function<bool()> allowed = {});
 
     // The window's own commands.
     void Form_Load();
