@@ -21,8 +21,13 @@ DetailsLookup::DetailsLookup(Form1 &form)
 
 FoundDetails DetailsLookup::lookup(const QString &FOrigine, const QString &Funfile) const
 {
+    return lookupIn(m_form.details(), FOrigine, Funfile);
+}
+
+FoundDetails DetailsLookup::lookupIn(FileDetails &details, const QString &FOrigine, const QString &Funfile)
+{
     FoundDetails found;
-    const FileInfo info = m_form.details().lookup(FOrigine, Funfile);
+    const FileInfo info = details.lookup(FOrigine, Funfile);
     if (!info.exists) {
         found.missing = true;
         return found;
@@ -46,13 +51,18 @@ FoundDetails DetailsLookup::lookup(const QString &FOrigine, const QString &Funfi
     return found;
 }
 
-FoundDetails DetailsLookup::FaiDurata(const QString &FOrigine, const QString &Funfile)
+void DetailsLookup::takeCurrent(const FoundDetails &found)
 {
-    const FoundDetails found = lookup(FOrigine, Funfile);
     m_form.state.ListedSeconds = found.seconds;
     m_form.state.FileMissing = found.missing;
     m_form.state.CurrentArtist = found.artist;
     m_form.state.CurrentSeconds = found.seconds;
+}
+
+FoundDetails DetailsLookup::FaiDurata(const QString &FOrigine, const QString &Funfile)
+{
+    const FoundDetails found = lookup(FOrigine, Funfile);
+    takeCurrent(found);
     return found;
 }
 

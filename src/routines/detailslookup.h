@@ -4,6 +4,7 @@
 
 namespace tunvaro {
 
+class FileDetails;
 class Form1;
 
 // What one lookup of a sound file found, and the captions under the
@@ -25,13 +26,15 @@ public:
     explicit DetailsLookup(Form1 &form);
 
     // FOrigine is the folder, ending with "/"; Funfile the bare file name.
-    // Touches no state and no control.
+    // Touches no state and no control; the static form runs on any thread.
+    static FoundDetails lookupIn(FileDetails &details, const QString &FOrigine, const QString &Funfile);
     FoundDetails lookup(const QString &FOrigine, const QString &Funfile) const;
 
-    // The lookup of the current file: leaves ListedSeconds and FileMissing
-    // describing it (0 and true for a missing file or folder, 0 for a file
-    // without a duration), CurrentArtist and CurrentSeconds too, and returns
-    // what it found.
+    // Takes found as the current file's details: leaves ListedSeconds and
+    // FileMissing describing it (0 and true for a missing file or folder, 0
+    // for a file without a duration), CurrentArtist and CurrentSeconds too.
+    void takeCurrent(const FoundDetails &found);
+    // The lookup of the current file, taken as above; returns what it found.
     FoundDetails FaiDurata(const QString &FOrigine, const QString &Funfile);
 
     // Fills the detail captions with found: the missing-file captions and

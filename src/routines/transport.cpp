@@ -4,6 +4,7 @@
 #include "core/textconv.h"
 #include "routines/detailslookup.h"
 #include "routines/deviceroutines.h"
+#include "routines/offthread.h"
 #include "ui/controls.h"
 #include "ui/form1.h"
 
@@ -41,7 +42,14 @@ Transport::Transport(Form1 &form, DeviceRoutines &device, DetailsLookup &details
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, &m_context, sync);
     QObject::connect(model, &QAbstractItemModel::dataChanged, &m_context, sync);
     QObject::connect(model, &QAbstractItemModel::modelReset, &m_context, sync);
+    // Nothing prepared comes back once the window has closed.
+    QObject::connect(&m_form, &Form1::unloaded, &m_context, [this] {
+        m_prepareLane.cancel();
+        m_preparing.reset();
+    });
 }
+
+Transport::~Transport() = default;
 
 int Transport::send(const QString &command)
 {
@@ -109,59 +117,102 @@ void Transport::PlayCurrent()
     playCurrent();
 }
 
-void Transport::playCurrent(bool chained)
+void Transport::playCurrent(bool chained, std::function<void()> then)
 {
     const Step step(*this);
     ++m_generation;
     PlayerState &st = m_form.state;
     QListWidget *list = m_form.ListB;
-    // A run of missing entries is passed over here, one entry a pass, so no
-    // length of run can exhaust the stack.
-    for (;;) {
+    if (st.CurrentIndex < 0 || st.CurrentIndex >= list->count()) {
+        if (then)
+            then();
+        return;
+    }
+    m_form.selectPlaylistEntry(st.CurrentIndex);
+    Preparing p;
+    p.entry = list->item(st.CurrentIndex)->text();
+    p.folder = FolderPath(itemTexts(m_form.ListOrigini), static_cast<int>(NumberOf(EntryFolderTag(p.entry))));
+    p.chained = chained;
+    p.then = std::move(then);
+    st.CurrentFile = EntryName(p.entry);
+    st.FolderTag = EntryFolderTag(p.entry);
+    m_form.Origine->setText(p.folder);
+    m_form.ShowCurrentFileCaption();
+    enter(Transition::Showing);
+    st.CurrentPath = p.folder + st.CurrentFile;
+
+    // The details are read off the window's thread. Until they are back the
+    // entry shows as it does before its details are known, and the step
+    // holds what reaches the transport: a tick is dropped, a click waits.
+    m_preparing = std::make_unique<Step>(*this);
+    const CancelToken token = m_prepareLane.start();
+    auto lookUp = [&details = m_form.details(), folder = p.folder, file = st.CurrentFile](
+                      const CancelToken &) { return DetailsLookup::lookupIn(details, folder, file); };
+    runOffThread(&m_context, token, std::move(lookUp),
+        [this, p = std::move(p)](const FoundDetails &found) mutable { prepared(std::move(p), found); });
+}
+
+void Transport::prepared(Preparing p, const FoundDetails &found)
+{
+    const std::unique_ptr<Step> lookedUp = std::move(m_preparing);
+    const Step step(*this);
+    PlayerState &st = m_form.state;
+    QListWidget *list = m_form.ListB;
+    const bool stillCurrent = st.CurrentIndex >= 0 && st.CurrentIndex < list->count()
+        && list->item(st.CurrentIndex)->text() == p.entry
+        && FolderPath(itemTexts(m_form.ListOrigini), static_cast<int>(NumberOf(EntryFolderTag(p.entry))))
+            == p.folder;
+    if (!stillCurrent) {
+        // The playlist changed meanwhile: the entry that is current now is
+        // prepared instead (nothing at all when the playlist was cleared).
         if (st.CurrentIndex < 0 || st.CurrentIndex >= list->count())
             return;
-        m_form.selectPlaylistEntry(st.CurrentIndex);
-        const QString entry = list->item(st.CurrentIndex)->text();
-        st.CurrentFile = EntryName(entry);
-        st.FolderTag = EntryFolderTag(entry);
-        const QString folder
-            = FolderPath(itemTexts(m_form.ListOrigini), static_cast<int>(NumberOf(st.FolderTag)));
-        m_form.Origine->setText(folder);
-        m_form.ShowCurrentFileCaption();
-        enter(Transition::Showing);
-
-        st.CurrentPath = folder + st.CurrentFile;
-        m_details.showDetails(m_details.FaiDurata(folder, st.CurrentFile));
-
-        if (chained) {
-            // Already playing: the clock starts for it where the device is.
-            m_device.AdoptChainedFile();
-            enter(Transition::Started);
-            return;
-        }
-        if (!st.PlayMode) {
-            enter(st.FileMissing ? Transition::Missing : Transition::Prepared);
-            return;
-        }
-        if (!st.FileMissing) {
-            // The clock, volume and rewind rule come from the device routine;
-            // an open that fails leaves Stop and Clear on all the same. An
-            // open withdraws whatever was offered to go on to.
-            m_offeredIndex = -1;
-            m_offeredPath.clear();
-            m_chainsSeen = 0;
-            m_device.MP3Play(0, st.CurrentPath);
-            enter(Transition::Started);
-            return;
-        }
-        enter(Transition::Skipped);
-        const int next = SkipTarget(st.CurrentIndex, list->count(), st.GoingBack);
-        if (next < 0) {
-            enter(Transition::Missing);
-            return;
-        }
-        st.CurrentIndex = static_cast<qint16>(next);
+        if (p.chained)
+            send(CloseAll);
+        playCurrent(false, std::move(p.then));
+        return;
     }
+    m_details.takeCurrent(found);
+    m_details.showDetails(found);
+    const auto done = [&p] {
+        if (p.then)
+            p.then();
+    };
+
+    if (p.chained) {
+        // Already playing: the clock starts for it where the device is.
+        m_device.AdoptChainedFile();
+        enter(Transition::Started);
+        done();
+        return;
+    }
+    if (!st.PlayMode) {
+        enter(st.FileMissing ? Transition::Missing : Transition::Prepared);
+        done();
+        return;
+    }
+    if (!st.FileMissing) {
+        // The clock, volume and rewind rule come from the device routine;
+        // an open that fails leaves Stop and Clear on all the same. An
+        // open withdraws whatever was offered to go on to.
+        m_offeredIndex = -1;
+        m_offeredPath.clear();
+        m_chainsSeen = 0;
+        m_device.MP3Play(0, st.CurrentPath);
+        enter(Transition::Started);
+        done();
+        return;
+    }
+    // A missing entry is passed over, one entry a lookup.
+    enter(Transition::Skipped);
+    const int next = SkipTarget(st.CurrentIndex, list->count(), st.GoingBack);
+    if (next < 0) {
+        enter(Transition::Missing);
+        done();
+        return;
+    }
+    st.CurrentIndex = static_cast<qint16>(next);
+    playCurrent(false, std::move(p.then));
 }
 
 void Transport::Restart(int index)
@@ -173,9 +224,17 @@ void Transport::Restart(int index)
     st.CurrentIndex = static_cast<qint16>(index);
     m_form.selectPlaylistEntry(st.CurrentIndex);
     st.PauseState = 0;
-    PlayCurrent();
-    enter(Transition::Restarted);
-    send(CloseAll);
+    if (deferred({}, [this] { restartPrepared(); }))
+        return;
+    restartPrepared();
+}
+
+void Transport::restartPrepared()
+{
+    playCurrent(false, [this] {
+        enter(Transition::Restarted);
+        send(CloseAll);
+    });
 }
 
 // --- The buttons ------------------------------------------------------------

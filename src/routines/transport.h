@@ -1,16 +1,19 @@
 #pragma once
 
 #include "core/transitions.h"
+#include "core/worklane.h"
 #include "ui/form1.h"
 
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 namespace tunvaro {
 
 class DeviceRoutines;
 class DetailsLookup;
+struct FoundDetails;
 
 // The transport: preparing and playing the current entry, the buttons
 // Play/Pause, Stop, Previous, Next, Rewind and Forward, the double-click on
@@ -28,11 +31,19 @@ class DetailsLookup;
 class Transport {
 public:
     Transport(Form1 &form, DeviceRoutines &device, DetailsLookup &details);
+    ~Transport();
 
     // Prepares the ListB entry at CurrentIndex and, in play mode, plays it;
     // in play mode missing entries are skipped forwards (backwards after
     // Previous). CurrentIndex must name an entry and no file may be open;
-    // with an index outside the playlist nothing happens.
+    // with an index outside the playlist nothing happens. The entry's
+    // caption shows at once; its details are read off the window's thread,
+    // and the rest of the step (its details shown, the file opened, a
+    // missing entry passed over) follows when they are back. Meanwhile the
+    // transport holds the window busy: clicks, keys and requests wait for
+    // the step's end, clock ticks are dropped. Should the playlist change
+    // meanwhile so that another entry is current, that entry is prepared
+    // instead; a cleared playlist prepares nothing.
     void PlayCurrent();
 
     // An opened playlist plays on from entry index (which must name an
@@ -90,9 +101,19 @@ private:
     // Runs action now, or later when the window is busy (see above), unless
     // allowed (when given) answers false by then.
     bool deferred(std::function<bool()> allowed, std::function<void()> action);
+    // An entry whose details are being read.
+    struct Preparing {
+        QString entry; // its ListB text
+        QString folder; // its folder, ending with "/"
+        bool chained = false;
+        std::function<void()> then; // runs once an entry is prepared or played
+    };
     // chained: the device is already playing the entry (gone on to it by
-    // itself); it is shown and the clock follows, nothing is opened.
-    void playCurrent(bool chained = false);
+    // itself); it is shown and the clock follows, nothing is opened. then
+    // runs at the end of the step, once the details are back.
+    void playCurrent(bool chained = false, std::function<void()> then = {});
+    void prepared(Preparing p, const FoundDetails &found);
+    void restartPrepared();
     void pause();
     void resume();
     void moveTo(int target, Transition how);
@@ -123,6 +144,9 @@ private:
     // Changes whenever a file is started or the clock stops, so that a tick
     // held back meanwhile knows it belongs to a file that is gone.
     quint64 m_generation = 0;
+    // The lookup of the entry being prepared, and the step it holds open.
+    WorkLane m_prepareLane;
+    std::unique_ptr<Step> m_preparing;
 };
 
 } // namespace tunvaro

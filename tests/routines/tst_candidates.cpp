@@ -315,6 +315,7 @@ private slots:
         f.DaQui->setText(QStringLiteral("2"));
         f.Quanti->setText(QStringLiteral("3"));
         f.ComAddG->click();
+        rig.settle();
         QCOMPARE(itemsOf(f.ListB), entries({ "b.mp3", "c.mp3", "d.mp3" }));
         QCOMPARE(f.ListB->currentRow(), 0);
         QCOMPARE(f.state.CurrentIndex, 0);

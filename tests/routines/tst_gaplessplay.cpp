@@ -53,6 +53,7 @@ private slots:
         Player p(m_folder);
         Form1 &f = p.rig.form();
         f.ComPlayPause->click();
+        p.rig.settle();
         QCOMPARE(f.TxtFile->text(), QStringLiteral("File nr.1 - a.mp3"));
         QTRY_COMPARE_WITH_TIMEOUT(f.TxtFile->text(), QStringLiteral("File nr.2 - b.mp3"), 5000);
         QCOMPARE(p.device.opens(), 1);
@@ -75,12 +76,14 @@ private slots:
         Player p(m_folder);
         Form1 &f = p.rig.form();
         f.ComPlayPause->click();
+        p.rig.settle();
         QVERIFY(p.device.offers.contains(m_folder + QStringLiteral("b.mp3")));
         // Past the point where the device settles what comes next (half a
         // second before the end of a file of about a second).
         QTest::qWait(800);
         QCOMPARE(f.TxtFile->text(), QStringLiteral("File nr.1 - a.mp3"));
         f.ComNext->click();
+        p.rig.settle();
         QCOMPARE(int(f.state.CurrentIndex), 1);
         QCOMPARE(p.device.opens(), 2);
         QVERIFY(p.device.commands.constLast().startsWith(QLatin1String("status MP3Play length")));
@@ -104,11 +107,12 @@ private slots:
         rig.settle();
         Form1 &f = rig.form();
         f.ComPlayPause->click();
+        rig.settle();
         QTRY_COMPARE_WITH_TIMEOUT(f.TxtFile->text(), QStringLiteral("File nr.3 - b.mp3"), 5000);
-        QCOMPARE(device.opens(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(device.opens(), 2, 5000);
         QCOMPARE(device.chainedCount(QStringLiteral("MP3Play")), 0);
         QTRY_VERIFY_WITH_TIMEOUT(f.TxtFile->text().startsWith(QStringLiteral("File nr.4")), 5000);
-        QCOMPARE(device.opens(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(device.opens(), 3, 5000);
     }
 };
 

@@ -64,6 +64,7 @@ private slots:
         // Played through: a.mp3 plays, then the pipe is found missing and
         // the device is never asked to open it (no error box).
         f.ComPlayPause->click();
+        rig.settle();
         QVERIFY(f.TimeMusic->isActive());
         QTRY_VERIFY_WITH_TIMEOUT(f.state.CurrentIndex == 1 && !f.TimeMusic->isActive(), 10000);
         QVERIFY(f.state.FileMissing);

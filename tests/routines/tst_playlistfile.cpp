@@ -279,6 +279,7 @@ private slots:
         Playlist p({ QStringLiteral("01-") + folder }, { QStringLiteral("01-a.mp3") },
             { folder + QStringLiteral("a.mp3") });
         p.rig.player->transport().ComPlayPause_Click();
+        p.rig.settle();
         QVERIFY(p.rig.device->commands.contains(QStringLiteral("play MP3Play")));
         const QString name = path(QStringLiteral("noheader.plt"));
         QVERIFY(writeFile(name, "# 01-" + QFile::encodeName(folder) + "\r\n$ 01-a.mp3\r\n"));

@@ -60,11 +60,14 @@ private slots:
             { QStringLiteral("one.wav"), QStringLiteral("two (missing).mp3"), QStringLiteral("three.mp3") });
         QList<int> started; // the entries as they start, seen by the clock's ticks
         connect(f.TimeMusic, &QTimer::timeout, this, [&] {
-            if (f.TimeMusic->isActive() && (started.isEmpty() || started.last() != f.state.CurrentIndex))
+            // A tick while an entry is being prepared is not one the player counts.
+            if (f.TimeMusic->isActive() && !f.isBusy()
+                && (started.isEmpty() || started.last() != f.state.CurrentIndex))
                 started << f.state.CurrentIndex;
         });
 
         f.ComPlayPause->click();
+        rig.settle();
         QCOMPARE(f.TxtFile->text(), QStringLiteral("File nr.1 - one.wav"));
         QCOMPARE(f.Durata->text(), QStringLiteral(" 02\"")); // 1.5 s listed; no minutes shown
         QVERIFY(f.ComFastF->isEnabled());
@@ -106,8 +109,10 @@ private slots:
         };
 
         f.ComPlayPause->click();
+        rig.settle();
         QTest::qWait(600); // one tick of the clock
         f.ComPlayPause->click();
+        rig.settle();
         QCOMPARE(f.state.PauseState, qint16(2));
         QVERIFY(!f.TimeMusic->isActive());
         const int atPause = position();
@@ -123,6 +128,7 @@ private slots:
         QElapsedTimer resumed;
         resumed.start();
         f.ComPlayPause->click();
+        rig.settle();
         QVERIFY(f.TimeMusic->isActive());
         QVERIFY(position() >= atPause - 30);
         QTRY_VERIFY_WITH_TIMEOUT(!f.state.PlayMode, 5000);

@@ -64,9 +64,11 @@ struct Rig {
         if (setup == QLatin1String("nothing"))
             return;
         player.player->transport().PlayCurrent();
+        player.settle();
         if (setup == QLatin1String("prepared"))
             return;
         form().ComPlayPause->click();
+        player.settle();
         player.player->transport().TimeMusic_Timer();
         if (setup == QLatin1String("paused"))
             form().ComPlayPause->click();
@@ -74,6 +76,7 @@ struct Rig {
             form().ComStop->click();
         else if (setup != QLatin1String("playing"))
             qFatal("unknown setup %s", qPrintable(setup));
+        player.settle();
     }
 
     // "p202 m500 r": press the left button at x 202 of the bar, move there

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,20 +27,33 @@ const QString Length = QStringLiteral("status MP3Play length");
 const QString Position = QStringLiteral("status MP3Play position");
 const QString TimeFormat = QStringLiteral("set MP3Play time format milliseconds");
 
-// File details from a table, with a hook that runs inside each look-up:
-// the point where the player asks for the details of the entry it prepares.
-class HookedDetails : public FakeDetails {
+// File details from a table whose next lookup can be held at a gate: the
+// point where the player reads the details of the entry it prepares, on a
+// worker thread, while the window goes on.
+class GatedDetails : public FakeDetails {
 public:
     FileInfo lookup(const QString &folder, const QString &name) override
     {
-        if (hook) {
-            auto once = std::move(hook);
-            hook = nullptr;
-            once();
+        if (m_closed.exchange(false)) {
+            m_waiting.release();
+            // A test that fails before it opens the gate must not hang.
+            m_gate.tryAcquire(1, 10000);
         }
         return FakeDetails::lookup(folder, name);
     }
-    std::function<void()> hook;
+    // The next lookup waits at the gate until open().
+    void close() { m_closed = true; }
+    // Lets events run until a lookup waits at the gate.
+    bool waitForLookup()
+    {
+        return QTest::qWaitFor([this] { return m_waiting.tryAcquire(); }, 5000);
+    }
+    void open() { m_gate.release(); }
+
+private:
+    std::atomic<bool> m_closed { false };
+    QSemaphore m_waiting;
+    QSemaphore m_gate;
 };
 
 // The whole player on fakes with a playlist in one folder. Every name is an
@@ -47,10 +61,10 @@ public:
 // other one exists on disk and lists 3'07" (the device reports 187 s too).
 struct Rig {
     explicit Rig(const QStringList &names)
-        : player(std::make_unique<FakeDevice>(), std::make_unique<HookedDetails>())
+        : player(std::make_unique<FakeDevice>(), std::make_unique<GatedDetails>())
     {
         device = static_cast<FakeDevice *>(&player.form().device());
-        details = static_cast<HookedDetails *>(&player.form().details());
+        details = static_cast<GatedDetails *>(&player.form().details());
         folder = dir.path() + QLatin1Char('/');
         Form1 &f = form();
         f.ListOrigini->addItem(QStringLiteral("01-") + folder);
@@ -98,17 +112,24 @@ struct Rig {
         return out;
     }
 
+    // Every step below waits until the entry it prepares has its details.
     void prepare(int index)
     {
         state().CurrentIndex = qint16(index);
         transport().PlayCurrent();
+        player.settle();
     }
     void play(int index)
     {
         prepare(index);
         form().ComPlayPause->click();
+        player.settle();
     }
-    void tick() { transport().TimeMusic_Timer(); }
+    void tick()
+    {
+        transport().TimeMusic_Timer();
+        player.settle();
+    }
 
     // Puts the player in one of the states the transitions start from.
     void setUp(const QString &setup)
@@ -122,9 +143,11 @@ struct Rig {
         } else if (parts[0] == QLatin1String("paused")) {
             play(index);
             form().ComPlayPause->click();
+            player.settle();
         } else if (parts[0] == QLatin1String("stopped")) {
             play(index);
             form().ComStop->click();
+            player.settle();
         } else if (parts[0] == QLatin1String("finished")) {
             play(index);
             device->setReply(Mode, QStringLiteral("stopped"));
@@ -137,8 +160,14 @@ struct Rig {
 
     // The user's action: play (the Play/Pause button), stop, prev, next,
     // dbl:N (double-click on entry N; dbl:- with nothing selected), fastb,
-    // fastf, end (a tick that finds the device no longer playing).
+    // fastf, end (a tick that finds the device no longer playing); act
+    // waits for the step to end, press does not.
     void act(const QString &action)
+    {
+        press(action);
+        player.settle();
+    }
+    void press(const QString &action)
     {
         Form1 &f = form();
         if (action == QLatin1String("play")) {
@@ -159,7 +188,7 @@ struct Rig {
             f.ComFastF->click();
         } else if (action == QLatin1String("end")) {
             device->setReply(Mode, QStringLiteral("stopped"));
-            tick();
+            transport().TimeMusic_Timer();
         } else {
             qFatal("unknown action %s", qPrintable(action));
         }
@@ -202,7 +231,7 @@ struct Rig {
     QString folder;
     PlayerRig player;
     FakeDevice *device = nullptr;
-    HookedDetails *details = nullptr;
+    GatedDetails *details = nullptr;
 };
 
 // "a.mp3 b.mp3" -> the names.
@@ -373,6 +402,7 @@ private slots:
             rig.tick();
         QCOMPARE(rig.form().TempOra->text(), QStringLiteral(" 0' 03\""));
         rig.form().ComStop->click();
+        rig.player.settle();
         QCOMPARE(rig.form().TempOra->text(), QStringLiteral(" 0' 03\""));
         QCOMPARE(rig.form().ProgSong->value(), 0);
         QCOMPARE(rig.state().ElapsedSeconds, 0.0);
@@ -471,6 +501,7 @@ private slots:
         rig.play(0);
         rig.device->commands.clear();
         rig.form().ComNext->click();
+        rig.player.settle();
         QCOMPARE(int(rig.state().CurrentIndex), 3001);
         QCOMPARE(rig.device->commands, rig.expand(QStringLiteral("close all|start:z.mp3")));
     }
@@ -487,9 +518,11 @@ private slots:
         QVERIFY(!rig.state().PlayMode);
         // Previous prepares the one before without starting it; Play starts it.
         f.ComPrev->click();
+        rig.player.settle();
         QCOMPARE(rig.describe(), QStringLiteral("pp prev next clear i=1"));
         rig.device->commands.clear();
         f.ComPlayPause->click();
+        rig.player.settle();
         QCOMPARE(rig.device->commands, rig.expand(QStringLiteral("start:b.mp3")));
         QVERIFY(f.RegVolume->isEnabled());
     }
@@ -583,9 +616,11 @@ private slots:
             rig.tick();
         QCOMPARE(rig.form().TempOra->text(), QStringLiteral(" 0' 03\""));
         rig.form().ComPlayPause->click();
+        rig.player.settle();
         QVERIFY(!rig.form().TimeMusic->isActive());
         QCOMPARE(rig.form().TxtFile->text(), QStringLiteral("File nr.1 - a.mp3"));
         rig.form().ComPlayPause->click();
+        rig.player.settle();
         QVERIFY(rig.form().TimeMusic->isActive());
         QCOMPARE(rig.state().ElapsedSeconds, 3.0);
         rig.tick();
@@ -600,7 +635,9 @@ private slots:
         rig.play(0);
         QVERIFY(!rig.form().ComFastB->isEnabled());
         rig.form().ComPlayPause->click();
+        rig.player.settle();
         rig.form().ComPlayPause->click();
+        rig.player.settle();
         QCOMPARE(rig.describe(), QStringLiteral("pp pause stop next clear vol clock mode i=0"));
     }
 
@@ -636,10 +673,13 @@ private slots:
         if (mouse) {
             s->setSliderDown(true);
             s->setValue(slider);
+            rig.player.settle();
             QVERIFY(rig.device->commands.isEmpty()); // nothing while the mouse holds it
             s->setSliderDown(false);
+            rig.player.settle();
         } else {
             s->setValue(slider);
+            rig.player.settle();
         }
         QCOMPARE(rig.device->commands, QStringList { command });
         QCOMPARE(rig.form().lblVol->text(), caption);
@@ -647,6 +687,7 @@ private slots:
         // The next file opened plays at that level.
         rig.device->commands.clear();
         rig.form().ComNext->click();
+        rig.player.settle();
         QVERIFY(rig.device->commands.contains(command));
     }
 
@@ -748,6 +789,7 @@ private slots:
         for (const QString &step : change.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             if (step == QLatin1String("pause")) {
                 f.ComPlayPause->click();
+                rig.player.settle();
             } else if (step.startsWith(QLatin1String("delete:"))) {
                 f.selectPlaylistEntry(step.mid(7).toInt());
                 f.Form_KeyDown(KeyDelete, 0);
@@ -760,9 +802,11 @@ private slots:
                 rig.transport().syncNextOffer();
             } else if (step == QLatin1String("clear")) {
                 f.ComClose->click();
+                rig.player.settle();
             } else if (step.startsWith(QLatin1String("dbl:"))) {
                 f.selectPlaylistEntry(step.mid(4).toInt());
                 rig.transport().ListB_DblClick();
+                rig.player.settle();
             } else {
                 rig.act(step);
             }
@@ -806,24 +850,46 @@ private slots:
             rig.expand(QStringLiteral("close all|start:c.mp3")));
     }
 
-    // --- Arrivals in the middle of preparing an entry -----------------------
-    // No step lets events run by itself; a message box it shows would. The
-    // look-up hook stands for such an arrival in the middle of the step.
+    // --- Arrivals while the entry's details are read ------------------------
+    // The details are read on a worker thread; the gate holds that lookup
+    // while the test acts on the window.
 
-    // A tick delivered while the entry is prepared does not count time for
-    // it nor ask the device anything.
+    // The window goes on while the details are read: the entry's caption
+    // shows at once, its details follow when they are back.
+    void windowTurnsWhileTheDetailsAreRead()
+    {
+        Rig rig(ThreeFiles);
+        rig.play(0);
+        rig.details->close();
+        int ticks = 0;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&ticks] { ++ticks; });
+        probe.start(5);
+        rig.form().ComNext->click();
+        QVERIFY(rig.details->waitForLookup());
+        QTest::qWait(100);
+        QVERIFY2(ticks >= 5, qPrintable(QStringLiteral("%1 ticks").arg(ticks)));
+        QCOMPARE(rig.form().TxtFile->text(), QStringLiteral("File nr.2 - b.mp3"));
+        QVERIFY(!rig.device->commands.contains(rig.started(QStringLiteral("b.mp3")).constFirst()));
+        rig.details->open();
+        rig.player.settle();
+        QVERIFY(rig.device->commands.contains(rig.started(QStringLiteral("b.mp3")).constFirst()));
+        QCOMPARE(rig.form().Durata->text(), QStringLiteral(" 3' 07\""));
+    }
+
+    // A tick delivered while the entry's details are read does not count
+    // time for it nor ask the device anything.
     void tickWhilePreparing()
     {
         Rig rig(ThreeFiles);
         rig.prepare(0);
-        bool busyThen = false;
-        rig.details->hook = [&] {
-            busyThen = rig.form().isBusy();
-            rig.tick();
-        };
+        rig.details->close();
         rig.form().ComPlayPause->click();
-        QCoreApplication::processEvents();
-        QVERIFY(busyThen);
+        QVERIFY(rig.details->waitForLookup());
+        QVERIFY(rig.form().isBusy());
+        rig.transport().TimeMusic_Timer();
+        rig.details->open();
+        rig.player.settle();
         QVERIFY(!rig.device->commands.contains(Mode));
         QCOMPARE(rig.state().ElapsedSeconds, 0.0);
         QCOMPARE(rig.describe(), QStringLiteral("pp pause stop rew fwd next clear vol clock mode i=0"));
@@ -852,7 +918,7 @@ private slots:
         rig.device->commands.clear();
         if (fileLeft)
             rig.form().ComNext->click();
-        QCoreApplication::processEvents();
+        rig.player.settle();
         if (fileLeft) {
             QCOMPARE(rig.state().ElapsedSeconds, 0.0);
             QCOMPARE(rig.device->commands, rig.expand(QStringLiteral("close all|start:b.mp3")));
@@ -863,12 +929,12 @@ private slots:
         }
     }
 
-    // A click on a transport button delivered in the middle of Next waits
-    // for it to end, then runs on the finished state (also after a long
-    // caption was shortened).
+    // A click on a transport button delivered while Next reads the new
+    // entry's details waits for the step to end, then runs on the finished
+    // state (also after a long caption was shortened).
     void clickWhilePreparing_data()
     {
-        QTest::addColumn<bool>("longName"); // the click comes inside the caption shortening
+        QTest::addColumn<bool>("longName"); // the click comes after the caption was shortened
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("after");
         QTest::addColumn<QString>("commands");
@@ -898,17 +964,17 @@ private slots:
         Rig rig(names);
         rig.play(0);
         rig.device->commands.clear();
-        bool busyThen = false;
-        rig.details->hook = [&] {
-            busyThen = rig.form().isBusy();
-            rig.act(button);
-        };
+        rig.details->close();
         rig.form().ComNext->click();
-        QVERIFY(busyThen);
+        QVERIFY(rig.details->waitForLookup());
+        QVERIFY(rig.form().isBusy());
+        rig.press(button);
+        rig.details->open();
+        rig.player.settle();
         QString expected = commands;
         if (longName)
             expected.replace(QStringLiteral("b.mp3"), longB);
-        QTRY_COMPARE(rig.device->commands, rig.expand(expected));
+        QCOMPARE(rig.device->commands, rig.expand(expected));
         QCOMPARE(rig.describe(), after);
         if (longName) {
             QVERIFY(rig.form().TxtFile->text().endsWith(QStringLiteral("...")));
@@ -916,34 +982,45 @@ private slots:
         }
     }
 
-    // A click that reaches the transport from inside the details look-up
-    // (after the button already shows Pause, before the file is open) is
-    // held until the entry is playing; then it pauses that file.
+    // A click while Play reads the entry's details (the button already
+    // shows Pause, no file is open yet) is held until the entry is playing;
+    // then it pauses that file.
     void clickDuringTheLookUp()
     {
         Rig rig(ThreeFiles);
         rig.prepare(0);
-        rig.details->hook = [&] { rig.form().ComPlayPause->click(); };
+        rig.details->close();
         rig.form().ComPlayPause->click();
-        QCOMPARE(rig.describe(), QStringLiteral("pp pause stop rew fwd next clear vol clock mode i=0"));
-        QTRY_COMPARE(rig.describe(), QStringLiteral("pp next clear vol mode paused was i=0"));
+        QVERIFY(rig.details->waitForLookup());
+        QCOMPARE(rig.describe(), QStringLiteral("pp pause next mode i=0"));
+        QVERIFY(rig.device->commands.isEmpty());
+        rig.form().ComPlayPause->click();
+        rig.details->open();
+        rig.player.settle();
+        QCOMPARE(rig.describe(), QStringLiteral("pp next clear vol mode paused was i=0"));
         QCOMPARE(rig.device->commands, rig.expand(QStringLiteral("start:a.mp3|pause MP3Play")));
     }
 
-    // A key that reaches the window while an entry is prepared is handed to
-    // the key handlers only after it.
+    // A key that reaches the window while an entry's details are read is
+    // handed to the key handlers only after the step.
     void keyWhilePreparing()
     {
         Rig rig(ThreeFiles);
+        rig.prepare(0);
         QList<bool> busyAtKey;
         connect(&rig.form(), &Form1::keyDown, this, [&](int key, int) {
             if (key == 113) // F2: a key no handler acts on
                 busyAtKey << rig.form().isBusy();
         });
-        QTimer::singleShot(0, &rig.form(), [&] { QTest::keyClick(rig.form().ListB, Qt::Key_F2); });
-        rig.play(0);
+        rig.details->close();
+        rig.form().ComPlayPause->click();
+        QVERIFY(rig.details->waitForLookup());
+        QTest::keyClick(rig.form().ListB, Qt::Key_F2);
+        QCoreApplication::processEvents();
         QVERIFY(busyAtKey.isEmpty());
-        QTRY_COMPARE(busyAtKey, QList<bool> { false });
+        rig.details->open();
+        rig.player.settle();
+        QCOMPARE(busyAtKey, QList<bool> { false });
     }
 
     // A request held back while the window closes is dropped: nothing starts
@@ -970,11 +1047,63 @@ private slots:
         Rig rig(ThreeFiles);
         rig.play(0);
         rig.device->commands.clear();
-        rig.details->hook = [&] { rig.transport().ComNext_Click(); };
+        rig.details->close();
         rig.form().ComNext->click(); // Next stays off until the clock's next tick
-        QCoreApplication::processEvents();
+        QVERIFY(rig.details->waitForLookup());
+        rig.transport().ComNext_Click();
+        rig.details->open();
+        rig.player.settle();
         QCOMPARE(int(rig.state().CurrentIndex), 1);
         QCOMPARE(rig.device->commands, rig.expand(QStringLiteral("close all|start:b.mp3")));
+    }
+
+    // The playlist changes while the entry's details are read (moves and
+    // Clear are the changes that do not wait for the step): a moved entry is
+    // still the one played, a cleared playlist plays nothing.
+    void playlistChangesWhilePreparing_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("commands");
+        QTest::newRow("moved up") << "up:1" << 0 << "File nr.1 - b.mp3"
+                                  << "start:b.mp3";
+        QTest::newRow("moved down") << "down:1" << 2 << "File nr.3 - b.mp3"
+                                    << "start:b.mp3";
+        QTest::newRow("playlist cleared") << "clear" << -1 << ""
+                                          << "stop MP3Play|close MP3Play";
+    }
+    void playlistChangesWhilePreparing()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, current);
+        QFETCH(QString, caption);
+        QFETCH(QString, commands);
+        Rig rig(ThreeFiles);
+        rig.play(0);
+        Form1 &f = rig.form();
+        rig.details->close();
+        f.ComNext->click();
+        QVERIFY(rig.details->waitForLookup());
+        rig.device->commands.clear();
+        if (change == QLatin1String("up:1")) {
+            f.selectPlaylistEntry(1);
+            f.comUp->click();
+        } else if (change == QLatin1String("down:1")) {
+            f.selectPlaylistEntry(1);
+            f.comDw->click();
+        } else {
+            f.ComClose->click();
+        }
+        rig.details->open();
+        rig.player.settle();
+        if (current >= 0) {
+            QCOMPARE(int(rig.state().CurrentIndex), current);
+            QCOMPARE(f.TxtFile->text(), caption);
+        } else {
+            QCOMPARE(f.ListB->count(), 0);
+        }
+        QCOMPARE(rig.device->commands, rig.expand(commands));
     }
 };
 
