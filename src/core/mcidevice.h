@@ -45,6 +45,14 @@ public:
         Q_UNUSED(alias);
         return 0;
     }
+
+    // Opening ahead. The slow part of opening path (reading it, finding its
+    // type, making its first sound ready) is done here, on the calling
+    // thread, which may be any thread, while sendString goes on being called
+    // from its own. The next "open" of path takes what was prepared and
+    // answers exactly as it would have; an open of another path, a "close",
+    // or a newer prepareOpen lets it go. A device without it opens as usual.
+    virtual void prepareOpen(const QString &path) { Q_UNUSED(path); }
 };
 
 } // namespace tunvaro

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <utility>
+
 namespace tunvaro {
 
 namespace {
@@ -94,6 +96,9 @@ int GstMciDevice::sendString(const QString &command, QString *reply)
     const MciCommand &c = parsed.command;
     if (c.verb == MciVerb::Open)
         return open(c);
+    // A close lets go of a file opened ahead too.
+    if (c.verb == MciVerb::Close)
+        takePrepared(QString());
     if (c.all) {
         m_pipelines.clear();
         m_chainable.clear();
@@ -144,33 +149,81 @@ int GstMciDevice::open(const MciCommand &command)
 {
     if (m_pipelines.count(keyOf(command.alias)) > 0)
         return fail(MciError::AliasInUse, command.alias);
-    if (const MciError problem = localFileProblem(command.path); problem != MciError::None)
-        return fail(problem);
+    std::optional<Opened> prepared = takePrepared(command.path);
+    Opened opened = prepared ? std::move(*prepared) : openFile(command.path);
+    if (opened.error != MciError::None)
+        return fail(opened.error, opened.detail);
+    if (isChainableType(command.path))
+        m_chainable.insert(keyOf(command.alias));
+    m_pipelines.emplace(keyOf(command.alias), std::move(opened.pipeline));
+    return 0;
+}
 
-    QUrl target = QUrl::fromLocalFile(QFileInfo(command.path).absoluteFilePath());
-    if (command.path.endsWith(QLatin1String(".asx"), Qt::CaseInsensitive)) {
-        const AsxReader::Choice choice = AsxReader::firstPlayable(command.path);
+GstMciDevice::Opened GstMciDevice::openFile(const QString &path) const
+{
+    Opened opened;
+    const auto refuse = [&opened](MciError error, const QString &detail = QString()) {
+        opened.error = error;
+        opened.detail = detail;
+        return std::move(opened);
+    };
+    if (const MciError problem = localFileProblem(path); problem != MciError::None)
+        return refuse(problem);
+
+    QUrl target = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    if (path.endsWith(QLatin1String(".asx"), Qt::CaseInsensitive)) {
+        const AsxReader::Choice choice = AsxReader::firstPlayable(path);
         if (choice.url.isEmpty())
-            return fail(MciError::NoPlayableAsxEntry, choice.refusal);
+            return refuse(MciError::NoPlayableAsxEntry, choice.refusal);
         target = choice.url;
         if (target.isLocalFile()) {
             if (const MciError problem = localFileProblem(target.toLocalFile()); problem != MciError::None)
-                return fail(problem);
+                return refuse(problem);
         }
     }
 
     if (!PlaybackPipeline::startEngine())
-        return fail(MciError::SoundSystemUnavailable);
+        return refuse(MciError::SoundSystemUnavailable);
     auto pipeline = std::make_unique<PlaybackPipeline>(soundfont());
     // The engine's start above is not part of the file's bound.
     const PlaybackPipeline::Failure failure
         = pipeline->open(target, target.isLocalFile() ? LocalOpenTimeout : m_openTimeout);
     if (failure.error != MciError::None)
-        return fail(failure.error, failure.detail);
-    if (isChainableType(command.path))
-        m_chainable.insert(keyOf(command.alias));
-    m_pipelines.emplace(keyOf(command.alias), std::move(pipeline));
-    return 0;
+        return refuse(failure.error, failure.detail);
+    opened.pipeline = std::move(pipeline);
+    return opened;
+}
+
+void GstMciDevice::prepareOpen(const QString &path)
+{
+    quint64 ticket = 0;
+    {
+        const std::lock_guard lock(m_preparedLock);
+        ticket = ++m_tickets;
+    }
+    Opened opened = openFile(path);
+    std::optional<Prepared> older;
+    {
+        const std::lock_guard lock(m_preparedLock);
+        // A newer preparation, or an open or close since, wins.
+        if (ticket != m_tickets)
+            return;
+        older = std::exchange(m_prepared, Prepared { ticket, path, std::move(opened) });
+    }
+    // An older pipeline is let go of outside the lock.
+}
+
+std::optional<GstMciDevice::Opened> GstMciDevice::takePrepared(const QString &path)
+{
+    std::optional<Prepared> prepared;
+    {
+        const std::lock_guard lock(m_preparedLock);
+        ++m_tickets; // a preparation still under way is now too late
+        prepared = std::exchange(m_prepared, std::nullopt);
+    }
+    if (!prepared || prepared->path != path)
+        return std::nullopt;
+    return std::move(prepared->opened);
 }
 
 bool GstMciDevice::offerNext(const QString &alias, const QString &path)

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace tunvaro {
 
@@ -51,6 +53,11 @@ public:
     // offer standing: it then ends as usual.
     bool offerNext(const QString &alias, const QString &path) override;
     int chainedCount(const QString &alias) override;
+    // Opens path's pipeline up to its first sound (or to its refusal) on
+    // the calling thread and keeps it, one at most, for the open that
+    // follows: the .asx is read, the engine started and the file prerolled
+    // there, not in the open command.
+    void prepareOpen(const QString &path) override;
 
     // The soundfonts tried for MIDI files, in order; the first readable one
     // is used. An empty list, or one with no readable file, refuses MIDI.
@@ -62,8 +69,25 @@ public:
     static constexpr std::chrono::milliseconds LocalOpenTimeout { 2000 };
 
 private:
+    // A file opened up to its first sound, or the reason it was refused.
+    struct Opened {
+        std::unique_ptr<PlaybackPipeline> pipeline;
+        MciError error = MciError::None;
+        QString detail;
+    };
+    struct Prepared {
+        quint64 ticket = 0;
+        QString path;
+        Opened opened;
+    };
+
     int fail(MciError error, const QString &detail = QString());
     int open(const MciCommand &command);
+    // Safe from any thread.
+    Opened openFile(const QString &path) const;
+    // What was prepared for path, taken; nothing when another path (or none)
+    // was prepared, which is then let go of all the same.
+    std::optional<Opened> takePrepared(const QString &path);
     int status(PlaybackPipeline &pipeline, MciStatusItem item, QString *reply);
     QString soundfont() const;
 
@@ -73,6 +97,9 @@ private:
     QHash<int, QString> m_details;
     QStringList m_soundfonts;
     std::chrono::milliseconds m_openTimeout { 15000 };
+    std::mutex m_preparedLock;
+    quint64 m_tickets = 0; // under m_preparedLock
+    std::optional<Prepared> m_prepared; // under m_preparedLock
 };
 
 } // namespace tunvaro

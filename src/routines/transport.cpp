@@ -146,8 +146,15 @@ void Transport::playCurrent(bool chained, std::function<void()> then)
     // holds what reaches the transport: a tick is dropped, a click waits.
     m_preparing = std::make_unique<Step>(*this);
     const CancelToken token = m_prepareLane.start();
-    auto lookUp = [&details = m_form.details(), folder = p.folder, file = st.CurrentFile](
-                      const CancelToken &) { return DetailsLookup::lookupIn(details, folder, file); };
+    // In play mode the device opens the file ahead there too, so that the
+    // open that follows is quick.
+    auto lookUp = [&details = m_form.details(), &device = m_form.device(), folder = p.folder,
+                      file = st.CurrentFile, openAhead = st.PlayMode && !chained](const CancelToken &token) {
+        FoundDetails found = DetailsLookup::lookupIn(details, folder, file);
+        if (openAhead && !found.missing && !token.cancelled())
+            device.prepareOpen(folder + file);
+        return found;
+    };
     runOffThread(&m_context, token, std::move(lookUp),
         [this, p = std::move(p)](const FoundDetails &found) mutable { prepared(std::move(p), found); });
 }

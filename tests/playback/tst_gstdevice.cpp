@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <thread>
 
 using namespace tunvaro;
 using namespace tunvaro::test;
@@ -308,6 +309,70 @@ private slots:
         QCOMPARE(send(QStringLiteral("status MP3Play mode")), toCode(MciError::AliasNotOpen));
         QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.wav")))), 0);
         send(QStringLiteral("close MP3Play"));
+    }
+
+    // A file opened ahead (on another thread) is what the open of that path
+    // takes: the .asx is read then, not at the open, so rewriting it in
+    // between changes nothing. A close, or a newer file opened ahead, lets
+    // it go, and the open reads the file as it is by then.
+    void openAheadIsTakenByTheOpen_data()
+    {
+        QTest::addColumn<QString>("between"); // what happens after the file was opened ahead
+        QTest::addColumn<int>("code"); // what the open of the rewritten .asx answers
+        QTest::newRow("nothing: the open takes it") << QString() << 0;
+        QTest::newRow("close all") << QStringLiteral("close all") << toCode(MciError::NoPlayableAsxEntry);
+        QTest::newRow("close of the alias")
+            << QStringLiteral("close MP3Play") << toCode(MciError::NoPlayableAsxEntry);
+        QTest::newRow("another file opened ahead")
+            << QStringLiteral("ahead") << toCode(MciError::NoPlayableAsxEntry);
+    }
+    void openAheadIsTakenByTheOpen()
+    {
+        QFETCH(QString, between);
+        QFETCH(int, code);
+        copy(QStringLiteral("tone.wav"), QStringLiteral("ahead/tone.wav"));
+        const QString asx = m_dir.filePath(QStringLiteral("ahead/list.asx"));
+        const auto write = [&asx](const QByteArray &content) {
+            QFile file(asx);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(content);
+        };
+        write("[Reference]\r\nRef1=tone.wav\r\n");
+        std::thread ahead([this, &asx] { m_device.prepareOpen(asx); });
+        ahead.join();
+        write("[Reference]\r\nRef1=gone.wav\r\n");
+        if (between == QLatin1String("ahead"))
+            m_device.prepareOpen(fixture(QStringLiteral("tone.wav")));
+        else if (!between.isEmpty())
+            send(between);
+        QCOMPARE(send(openCommand(asx)), code);
+        if (code == 0) {
+            QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
+            QString mode;
+            QCOMPARE(m_device.sendString(QStringLiteral("status MP3Play mode"), &mode), 0);
+            QCOMPARE(mode, QStringLiteral("playing"));
+        }
+        send(QStringLiteral("close all"));
+    }
+
+    // A file opened ahead that was refused is refused by the open of that
+    // path in the same words; an open of another path ignores it.
+    void refusedAheadIsRefusedByTheOpen()
+    {
+        const QString nothing = m_dir.filePath(QStringLiteral("ahead-nothing.asx"));
+        {
+            QFile file(nothing);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<asx><entry><ref href=\"gone.mp3\"/></entry></asx>");
+        }
+        m_device.prepareOpen(nothing);
+        const int code = send(openCommand(nothing));
+        QCOMPARE(code, toCode(MciError::NoPlayableAsxEntry));
+        QCOMPARE(
+            m_device.errorString(code), QStringLiteral("The .asx playlist has no entry that can be played"));
+        m_device.prepareOpen(nothing);
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.wav")))), 0);
+        send(QStringLiteral("close all"));
     }
 
     // A source that blocks, given to the pipeline directly (the device

@@ -1040,6 +1040,54 @@ private slots:
         QVERIFY(!rig.state().PlayMode);
     }
 
+    // In play mode the device opens the file ahead, off the window's thread,
+    // once its details are read; an entry that is only prepared, a missing
+    // one, and one the device already went on to are not opened ahead.
+    void opensAhead_data()
+    {
+        QTest::addColumn<QString>("names");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("ahead"); // the files opened ahead, in order
+        QTest::newRow("Play") << "a.mp3 b.mp3"
+                              << "prepare,play"
+                              << "a.mp3";
+        QTest::newRow("Next while only prepared") << "a.mp3 b.mp3"
+                                                  << "prepare,next"
+                                                  << "";
+        QTest::newRow("Next while playing, past a missing entry") << "a.mp3 m.mp3 c.mp3"
+                                                                  << "prepare,play,next"
+                                                                  << "a.mp3 c.mp3";
+        QTest::newRow("gone on without a gap") << "a.mp3 b.mp3"
+                                               << "prepare,play,goon"
+                                               << "a.mp3";
+    }
+    void opensAhead()
+    {
+        QFETCH(QString, names);
+        QFETCH(QString, steps);
+        QFETCH(QString, ahead);
+        Rig rig(names.split(QLatin1Char(' ')));
+        rig.device->acceptOffers = true;
+        for (const QString &step : steps.split(QLatin1Char(','))) {
+            if (step == QLatin1String("prepare")) {
+                rig.prepare(0);
+            } else if (step == QLatin1String("goon")) {
+                rig.device->goOn();
+                rig.tick();
+            } else {
+                rig.act(step);
+            }
+        }
+        QStringList expected;
+        for (const QString &name : ahead.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            expected << rig.folder + name;
+        QCOMPARE(rig.device->prepared(), expected);
+        // Whatever was opened ahead is what the device was then told to open.
+        for (const QString &path : std::as_const(expected))
+            QVERIFY(rig.device->commands.contains(QStringLiteral("open ") + quotedArgument(path)
+                + QStringLiteral(" type MPEGVideo Alias MP3Play Wait")));
+    }
+
     // A request held back while its button was on is dropped when the
     // transition has turned the button off, as a click on it would be.
     void heldRequestOnADisabledButton()

@@ -3,6 +3,7 @@
 #include "core/mcidevice.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QStringList>
 
 namespace tunvaro::test {
@@ -52,7 +53,21 @@ public:
     bool committed = false; // too late: the offer that stands stays
     int chained = 0;
 
+    // Opening ahead, called on worker threads: the paths, in order.
+    void prepareOpen(const QString &path) override
+    {
+        const QMutexLocker lock(&m_preparedLock);
+        m_prepared.append(path);
+    }
+    QStringList prepared() const
+    {
+        const QMutexLocker lock(&m_preparedLock);
+        return m_prepared;
+    }
+
 private:
+    mutable QMutex m_preparedLock;
+    QStringList m_prepared;
     QHash<QString, QString> m_replies;
     QHash<QString, int> m_results;
     QHash<QString, int> m_prefixResults;

@@ -22,6 +22,7 @@ public:
         return m_device.offerNext(alias, path);
     }
     int chainedCount(const QString &alias) override { return m_device.chainedCount(alias); }
+    void prepareOpen(const QString &path) override { m_device.prepareOpen(path); }
 
     // How many files were opened.
     int opens() const
