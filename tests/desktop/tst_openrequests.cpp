@@ -159,7 +159,7 @@ private slots:
         Form1 &f = rig.form();
         {
             Form1::Busy busy(f);
-            rig.desktop().open({ rig.files[0] }, QString());
+            rig.openFrom(QString(), { rig.files[0] });
             QTest::qWait(150);
             QCOMPARE(f.ListB->count(), 0);
             QVERIFY(!rig.desktop().requests().idle());
@@ -180,7 +180,7 @@ private slots:
             [&] { entriesWhenListed = f.ListB->count(); });
         rig.dialogs->answers.append(rig.files[0]);
         // Queued now, due while the scan below runs.
-        rig.desktop().open({ rig.files[2] }, QString());
+        rig.openFrom(QString(), { rig.files[2] });
         rig.player->folders().ComOpen_Click();
         QCOMPARE(f.ListB->count(), 0);
         QTRY_COMPARE(f.ListB->count(), 1);
@@ -274,14 +274,14 @@ private slots:
             QDir(rig.tmp.path()).mkpath(name);
             folders.append(name);
         }
-        const QStringList tooMany = rig.desktop().open(folders, rig.tmp.path());
+        const QStringList tooMany = rig.refusalsOf(folders);
         // Each folder is empty: refused as such, and the last one for the bound.
         QCOMPARE(tooMany.size(), folders.size());
         QVERIFY2(tooMany.constLast().endsWith(QStringLiteral(": at most 32 folders are opened at a time")),
             qPrintable(tooMany.constLast()));
 
         QStringList missing(OpenRequests::MaxPathsPerCall + 2, QStringLiteral("nothing.mp3"));
-        const QStringList past = rig.desktop().open(missing, rig.tmp.path());
+        const QStringList past = rig.refusalsOf(missing);
         QCOMPARE(past.size(), OpenRequests::MaxPathsPerCall + 1);
         QCOMPARE(past.constLast(),
             QStringLiteral(
