@@ -10,6 +10,7 @@
 #include <QDBusPendingReply>
 #include <QSemaphore>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 #include <QElapsedTimer>
 #include <QListWidget>
@@ -198,6 +199,38 @@ private slots:
                            "they were looked at"));
         QTRY_COMPARE(pendingWork(), 0);
         QCOMPARE(rig->form().ListB->count(), 0);
+    }
+
+    // The reply is sent later, yet the method still takes an array of
+    // strings and answers with one, as every second start expects.
+    void handOverKeepsItsSignature()
+    {
+        auto rig = runningPlayer();
+        const QDBusMessage introspect = QDBusMessage::createMethodCall(
+            QLatin1String(DesktopSession::ServiceName), QLatin1String(DesktopSession::InstancePath),
+            QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+        QDBusPendingCallWatcher watcher(m_bus->client().asyncCall(introspect, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.isFinished(), 10000);
+        const QDBusPendingReply<QString> xml = watcher;
+        QVERIFY2(!xml.isError(), qPrintable(xml.error().message()));
+        QStringList args;
+        QXmlStreamReader reader(xml.value());
+        bool inOpen = false;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isStartElement() && reader.name() == QLatin1String("interface"))
+                inOpen = false;
+            if (reader.isStartElement() && reader.name() == QLatin1String("method"))
+                inOpen = reader.attributes().value(QLatin1String("name")) == QLatin1String("Open");
+            else if (reader.isEndElement() && reader.name() == QLatin1String("method"))
+                inOpen = false;
+            else if (inOpen && reader.isStartElement() && reader.name() == QLatin1String("arg"))
+                args.append(reader.attributes().value(QLatin1String("type")).toString() + u' '
+                    + reader.attributes().value(QLatin1String("direction")).toString());
+        }
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        args.sort();
+        QCOMPARE(args, (QStringList { QStringLiteral("as in"), QStringLiteral("as out") }));
     }
 
     // Two players on one bus: the second cannot take the name.
