@@ -309,8 +309,12 @@ void BM_HandOver(benchmark::State &state)
         paths.append(songs.folder + songs.names.at(i));
     for (auto _ : state) {
         Rig rig;
-        QStringList refused { QStringLiteral("not asked yet") };
-        const Outcome outcome = runUntil([&] { refused = rig.player->desktop().open(paths, songs.folder); },
+        QStringList refused { QStringLiteral("not answered") };
+        const Outcome outcome = runUntil(
+            [&] {
+                rig.player->desktop().open(
+                    paths, songs.folder, [&refused](const OpenOutcome &answer) { refused = answer.refused; });
+            },
             [&rig] {
                 return rig.player->desktop().requests().idle() && rig.listed(rig.form().ListB, HandedOver);
             },

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -92,6 +93,41 @@ QString RefusalText(const Arrival &arrival)
                     : QStringLiteral("the name is not valid UTF-8"));
     }
     return {};
+}
+
+QList<CheckedPath> CheckArrivals(
+    const QStringList &paths, const QString &workingDir, qsizetype maxFolders, const CancelToken &token)
+{
+    QList<CheckedPath> checked;
+    checked.reserve(paths.size());
+    QSet<QString> foldersSeen;
+    const QDir base = workingDir.isEmpty() ? QDir::current() : QDir(workingDir);
+    for (const QString &path : paths) {
+        if (token.cancelled())
+            break;
+        CheckedPath &one = checked.emplace_back();
+        const QFileInfo info(base, path);
+        if (info.isDir()) {
+            const QString folder = info.absoluteFilePath();
+            // A folder named again opens the same candidates: once is enough.
+            if (foldersSeen.contains(folder)) {
+                one.repeated = true;
+                continue;
+            }
+            // Each folder is listed for its first sound file.
+            if (foldersSeen.size() == maxFolders) {
+                one.refusal
+                    = QStringLiteral("Tunvaro cannot open \"%1\": at most %2 folders are opened at a time")
+                          .arg(withControlsShown(QDir::toNativeSeparators(folder)))
+                          .arg(maxFolders);
+                continue;
+            }
+            foldersSeen.insert(folder);
+        }
+        one.arrival = ClassifyArrival(path, workingDir);
+        one.refusal = RefusalText(one.arrival);
+    }
+    return checked;
 }
 
 QStringList ArgumentsAsPaths(int argc, const char *const *argv, QStringList *refused)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/worklane.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +39,23 @@ Arrival ClassifyArrival(const QString &path, const QString &workingDir);
 // refused arrival, on one line (control characters in the path shown as
 // escapes, see withControlsShown); empty for one that is taken.
 QString RefusalText(const Arrival &arrival);
+
+// What the check of a hand-over found for one path it looked at.
+struct CheckedPath {
+    Arrival arrival; // taken when refusal is empty and repeated is false
+    QString refusal; // RefusalText, or the text of the folder bound
+    bool repeated = false; // a folder the same call named before: nothing more to do
+};
+
+// Looks at each of paths on disk, in order, as ClassifyArrival does (a
+// relative one taken from workingDir, the current folder when that is
+// empty). A folder named again is marked repeated and not listed again; a
+// folder past the first maxFolders distinct ones is refused with "... at
+// most <maxFolders> folders are opened at a time" and not listed at all.
+// Safe on any thread; looks at token between paths and, once it is
+// cancelled, returns the paths looked at so far (fewer than paths).
+QList<CheckedPath> CheckArrivals(
+    const QStringList &paths, const QString &workingDir, qsizetype maxFolders, const CancelToken &token);
 
 // Arguments as the command line gave them. Bytes that are not valid UTF-8
 // cannot name a file the player could list again; such an argument is left

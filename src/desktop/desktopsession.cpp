@@ -85,16 +85,17 @@ bool DesktopSession::handOver(
     return true;
 }
 
-QStringList DesktopSession::open(const QStringList &paths, const QString &workingDir)
+void DesktopSession::open(const QStringList &paths, const QString &workingDir, OpenRequests::Answer answer)
 {
-    return m_requests->open(paths, workingDir);
+    m_requests->open(paths, workingDir, std::move(answer));
 }
 
-QStringList DesktopSession::openAndRaise(const QStringList &paths)
+void DesktopSession::openAndRaise(const QStringList &paths, OpenRequests::Answer answer)
 {
-    const QStringList refused = m_requests->open(paths, QDir::rootPath());
+    // The window comes forward before the paths are checked: a check that
+    // takes long still shows the user the hand-over arrived.
     m_mediaPlayer->Raise();
-    return refused;
+    m_requests->open(paths, QDir::rootPath(), std::move(answer));
 }
 
 } // namespace tunvaro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/openrequests.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QStringList>
@@ -12,7 +14,6 @@ class Form1;
 class DeviceRoutines;
 class Folders;
 class MediaPlayer;
-class OpenRequests;
 class PlaylistFile;
 class Transport;
 class WindowDrops;
@@ -49,15 +50,20 @@ public:
     // answer.
     static bool handOver(QDBusConnection bus, const QStringList &paths, QStringList *refused, QString *error);
 
-    // Opens paths as the command line gives them; returns the refusal texts.
-    QStringList open(const QStringList &paths, const QString &workingDir);
+    // Opens paths as the command line gives them (OpenRequests::open).
+    void open(const QStringList &paths, const QString &workingDir, OpenRequests::Answer answer);
 
     MediaPlayer &mediaPlayer() { return *m_mediaPlayer; }
     OpenRequests &requests() { return *m_requests; }
 
-    // The hand-over (org.example.tunvaro.Instance.Open): opens paths and
-    // raises the window; returns the refusal texts.
-    QStringList openAndRaise(const QStringList &paths);
+    // The hand-over (org.example.tunvaro.Instance.Open): raises the window
+    // at once and opens paths (OpenRequests::open), answering once they are
+    // checked.
+    void openAndRaise(const QStringList &paths, OpenRequests::Answer answer);
+
+    // The connection the objects are registered on (not connected before
+    // publish).
+    QDBusConnection bus() const { return QDBusConnection(m_busName); }
 
 private:
     Form1 &m_form;

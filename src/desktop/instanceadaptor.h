@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusMessage>
 #include <QStringList>
 
 namespace tunvaro {
@@ -18,8 +19,10 @@ public:
 
 public slots:
     // Opens the absolute paths (none: nothing) and raises the window.
-    // Returns the refusal texts of the paths that cannot be opened.
-    QStringList Open(const QStringList &paths);
+    // Replies, once the paths are checked, with the refusal texts of the
+    // paths that cannot be opened; with an error when the window closes
+    // first. The return value is not used: the reply is sent later.
+    QStringList Open(const QStringList &paths, const QDBusMessage &message);
 
 private:
     DesktopSession &m_session;

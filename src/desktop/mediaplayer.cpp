@@ -180,8 +180,10 @@ void MediaPlayer::OpenUri(const QString &uri)
     const QUrl url(uri);
     if (!url.isLocalFile())
         return;
-    for (const QString &text : m_requests.open({ url.toLocalFile() }, QString()))
-        qWarning("%s", qPrintable(text));
+    m_requests.open({ url.toLocalFile() }, QString(), [](const OpenOutcome &outcome) {
+        for (const QString &text : outcome.refused)
+            qWarning("%s", qPrintable(text));
+    });
 }
 
 void MediaPlayer::setVolume(double volume)

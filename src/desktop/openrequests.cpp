@@ -1,16 +1,15 @@
 #include "desktop/openrequests.h"
 
 #include "routines/folders.h"
+#include "routines/offthread.h"
 #include "routines/playlistfile.h"
 #include "ui/form1.h"
 
-#include "core/playlistformat.h"
-
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QSet>
 #include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace tunvaro {
 
@@ -20,6 +19,16 @@ namespace {
 // still busy.
 constexpr int BusyRetryMs = 50;
 
+// "Tunvaro takes at most 10000 files and folders at a time: 2 more were
+// not opened"
+QString pastBound(qsizetype bound, qsizetype rest)
+{
+    return QStringLiteral("Tunvaro takes at most %1 files and folders at a time: %2 more %3 not opened")
+        .arg(bound)
+        .arg(rest)
+        .arg(rest == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+}
+
 } // namespace
 
 OpenRequests::OpenRequests(Form1 &form, Folders &folders, PlaylistFile &playlistFile, QObject *parent)
@@ -27,54 +36,87 @@ OpenRequests::OpenRequests(Form1 &form, Folders &folders, PlaylistFile &playlist
     , m_form(form)
     , m_folders(folders)
     , m_playlistFile(playlistFile)
+    , m_check([](const QStringList &paths, const QString &workingDir, const CancelToken &token) {
+        return CheckArrivals(paths, workingDir, MaxFoldersPerCall, token);
+    })
 {
+    connect(&m_form, &Form1::unloaded, this, [this] { close(); });
 }
 
-QStringList OpenRequests::open(const QStringList &paths, const QString &workingDir)
+void OpenRequests::open(const QStringList &paths, const QString &workingDir, Answer answer)
 {
-    QStringList refused;
-    QSet<QString> foldersSeen;
-    qsizetype looked = 0;
-    for (const QString &path : paths) {
-        // Every path is looked at on the disk here, so a call is bounded: so
-        // many paths, so many folders (each is listed for its first sound
-        // file), so many requests waiting.
-        if (looked == MaxPathsPerCall || m_queue.size() >= MaxWaiting) {
-            const qsizetype rest = paths.size() - looked;
-            refused.append(
-                QStringLiteral("Tunvaro takes at most %1 files and folders at a time: %2 more %3 not "
-                               "opened")
-                    .arg(looked == MaxPathsPerCall ? MaxPathsPerCall : MaxWaiting)
-                    .arg(rest)
-                    .arg(rest == 1 ? QStringLiteral("was") : QStringLiteral("were")));
-            break;
-        }
-        ++looked;
-        const QFileInfo info(workingDir.isEmpty() ? QDir::current() : QDir(workingDir), path);
-        if (info.isDir()) {
-            const QString folder = info.absoluteFilePath();
-            // A folder named again opens the same candidates: once is enough.
-            if (foldersSeen.contains(folder))
-                continue;
-            if (foldersSeen.size() == MaxFoldersPerCall) {
-                refused.append(
-                    QStringLiteral("Tunvaro cannot open \"%1\": at most %2 folders are opened at a time")
-                        .arg(withControlsShown(QDir::toNativeSeparators(folder)))
-                        .arg(MaxFoldersPerCall));
-                continue;
-            }
-            foldersSeen.insert(folder);
-        }
-        const Arrival arrival = ClassifyArrival(path, workingDir);
-        const QString refusal = RefusalText(arrival);
-        if (refusal.isEmpty())
-            m_queue.enqueue(arrival);
-        else
-            refused.append(refusal);
+    if (m_closed) {
+        answer(OpenOutcome { {}, true });
+        return;
     }
+    // Every path is looked at on the disk, some folders listed: a call is
+    // bounded, and so is what waits for its check.
+    const qsizetype looked = std::min({ paths.size(), MaxPathsPerCall, MaxWaiting - m_checking });
+    if (looked == 0) {
+        OpenOutcome outcome;
+        if (!paths.isEmpty())
+            outcome.refused.append(pastBound(MaxWaiting, paths.size()));
+        answer(outcome);
+        return;
+    }
+    const quint64 id = ++m_lastCall;
+    m_calls.append(Call { id, paths.size(), looked, std::nullopt, std::move(answer) });
+    m_checking += looked;
+    runOffThread(
+        this, m_open,
+        [check = m_check, paths = paths.first(looked), workingDir](
+            const CancelToken &token) { return check(paths, workingDir, token); },
+        [this, id](QList<CheckedPath> result) { checked(id, std::move(result)); });
+}
+
+void OpenRequests::checked(quint64 id, QList<CheckedPath> result)
+{
+    const auto call
+        = std::find_if(m_calls.begin(), m_calls.end(), [id](const Call &c) { return c.id == id; });
+    if (call == m_calls.end())
+        return;
+    m_checking -= call->looked;
+    call->checked = std::move(result);
+    // A call's requests go behind those of every call that came before it,
+    // whichever check ends first.
+    while (!m_calls.isEmpty() && m_calls.constFirst().checked) {
+        const Call first = m_calls.takeFirst();
+        take(first);
+    }
+}
+
+void OpenRequests::take(const Call &call)
+{
+    OpenOutcome outcome;
+    qsizetype taken = 0;
+    for (const CheckedPath &path : *call.checked) {
+        if (m_queue.size() >= MaxWaiting)
+            break;
+        ++taken;
+        if (path.repeated)
+            continue;
+        if (path.refusal.isEmpty())
+            m_queue.enqueue(path.arrival);
+        else
+            outcome.refused.append(path.refusal);
+    }
+    if (taken < call.total)
+        outcome.refused.append(
+            pastBound(taken == MaxPathsPerCall ? MaxPathsPerCall : MaxWaiting, call.total - taken));
     if (!m_queue.isEmpty())
         schedule(0);
-    return refused;
+    call.answer(outcome);
+}
+
+void OpenRequests::close()
+{
+    m_closed = true;
+    m_open.cancel();
+    m_queue.clear();
+    m_checking = 0;
+    const QList<Call> dropped = std::exchange(m_calls, {});
+    for (const Call &call : dropped)
+        call.answer(OpenOutcome { {}, true });
 }
 
 bool OpenRequests::windowBusy() const
@@ -132,25 +174,16 @@ void OpenRequests::addSoundFiles(const QList<Arrival> &files)
 {
     QStringList paths;
     paths.reserve(files.size());
-    for (const Arrival &queued : files) {
-        // The disk may have changed while the request waited.
-        const Arrival arrival = ClassifyArrival(queued.path, QString());
-        if (arrival.kind == ArrivalKind::SoundFile)
-            paths.append(arrival.path);
-        else if (!RefusalText(arrival).isEmpty())
-            qWarning("%s", qPrintable(RefusalText(arrival)));
-    }
+    for (const Arrival &arrival : files)
+        paths.append(arrival.path);
     m_folders.addFiles(paths);
 }
 
-void OpenRequests::carryOut(const Arrival &queued)
+// The path was checked on a worker when it was handed over; should the disk
+// have changed since, the command says so as it would for the user's own
+// choice (a missing entry, an empty folder, a playlist that cannot be read).
+void OpenRequests::carryOut(const Arrival &arrival)
 {
-    // The disk may have changed while the request waited.
-    const Arrival arrival = ClassifyArrival(queued.path, QString());
-    if (!RefusalText(arrival).isEmpty()) {
-        qWarning("%s", qPrintable(RefusalText(arrival)));
-        return;
-    }
     switch (arrival.kind) {
     case ArrivalKind::SoundFile: m_folders.addFiles({ arrival.path }); break;
     case ArrivalKind::Folder: m_folders.openFolder(arrival.firstFile); break;

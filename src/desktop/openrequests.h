@@ -2,15 +2,31 @@
 
 #include "desktop/arrivals.h"
 
+#include "core/worklane.h"
+
+#include <QList>
 #include <QObject>
 #include <QQueue>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 namespace tunvaro {
 
 class Form1;
 class Folders;
 class PlaylistFile;
+
+// What became of one call to OpenRequests::open.
+struct OpenOutcome {
+    // The refusal texts of the paths not taken, in their order, then the
+    // text of a bound the call went past.
+    QStringList refused;
+    // The window was closed before the paths were checked: nothing was
+    // taken, and refused is empty.
+    bool dropped = false;
+};
 
 // Files and folders handed to the player from outside, carried out one at a
 // time by the operations behind the window's own commands: a sound file is
@@ -25,19 +41,34 @@ class OpenRequests : public QObject {
 public:
     OpenRequests(Form1 &form, Folders &folders, PlaylistFile &playlistFile, QObject *parent = nullptr);
 
+    using Answer = std::function<void(const OpenOutcome &)>;
+    using Check
+        = std::function<QList<CheckedPath>(const QStringList &, const QString &, const CancelToken &)>;
+
     // Queues the paths that can be opened (relative ones are taken from
-    // workingDir) and returns the refusal texts of the others, in order.
+    // workingDir) and answers with the refusal texts of the others. The
+    // paths are checked on a worker (CheckArrivals), never on the window's
+    // thread; answer runs on the window's thread once the call's requests
+    // are queued, in one step, and never before those of an earlier call.
+    // A call without a path to check is answered before open returns.
     // One call looks at no more than MaxPathsPerCall paths and lists no more
     // than MaxFoldersPerCall folders (a folder named again is taken once);
-    // no more than MaxWaiting requests wait. What is past a bound is refused.
-    QStringList open(const QStringList &paths, const QString &workingDir);
+    // no more than MaxWaiting paths wait for their check, and no more than
+    // MaxWaiting requests wait to run. What is past a bound is refused.
+    // Closing the window drops the checks running (answered as dropped)
+    // and the requests waiting; a later call is dropped at once.
+    void open(const QStringList &paths, const QString &workingDir, Answer answer);
 
     static constexpr qsizetype MaxPathsPerCall = 10000;
     static constexpr qsizetype MaxFoldersPerCall = 32;
     static constexpr qsizetype MaxWaiting = 20000;
 
-    // Nothing queued and nothing running.
-    bool idle() const { return m_queue.isEmpty() && !m_running; }
+    // Nothing being checked, nothing queued and nothing running.
+    bool idle() const { return m_calls.isEmpty() && m_queue.isEmpty() && !m_running; }
+
+    // Puts check in the place of CheckArrivals for later calls (tests slow
+    // it down with it).
+    void checkWith(Check check) { m_check = std::move(check); }
 
     // The window is in the middle of something that lets events run, or
     // shows a modal dialog or box.
@@ -48,6 +79,19 @@ signals:
     void drained();
 
 private:
+    // A call whose paths are being checked, or checked and waiting for an
+    // earlier call's.
+    struct Call {
+        quint64 id = 0;
+        qsizetype total = 0; // paths named
+        qsizetype looked = 0; // paths handed to the check
+        std::optional<QList<CheckedPath>> checked;
+        Answer answer;
+    };
+
+    void checked(quint64 id, QList<CheckedPath> checked);
+    void take(const Call &call);
+    void close();
     void schedule(int delayMs);
     void runNext();
     void carryOut(const Arrival &arrival);
@@ -56,6 +100,12 @@ private:
     Form1 &m_form;
     Folders &m_folders;
     PlaylistFile &m_playlistFile;
+    Check m_check;
+    CancelToken m_open; // cancelled when the window closes
+    bool m_closed = false;
+    QList<Call> m_calls; // in the order the calls came
+    quint64 m_lastCall = 0;
+    qsizetype m_checking = 0; // paths of m_calls not yet checked
     QQueue<Arrival> m_queue;
     bool m_running = false;
     bool m_scheduled = false;

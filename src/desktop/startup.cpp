@@ -60,7 +60,10 @@ std::optional<int> StartAsThePlayer(
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (session.publish(bus) == DesktopSession::Published::AnotherRuns)
         return handOver(bus, paths, refused);
-    print(refused + session.open(paths, QDir::currentPath()));
+    // Printed once the paths are checked (the arguments already turned away
+    // first, as the hand-over prints them).
+    session.open(paths, QDir::currentPath(),
+        [refused](const OpenOutcome &outcome) { print(refused + outcome.refused); });
     return std::nullopt;
 }
 

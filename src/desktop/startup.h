@@ -19,7 +19,8 @@ class DesktopSession;
 std::optional<int> HandOverToRunningPlayer(const QStringList &paths, const QStringList &refused);
 
 // Once the window is built: takes the bus name and opens paths in this
-// player. When another start took the name in the meantime, hands over to it
+// player; refused and the refusals of paths are printed once the paths are
+// checked (off the window's thread). When another start took the name in the meantime, hands over to it
 // instead and returns its exit code; nullopt when this player runs on.
 std::optional<int> StartAsThePlayer(
     DesktopSession &session, const QStringList &paths, const QStringList &refused);

@@ -98,9 +98,10 @@ void WindowDrops::dropped(const QMimeData *data, bool folderPanel, bool windowRu
         if (url.isLocalFile())
             paths.append(url.toLocalFile());
     }
-    const QStringList refused = m_requests.open(paths, QString());
-    for (const QString &text : refused)
-        qWarning("%s", qPrintable(text));
+    m_requests.open(paths, QString(), [](const OpenOutcome &outcome) {
+        for (const QString &text : outcome.refused)
+            qWarning("%s", qPrintable(text));
+    });
 }
 
 } // namespace tunvaro

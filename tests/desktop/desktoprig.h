@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+#include <optional>
+
 namespace tunvaro::test {
 
 struct DesktopRig : PlayerRig {
@@ -42,10 +45,28 @@ struct DesktopRig : PlayerRig {
 
     DesktopSession &desktop() { return player->desktop(); }
 
+    // Opens paths as the command line would; the outcome is filled in when
+    // the call is answered (it may outlive the test's wait).
+    std::shared_ptr<std::optional<OpenOutcome>> openFrom(const QString &workingDir, const QStringList &paths)
+    {
+        auto outcome = std::make_shared<std::optional<OpenOutcome>>();
+        desktop().open(paths, workingDir, [outcome](const OpenOutcome &o) { *outcome = o; });
+        return outcome;
+    }
+
+    // Opens paths and waits for the answer; returns the refusals.
+    QStringList refusalsOf(const QStringList &paths)
+    {
+        const auto outcome = openFrom(tmp.path(), paths);
+        if (!QTest::qWaitFor([&outcome] { return outcome->has_value(); }, 10000))
+            return { QStringLiteral("no answer within 10 s") };
+        return (*outcome)->refused;
+    }
+
     // Opens paths as the command line would and waits until they are done.
     QStringList openAndWait(const QStringList &paths)
     {
-        const QStringList refused = desktop().open(paths, tmp.path());
+        const QStringList refused = refusalsOf(paths);
         if (!QTest::qWaitFor([this] { return desktop().requests().idle(); }, 10000))
             qWarning("the open requests did not finish");
         return refused;

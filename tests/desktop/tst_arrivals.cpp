@@ -124,6 +124,61 @@ private slots:
 
     // Bytes that are not UTF-8 are turned away with a readable name; the
     // program's own name is never a path.
+    // One call's paths checked together: a folder named again is listed
+    // once, and no more than maxFolders distinct folders are listed.
+    // Outcomes: T taken, R repeated, B refused for the folder bound, X
+    // refused for what the path is.
+    void checkArrivals_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<int>("maxFolders");
+        QTest::addColumn<QString>("outcomes");
+        const auto list = [](const char *joined) { return QString::fromLatin1(joined).split(u','); };
+        QTest::newRow("folder named again") << list("music,x/SONG.WAV,music") << 2 << "TTR";
+        QTest::newRow("as many folders as allowed") << list("music,quiet,music") << 2 << "TXR";
+        QTest::newRow("one folder past the bound") << list("music,quiet,empty,music") << 2 << "TXBR";
+        QTest::newRow("files do not count as folders")
+            << list("music,music/a.mp3,x/list.pls,empty") << 1 << "TTTB";
+        QTest::newRow("no folder allowed") << list("x/SONG.WAV,music,music") << 0 << "TBB";
+        QTest::newRow("missing and not sound") << list("gone.mp3,x/cover.jpg") << 0 << "XX";
+    }
+    void checkArrivals()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(int, maxFolders);
+        QFETCH(QString, outcomes);
+        const QList<CheckedPath> checked = CheckArrivals(paths, m_dir.path(), maxFolders, CancelToken());
+        QCOMPARE(checked.size(), outcomes.size());
+        for (qsizetype i = 0; i < checked.size(); ++i) {
+            const CheckedPath &c = checked[i];
+            const QChar expected = outcomes[i];
+            QString got = c.repeated  ? QStringLiteral("R")
+                : c.refusal.isEmpty() ? QStringLiteral("T")
+                : c.refusal.endsWith(
+                      QStringLiteral(": at most %1 folders are opened at a time").arg(maxFolders))
+                ? QStringLiteral("B")
+                : QStringLiteral("X");
+            QCOMPARE(got, QString(expected));
+            if (expected == u'T')
+                QCOMPARE(c.arrival.path, QDir::cleanPath(m_dir.filePath(paths[i])));
+            if (expected == u'B')
+                QCOMPARE(c.refusal,
+                    QStringLiteral("Tunvaro cannot open \"%1/%2\": at most %3 folders are opened at a time")
+                        .arg(m_dir.path(), paths[i])
+                        .arg(maxFolders));
+        }
+    }
+
+    // Closing the window cancels the check: it looks at nothing more.
+    void cancelledCheckStops()
+    {
+        CancelToken token;
+        token.cancel();
+        QVERIFY(
+            CheckArrivals({ QStringLiteral("music"), QStringLiteral("music/a.mp3") }, m_dir.path(), 32, token)
+                .isEmpty());
+    }
+
     void commandLineArguments()
     {
         const char *argv[] = { "tunvaro", "a.mp3", "b\xff\xfe.mp3", "Caf\xc3\xa9.wav", "" };

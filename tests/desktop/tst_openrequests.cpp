@@ -3,6 +3,7 @@
 #include "desktop/openrequests.h"
 #include "desktop/windowdrops.h"
 #include "desktoprig.h"
+#include "routines/offthread.h"
 #include "ui/form1.h"
 
 #include <QDropEvent>
@@ -13,8 +14,13 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 using namespace tunvaro;
 using namespace tunvaro::test;
@@ -50,6 +56,75 @@ QList<QUrl> urlsOf(const QStringList &paths)
         urls.append(QUrl::fromLocalFile(p));
     return urls;
 }
+
+// The player's own check, except that a call whose first path is held
+// waits until release(), the window's closing or 10 s (so a fault cannot
+// hang the test). Notes how many checks ended and whether any ran on the
+// window's thread.
+class HeldCheck {
+public:
+    explicit HeldCheck(const QString &held)
+        : m_state(std::make_shared<State>())
+    {
+        m_state->held = held;
+    }
+    OpenRequests::Check check() const
+    {
+        return
+            [state = m_state](const QStringList &paths, const QString &workingDir, const CancelToken &token) {
+                if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                    state->onWindowThread = true;
+                if (!paths.isEmpty() && paths.constFirst() == state->held) {
+                    state->holding = true;
+                    QDeadlineTimer watchdog(10000);
+                    while (!token.cancelled() && !watchdog.hasExpired() && !state->gate.tryAcquire(1, 5)) { }
+                }
+                QList<CheckedPath> checked
+                    = CheckArrivals(paths, workingDir, OpenRequests::MaxFoldersPerCall, token);
+                ++state->finished;
+                return checked;
+            };
+    }
+    void release() { m_state->gate.release(); }
+    bool holding() const { return m_state->holding; }
+    int finished() const { return m_state->finished; }
+    bool ranOnWindowThread() const { return m_state->onWindowThread; }
+
+private:
+    struct State {
+        QString held;
+        QSemaphore gate;
+        std::atomic<bool> holding { false };
+        std::atomic<bool> onWindowThread { false };
+        std::atomic<int> finished { 0 };
+    };
+    std::shared_ptr<State> m_state;
+};
+
+// Ticks every 2 ms on the window's thread and keeps the longest time
+// between two ticks.
+class Ticker {
+public:
+    Ticker()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_clock.start();
+        m_timer.start(2);
+    }
+    // Up to now: a stall not yet ended by a tick counts too.
+    qint64 longestGapMs() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
 
 } // namespace
 
@@ -159,7 +234,7 @@ private slots:
         Form1 &f = rig.form();
         {
             Form1::Busy busy(f);
-            rig.desktop().open({ rig.files[0] }, QString());
+            rig.openFrom(QString(), { rig.files[0] });
             QTest::qWait(150);
             QCOMPARE(f.ListB->count(), 0);
             QVERIFY(!rig.desktop().requests().idle());
@@ -180,7 +255,7 @@ private slots:
             [&] { entriesWhenListed = f.ListB->count(); });
         rig.dialogs->answers.append(rig.files[0]);
         // Queued now, due while the scan below runs.
-        rig.desktop().open({ rig.files[2] }, QString());
+        rig.openFrom(QString(), { rig.files[2] });
         rig.player->folders().ComOpen_Click();
         QCOMPARE(f.ListB->count(), 0);
         QTRY_COMPARE(f.ListB->count(), 1);
@@ -274,18 +349,122 @@ private slots:
             QDir(rig.tmp.path()).mkpath(name);
             folders.append(name);
         }
-        const QStringList tooMany = rig.desktop().open(folders, rig.tmp.path());
+        const QStringList tooMany = rig.refusalsOf(folders);
         // Each folder is empty: refused as such, and the last one for the bound.
         QCOMPARE(tooMany.size(), folders.size());
         QVERIFY2(tooMany.constLast().endsWith(QStringLiteral(": at most 32 folders are opened at a time")),
             qPrintable(tooMany.constLast()));
 
         QStringList missing(OpenRequests::MaxPathsPerCall + 2, QStringLiteral("nothing.mp3"));
-        const QStringList past = rig.desktop().open(missing, rig.tmp.path());
+        const QStringList past = rig.refusalsOf(missing);
         QCOMPARE(past.size(), OpenRequests::MaxPathsPerCall + 1);
         QCOMPARE(past.constLast(),
             QStringLiteral(
                 "Tunvaro takes at most 10000 files and folders at a time: 2 more were not opened"));
+    }
+
+    // Ten thousand paths are looked at on a worker: the window's event loop
+    // turns meanwhile, and the answer names every refusal in order, then
+    // what was past the bound.
+    void bigHandOverKeepsTheWindowTurning()
+    {
+        DesktopRig rig;
+        const HeldCheck watched { QString() };
+        rig.desktop().requests().checkWith(watched.check());
+        QStringList paths;
+        QStringList expected;
+        for (int i = 0; i < OpenRequests::MaxPathsPerCall; ++i) {
+            paths.append(QStringLiteral("gone/%1.mp3").arg(i));
+            expected.append(QStringLiteral("Tunvaro cannot open \"%1/gone/%2.mp3\": no such file or folder")
+                                .arg(rig.tmp.path())
+                                .arg(i));
+        }
+        paths.append(QStringLiteral("music"));
+        expected.append(
+            QStringLiteral("Tunvaro takes at most 10000 files and folders at a time: 1 more was not opened"));
+        Ticker ticker;
+        QElapsedTimer took;
+        took.start();
+        const auto outcome = rig.openFrom(rig.tmp.path(), paths);
+        QVERIFY(QTest::qWaitFor([&outcome] { return outcome->has_value(); }, 10000));
+        const qint64 answeredMs = took.elapsed();
+        QVERIFY(!watched.ranOnWindowThread());
+        QCOMPARE(watched.finished(), 1);
+        QVERIFY(!(*outcome)->dropped);
+        QCOMPARE((*outcome)->refused, expected);
+        // A check on the window's thread would hold it for the whole wait.
+        QVERIFY2(ticker.longestGapMs() < 100 && (answeredMs < 50 || ticker.longestGapMs() < answeredMs / 2),
+            qPrintable(QStringLiteral("longest gap %1 ms, answered after %2 ms")
+                           .arg(ticker.longestGapMs())
+                           .arg(answeredMs)));
+        QCOMPARE(rig.form().ListB->count(), 0);
+        QVERIFY(rig.desktop().requests().idle());
+    }
+
+    // Calls are queued in the order they came, whichever check ends first;
+    // a call is answered only once its requests are queued.
+    void callsKeepTheirOrder_data()
+    {
+        QTest::addColumn<int>("held");
+        QTest::addColumn<QStringList>("whileHeld");
+        QTest::newRow("first call slower") << 0 << QStringList();
+        QTest::newRow("second call slower") << 1 << QStringList { QStringLiteral("01-c.mp3") };
+    }
+    void callsKeepTheirOrder()
+    {
+        QFETCH(int, held);
+        QFETCH(QStringList, whileHeld);
+        DesktopRig rig;
+        Form1 &f = rig.form();
+        const QStringList calls[]
+            = { { rig.files[2] }, { rig.tmp.filePath(QStringLiteral("music")), rig.files[0] } };
+        HeldCheck slow(calls[held].constFirst());
+        rig.desktop().requests().checkWith(slow.check());
+        const auto first = rig.openFrom(QString(), calls[0]);
+        const auto second = rig.openFrom(QString(), calls[1]);
+        QVERIFY(QTest::qWaitFor([&slow] { return slow.holding() && slow.finished() == 1; }, 10000));
+        QTest::qWait(60); // time for a result wrongly applied early to show
+        QCOMPARE(itemsOf(f.ListB), whileHeld);
+        QCOMPARE(first->has_value(), held == 1);
+        QVERIFY(!second->has_value());
+        QCOMPARE(f.ListA->count(), 0);
+        slow.release();
+        QVERIFY(
+            QTest::qWaitFor([&] { return second->has_value() && rig.desktop().requests().idle(); }, 10000));
+        QCOMPARE((*first)->refused, QStringList());
+        QCOMPARE((*second)->refused, QStringList());
+        // The folder opens, and the file after it joins the playlist after the first call's.
+        QCOMPARE(itemsOf(f.ListB), (QStringList { QStringLiteral("01-c.mp3"), QStringLiteral("01-a.mp3") }));
+        QCOMPARE(f.Origine->text(), rig.folder);
+    }
+
+    // Closing the window while a check runs: the check ends early, nothing
+    // is applied, the call is answered as dropped, and so is any later one.
+    void closingDropsTheCheck()
+    {
+        DesktopRig rig;
+        Form1 &f = rig.form();
+        HeldCheck slow(rig.files[0]);
+        rig.desktop().requests().checkWith(slow.check());
+        const auto outcome = rig.openFrom(QString(), { rig.files[0], rig.files[1] });
+        QVERIFY(QTest::qWaitFor([&slow] { return slow.holding(); }, 10000));
+        f.close();
+        QVERIFY((*outcome).has_value());
+        QVERIFY((*outcome)->dropped);
+        QCOMPARE((*outcome)->refused, QStringList());
+        // Nothing releases the check: the closing alone ends it.
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(QTest::qWaitFor([] { return pendingWork() == 0; }, 5000));
+        QVERIFY2(took.elapsed() < 5000, "the check did not see the window close");
+        QCOMPARE(slow.finished(), 1);
+        QTest::qWait(30);
+        QVERIFY(rig.desktop().requests().idle());
+        QCOMPARE(f.ListB->count(), 0);
+        QCOMPARE(f.ListOrigini->count(), 0);
+        const auto later = rig.openFrom(QString(), { rig.files[2] });
+        QVERIFY(later->has_value() && (*later)->dropped);
+        QCOMPARE(slow.finished(), 1);
     }
 
     // Sound files handed over together are added in one go: one insertion

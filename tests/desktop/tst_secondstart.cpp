@@ -3,12 +3,20 @@
 // ends at once.
 #include "desktoprig.h"
 #include "privatebus.h"
+#include "routines/offthread.h"
 #include "ui/form1.h"
+
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QSemaphore>
+#include <QTimer>
+#include <QXmlStreamReader>
 
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 using namespace tunvaro;
@@ -111,6 +119,118 @@ private slots:
             QCOMPARE(f.ListB->count(), 0);
         }
         QTRY_COMPARE(f.ListB->count(), 1);
+    }
+
+    // The hand-over's reply waits for the check, which runs off the window's
+    // thread: the window keeps answering meanwhile, and the reply names every
+    // refusal in order.
+    void bigHandOverIsAnsweredOnceChecked()
+    {
+        auto rig = runningPlayer();
+        QStringList paths;
+        QStringList expected;
+        for (int i = 0; i < OpenRequests::MaxPathsPerCall; ++i) {
+            paths.append(rig->folder + QStringLiteral("gone%1.mp3").arg(i));
+            expected.append(QStringLiteral("Tunvaro cannot open \"%1gone%2.mp3\": no such file or folder")
+                                .arg(rig->folder)
+                                .arg(i));
+        }
+        paths.replace(1, rig->files[1]);
+        expected.removeAt(1);
+        QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(DesktopSession::ServiceName),
+            QLatin1String(DesktopSession::InstancePath), QLatin1String(DesktopSession::InstanceInterface),
+            QStringLiteral("Open"));
+        call << paths;
+        // The player's own check, noting while it runs.
+        const auto checking = std::make_shared<std::atomic<bool>>(false);
+        rig->desktop().requests().checkWith(
+            [checking](const QStringList &paths, const QString &workingDir, const CancelToken &token) {
+                *checking = true;
+                QList<CheckedPath> checked
+                    = CheckArrivals(paths, workingDir, OpenRequests::MaxFoldersPerCall, token);
+                *checking = false;
+                return checked;
+            });
+        int ticksWhileChecking = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (*checking)
+                ++ticksWhileChecking;
+        });
+        ticker.start(1);
+        QDBusPendingCallWatcher watcher(m_bus->client().asyncCall(call, 10000));
+        bool answered = false;
+        connect(&watcher, &QDBusPendingCallWatcher::finished, this, [&answered] { answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
+        const QDBusPendingReply<QStringList> reply = watcher;
+        QVERIFY2(!reply.isError(), qPrintable(reply.error().message()));
+        QCOMPARE(reply.value(), expected);
+        // The window's timer went on while the paths were checked.
+        QVERIFY2(ticksWhileChecking > 0, "the window did not turn while the paths were checked");
+        QTRY_COMPARE(itemsOf(rig->form().ListB), QStringList { QStringLiteral("01-b.mp3") });
+    }
+
+    // The window closes while the check runs: the second start is told the
+    // files were not taken, and ends with 1.
+    void closingWhileCheckingTellsTheSecondStart()
+    {
+        auto rig = runningPlayer();
+        const auto gate = std::make_shared<QSemaphore>();
+        const auto holding = std::make_shared<std::atomic<bool>>(false);
+        rig->desktop().requests().checkWith(
+            [gate, holding](const QStringList &paths, const QString &workingDir, const CancelToken &token) {
+                *holding = true;
+                QDeadlineTimer watchdog(10000);
+                while (!token.cancelled() && !watchdog.hasExpired() && !gate->tryAcquire(1, 5)) { }
+                return CheckArrivals(paths, workingDir, OpenRequests::MaxFoldersPerCall, token);
+            });
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (*holding) {
+                closer.stop();
+                rig->form().close();
+            }
+        });
+        closer.start(5);
+        const ToolResult r = secondStart({ QStringLiteral("a.mp3") }, rig->folder);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err.split(u'\n').constLast(),
+            QStringLiteral("tunvaro: the running player did not take the files: the window was closed before "
+                           "they were looked at"));
+        QTRY_COMPARE(pendingWork(), 0);
+        QCOMPARE(rig->form().ListB->count(), 0);
+    }
+
+    // The reply is sent later, yet the method still takes an array of
+    // strings and answers with one, as every second start expects.
+    void handOverKeepsItsSignature()
+    {
+        auto rig = runningPlayer();
+        const QDBusMessage introspect = QDBusMessage::createMethodCall(
+            QLatin1String(DesktopSession::ServiceName), QLatin1String(DesktopSession::InstancePath),
+            QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+        QDBusPendingCallWatcher watcher(m_bus->client().asyncCall(introspect, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.isFinished(), 10000);
+        const QDBusPendingReply<QString> xml = watcher;
+        QVERIFY2(!xml.isError(), qPrintable(xml.error().message()));
+        QStringList args;
+        QXmlStreamReader reader(xml.value());
+        bool inOpen = false;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isStartElement() && reader.name() == QLatin1String("interface"))
+                inOpen = false;
+            if (reader.isStartElement() && reader.name() == QLatin1String("method"))
+                inOpen = reader.attributes().value(QLatin1String("name")) == QLatin1String("Open");
+            else if (reader.isEndElement() && reader.name() == QLatin1String("method"))
+                inOpen = false;
+            else if (inOpen && reader.isStartElement() && reader.name() == QLatin1String("arg"))
+                args.append(reader.attributes().value(QLatin1String("type")).toString() + u' '
+                    + reader.attributes().value(QLatin1String("direction")).toString());
+        }
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        args.sort();
+        QCOMPARE(args, (QStringList { QStringLiteral("as in"), QStringLiteral("as out") }));
     }
 
     // Two players on one bus: the second cannot take the name.
