@@ -4,6 +4,7 @@
 #include "desktop/mediaplayer.h"
 #include "desktoprig.h"
 #include "privatebus.h"
+#include "routines/offthread.h"
 #include "ui/form1.h"
 
 #include <QDBusArgument>
@@ -82,6 +83,11 @@ private:
     {
         const ToolResult r = runOnBus(
             m_bus->address(), m_playerctl, QStringList { QStringLiteral("--player=tunvaro") } + args);
+        // What the request started off the window's thread (a file being
+        // opened) is done before the test looks.
+        if (!QTest::qWaitFor([] { return pendingWork() == 0; }, 10000))
+            return QStringLiteral("(work still running 10 s after the request)");
+        QCoreApplication::processEvents();
         if (r.exitCode != 0)
             return QStringLiteral("(failed %1: %2)").arg(r.exitCode).arg(r.err);
         return r.out;
