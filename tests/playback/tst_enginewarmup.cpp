@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <gst/gst.h>
+
 using namespace tunvaro;
 
 namespace {
@@ -100,6 +102,39 @@ private slots:
         device.sendString(QStringLiteral("status MP3Play mode"), &mode);
         QCOMPARE(mode, QStringLiteral("playing"));
         device.sendString(QStringLiteral("close all"));
+    }
+
+    // Finding the sound output tries every audio sink in turn, and a sink's
+    // plugin and sound library stay once loaded: only the sink the engine
+    // plays to may be in this process, whichever the machine has.
+    void noRefusedSinkStaysLoaded()
+    {
+        QVERIFY(PlaybackPipeline::startEngine());
+        const QByteArray chosen = PlaybackPipeline::outputFactory();
+        QByteArray chosenPlugin;
+        GList *sinks = gst_element_factory_list_get_elements(
+            GST_ELEMENT_FACTORY_TYPE_SINK | GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO, GST_RANK_MARGINAL);
+        QVERIFY(sinks);
+        QList<QByteArray> others;
+        for (GList *item = sinks; item; item = item->next) {
+            auto *feature = GST_PLUGIN_FEATURE(item->data);
+            GstPlugin *plugin = gst_plugin_feature_get_plugin(feature);
+            if (!plugin)
+                continue;
+            const QByteArray file = QByteArray(gst_plugin_get_filename(plugin)).split('/').last();
+            if (chosen == gst_plugin_feature_get_name(feature))
+                chosenPlugin = file;
+            else
+                others.append(file);
+            gst_object_unref(plugin);
+        }
+        gst_plugin_feature_list_free(sinks);
+        QVERIFY2(chosen.isEmpty() || !chosenPlugin.isEmpty(), chosen.constData());
+        QVERIFY(!others.isEmpty());
+        for (const QByteArray &file : std::as_const(others)) {
+            if (file != chosenPlugin)
+                QVERIFY2(!libraryLoaded(file), file.constData());
+        }
     }
 };
 
