@@ -358,6 +358,27 @@ void preferLeanMp3Decoder()
     gst_object_unref(mpg123);
 }
 
+// Every element GStreamer has is in its registry from the start, and
+// playbin's first autoplugging reads the pads of each one that might decode
+// the stream: some 2 MB and 20 ms for the video and image elements alone
+// (libav brings hundreds). A player of sound never shows a picture, so those
+// are forgotten before the first pipeline; a stream of pictures in a file is
+// then left undecoded beside its sound. Demuxers stay: they hold the sound
+// too. A plugin loaded later for what it does decode brings its own back.
+void forgetPictureElements()
+{
+    GstRegistry *registry = gst_registry_get();
+    GList *features = gst_registry_get_feature_list(registry, GST_TYPE_ELEMENT_FACTORY);
+    for (GList *item = features; item; item = item->next) {
+        auto *factory = GST_ELEMENT_FACTORY(item->data);
+        const QByteArray klass = gst_element_factory_get_klass(factory);
+        if ((klass.contains("Video") || klass.contains("Image")) && !klass.contains("Audio")
+            && !klass.contains("Demuxer"))
+            gst_registry_remove_feature(registry, GST_PLUGIN_FEATURE(factory));
+    }
+    gst_plugin_feature_list_free(features);
+}
+
 // GStreamer's start, shared by the warm-up thread and the first open. The
 // first to come does the work under the lock; an open that comes while the
 // warm-up runs waits until its silence has played (warming), since loading
@@ -461,6 +482,7 @@ bool PlaybackPipeline::startEngine()
     }
     gst_pb_utils_init();
     preferLeanMp3Decoder();
+    forgetPictureElements();
     e.output = findOutput();
     if (e.output.isEmpty())
         std::fputs("tunvaro: warning: no sound output could be opened; playing in silence\n", stderr);
