@@ -38,6 +38,7 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -276,10 +277,16 @@ void PrivateMemoryWhilePlaying(benchmark::State &state)
     state.counters["player_private_kib"] = median(ours);
     state.counters["gst_launch_private_kib"] = median(theirs);
     state.counters["private_ratio"] = median(ours) / median(theirs);
-    state.counters["player_cpu_ms"] = median(ourCpu);
-    state.counters["gst_launch_cpu_ms"] = median(theirCpu);
-    state.counters["cpu_ratio"] = median(ourCpu) / median(theirCpu);
-    state.counters["cpu_ratio_live_threads"] = median(ourThreadsCpu) / median(theirThreadsCpu);
+    // A few ticks apiece per round: the ratio is of the sums over all rounds,
+    // and the scheduler's nanosecond counters of the threads alive at both
+    // ends give a finer second opinion.
+    const auto sum = [](const std::vector<double> &values) {
+        return std::accumulate(values.begin(), values.end(), 0.0);
+    };
+    state.counters["player_cpu_ms"] = sum(ourCpu) / Rounds;
+    state.counters["gst_launch_cpu_ms"] = sum(theirCpu) / Rounds;
+    state.counters["cpu_ratio"] = sum(ourCpu) / sum(theirCpu);
+    state.counters["cpu_ratio_live_threads"] = sum(ourThreadsCpu) / sum(theirThreadsCpu);
 }
 BENCHMARK(PrivateMemoryWhilePlaying)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -300,10 +307,11 @@ public:
         const double playerCpu = figure("player_cpu_ms");
         const double gstLaunchCpu = figure("gst_launch_cpu_ms");
         if (playerCpu > 0 && gstLaunchCpu > 0)
-            std::printf(
-                "playing an mp3, CPU ms over %lld s: the program %6.1f, gst-launch-1.0 %6.1f, %4.2f x "
-                "(budget <= 1.1 x)\n",
-                static_cast<long long>(CpuWindow.count()), playerCpu, gstLaunchCpu, playerCpu / gstLaunchCpu);
+            std::printf("playing an mp3, CPU ms per %lld s (mean of rounds): the program %6.1f, "
+                        "gst-launch-1.0 %6.1f, %4.2f x "
+                        "(live threads: %4.2f x; budget <= 1.1 x)\n",
+                static_cast<long long>(CpuWindow.count()), playerCpu, gstLaunchCpu, playerCpu / gstLaunchCpu,
+                figure("cpu_ratio_live_threads"));
     }
 
 private:
