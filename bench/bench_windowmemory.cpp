@@ -13,7 +13,9 @@
 // /proc/PID/smaps_rollup) of the program playing an mp3 (started with the
 // file and told to play through its media interface, as playerctl does)
 // and of gst-launch-1.0 playing the same file with playbin into a fakesink
-// at the speed of sound, side by side. The engine's own budget against
+// at the speed of sound, side by side, and the CPU (user and system, from
+// /proc/PID/stat) each spends over the same five seconds of it:
+// at most 1.1 times gst-launch-1.0's. The engine's own budget against
 // gst-launch-1.0 is bench_enginememory's; this one shows what the window
 // adds to it.
 #include "benchsupport.h"
@@ -29,12 +31,14 @@
 
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +49,11 @@ namespace {
 
 constexpr int Rounds = 3;
 constexpr auto SettleTime = std::chrono::seconds(3);
+// The stretch of the 10 s file over which the CPU of both players is
+// compared: from CpuStart after gst-launch-1.0 started (the program plays a
+// little longer already), for CpuWindow, well before either reaches the end.
+constexpr auto CpuStart = std::chrono::seconds(1);
+constexpr auto CpuWindow = std::chrono::seconds(5);
 
 // The kB figure of the line that starts with name ("VmRSS:"); -1 when none.
 double kibOf(const QByteArray &text, const QByteArray &name)
@@ -66,6 +75,19 @@ bool running(pid_t pid)
 {
     int status = 0;
     return pid > 0 && waitpid(pid, &status, WNOHANG) == 0;
+}
+
+// User and system CPU of a whole process, threads that ended included, from
+// /proc/PID/stat (in clock ticks, 10 ms apiece); -1 when it cannot be read.
+double statCpuSeconds(pid_t pid)
+{
+    const QByteArray stat = procFile(pid, "stat");
+    // The fields after the command name, which is in parentheses and may
+    // hold spaces: state is the 3rd field, utime the 14th and stime the 15th.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (stat.isEmpty() || fields.size() < 13)
+        return -1;
+    return (fields[11].toDouble() + fields[12].toDouble()) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 struct Memory {
@@ -212,15 +234,19 @@ void PrivateMemoryWhilePlaying(benchmark::State &state)
         return;
     }
     const QByteArray uri = "uri=" + QUrl::fromLocalFile(mp3).toEncoded();
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, ourCpu, theirCpu, ourThreadsCpu, theirThreadsCpu;
     for (auto _ : state) {
         for (int round = 0; round < Rounds; ++round) {
             const pid_t player = spawnQuietly({ TUNVARO_PROGRAM, QFile::encodeName(mp3) });
             const bool playing = startPlaying();
             const pid_t gstLaunch
                 = spawnQuietly({ "gst-launch-1.0", "playbin", uri, "audio-sink=fakesink sync=true" });
-            // Both well into the file, past their start-up.
-            std::this_thread::sleep_for(SettleTime);
+            // Both past their start-up, then the CPU each spends over the
+            // same stretch of playing, the memory read half way through it.
+            std::this_thread::sleep_for(CpuStart);
+            const double player0 = statCpuSeconds(player), gstLaunch0 = statCpuSeconds(gstLaunch);
+            const double playerThreads0 = cpuSeconds(player), gstLaunchThreads0 = cpuSeconds(gstLaunch);
+            std::this_thread::sleep_for(SettleTime - CpuStart);
             const bool bothPlaying
                 = playing && running(player) && running(gstLaunch) && playbackStatus() == "Playing";
             const auto privateOf = [](pid_t pid) {
@@ -231,9 +257,18 @@ void PrivateMemoryWhilePlaying(benchmark::State &state)
             };
             ours.push_back(privateOf(player));
             theirs.push_back(privateOf(gstLaunch));
+            std::this_thread::sleep_for(CpuWindow - (SettleTime - CpuStart));
+            const bool stillPlaying = running(player) && running(gstLaunch) && playbackStatus() == "Playing";
+            const double player1 = statCpuSeconds(player), gstLaunch1 = statCpuSeconds(gstLaunch);
+            const double playerThreads1 = cpuSeconds(player), gstLaunchThreads1 = cpuSeconds(gstLaunch);
+            ourCpu.push_back((player1 - player0) * 1000.0);
+            theirCpu.push_back((gstLaunch1 - gstLaunch0) * 1000.0);
+            ourThreadsCpu.push_back((playerThreads1 - playerThreads0) * 1000.0);
+            theirThreadsCpu.push_back((gstLaunchThreads1 - gstLaunchThreads0) * 1000.0);
             stopProgram(player);
             stopProgram(gstLaunch);
-            if (!bothPlaying || ours.back() < 0 || theirs.back() < 0) {
+            if (!bothPlaying || !stillPlaying || ours.back() < 0 || theirs.back() < 0 || player0 < 0
+                || gstLaunch0 < 0 || player1 < 0 || gstLaunch1 < 0) {
                 state.SkipWithError("the program or gst-launch-1.0 did not play");
                 return;
             }
@@ -242,6 +277,16 @@ void PrivateMemoryWhilePlaying(benchmark::State &state)
     state.counters["player_private_kib"] = median(ours);
     state.counters["gst_launch_private_kib"] = median(theirs);
     state.counters["private_ratio"] = median(ours) / median(theirs);
+    // A few ticks apiece per round: the ratio is of the sums over all rounds,
+    // and the scheduler's nanosecond counters of the threads alive at both
+    // ends give a finer second opinion.
+    const auto sum = [](const std::vector<double> &values) {
+        return std::accumulate(values.begin(), values.end(), 0.0);
+    };
+    state.counters["player_cpu_ms"] = sum(ourCpu) / Rounds;
+    state.counters["gst_launch_cpu_ms"] = sum(theirCpu) / Rounds;
+    state.counters["cpu_ratio"] = sum(ourCpu) / sum(theirCpu);
+    state.counters["cpu_ratio_live_threads"] = sum(ourThreadsCpu) / sum(theirThreadsCpu);
 }
 BENCHMARK(PrivateMemoryWhilePlaying)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -259,6 +304,14 @@ public:
         if (player > 0 && gstLaunch > 0)
             std::printf("\nplaying an mp3, private kB: the program %8.0f, gst-launch-1.0 %8.0f, %4.2f x\n",
                 player, gstLaunch, player / gstLaunch);
+        const double playerCpu = figure("player_cpu_ms");
+        const double gstLaunchCpu = figure("gst_launch_cpu_ms");
+        if (playerCpu > 0 && gstLaunchCpu > 0)
+            std::printf("playing an mp3, CPU ms per %lld s (mean of rounds): the program %6.1f, "
+                        "gst-launch-1.0 %6.1f, %4.2f x "
+                        "(live threads: %4.2f x; budget <= 1.1 x)\n",
+                static_cast<long long>(CpuWindow.count()), playerCpu, gstLaunchCpu, playerCpu / gstLaunchCpu,
+                figure("cpu_ratio_live_threads"));
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "playback/playbackpipeline.h"
 
+#include "playback/helperprocess.h"
 #include "playback/outputrecorder.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace tunvaro {
@@ -116,11 +118,9 @@ void discardPending(GstBus *bus)
         gst_message_unref(message);
 }
 
-enum class Output { Unknown, Device, Silent };
-
 // The sound libraries that autoaudiosink tries in turn print their own
 // complaints on standard error when they find no device (ALSA, OpenAL); the
-// one-time probe runs with standard error closed so that a machine without
+// in-process probe runs with standard error closed so that a machine without
 // sound gets our single warning line instead.
 template <typename F> void withStandardErrorSilenced(F run)
 {
@@ -138,19 +138,19 @@ template <typename F> void withStandardErrorSilenced(F run)
         ::close(saved);
 }
 
-// autoaudiosink picks the desktop's sound output; when it finds none it
-// falls back to a fakesink of its own. Probing costs tens of milliseconds
-// on a machine without sound, so it is done once per process.
-Output probeOutput()
+// autoaudiosink picks the desktop's sound output by trying every audio sink
+// in turn, and falls back to a fakesink of its own when none opens. Returns
+// the factory of the sink it picked ("pulsesink"); empty for none.
+QByteArray probeOutput()
 {
     GstElement *sink = gst_element_factory_make("autoaudiosink", nullptr);
     if (!sink)
-        return Output::Silent;
+        return {};
     gst_object_ref_sink(sink);
     bool ready = false;
     withStandardErrorSilenced(
         [&] { ready = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE; });
-    bool device = false;
+    QByteArray found;
     if (ready) {
         GstIterator *children = gst_bin_iterate_elements(GST_BIN(sink));
         GValue item = G_VALUE_INIT;
@@ -158,7 +158,7 @@ Output probeOutput()
             GstElementFactory *factory = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
             const char *name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : nullptr;
             if (name && std::strcmp(name, "fakesink") != 0)
-                device = true;
+                found = name;
             g_value_reset(&item);
         }
         g_value_unset(&item);
@@ -166,8 +166,52 @@ Output probeOutput()
     }
     gst_element_set_state(sink, GST_STATE_NULL);
     gst_object_unref(sink);
-    return device ? Output::Device : Output::Silent;
+    return found;
 }
+
+// Trying the sinks loads each one's plugin and sound library (PulseAudio,
+// ALSA, JACK, OpenAL, ..., 10 MB on a machine without sound), and a loaded
+// plugin stays for good. So the probe runs in a short-lived copy of the
+// program, which answers "sink:<factory>" and goes away with what it loaded;
+// this process then loads the one sink it plays to. When the copy cannot run
+// the probe is done here, as a last resort.
+constexpr const char *ProbeVariable = "TUNVARO_PROBE_SOUND_OUTPUT";
+constexpr std::chrono::milliseconds ProbeTimeout { 10000 };
+constexpr QByteArrayView ProbeAnswer = "sink:";
+
+QByteArray findOutput()
+{
+    const std::optional<QByteArray> answer = outputOfHelperCopy(ProbeVariable, ProbeTimeout);
+    if (!answer || !answer->startsWith(ProbeAnswer))
+        return probeOutput();
+    const QByteArray factory = answer->mid(ProbeAnswer.size()).trimmed();
+    if (factory.isEmpty())
+        return {};
+    // The same registry, unless a plugin came or went in between.
+    GstElementFactory *known = gst_element_factory_find(factory.constData());
+    if (!known)
+        return probeOutput();
+    gst_object_unref(known);
+    return factory;
+}
+
+// The copy's whole life, before its main: probe, answer, exit.
+struct ProbeCopy {
+    ProbeCopy()
+    {
+        if (!isHelperCopy(ProbeVariable))
+            return;
+        int status = 1;
+        if (gst_init_check(nullptr, nullptr, nullptr)) {
+            const QByteArray answer = ProbeAnswer.toByteArray() + probeOutput() + '\n';
+            status = ::write(STDOUT_FILENO, answer.constData(), static_cast<size_t>(answer.size()))
+                    == answer.size()
+                ? 0
+                : 1;
+        }
+        ::_exit(status);
+    }
+} const probeCopy;
 
 // The recording sink's view of its stream, owned by its pad probe.
 struct Recording {
@@ -314,6 +358,27 @@ void preferLeanMp3Decoder()
     gst_object_unref(mpg123);
 }
 
+// Every element GStreamer has is in its registry from the start, and
+// playbin's first autoplugging reads the pads of each one that might decode
+// the stream: some 2 MB and 20 ms for the video and image elements alone
+// (libav brings hundreds). A player of sound never shows a picture, so those
+// are forgotten before the first pipeline; a stream of pictures in a file is
+// then left undecoded beside its sound. Demuxers stay: they hold the sound
+// too. A plugin loaded later for what it does decode brings its own back.
+void forgetPictureElements()
+{
+    GstRegistry *registry = gst_registry_get();
+    GList *features = gst_registry_get_feature_list(registry, GST_TYPE_ELEMENT_FACTORY);
+    for (GList *item = features; item; item = item->next) {
+        auto *factory = GST_ELEMENT_FACTORY(item->data);
+        const QByteArray klass = gst_element_factory_get_klass(factory);
+        if ((klass.contains("Video") || klass.contains("Image")) && !klass.contains("Audio")
+            && !klass.contains("Demuxer"))
+            gst_registry_remove_feature(registry, GST_PLUGIN_FEATURE(factory));
+    }
+    gst_plugin_feature_list_free(features);
+}
+
 // GStreamer's start, shared by the warm-up thread and the first open. The
 // first to come does the work under the lock; an open that comes while the
 // warm-up runs waits until its silence has played (warming), since loading
@@ -323,7 +388,8 @@ struct Engine {
     std::condition_variable warmedUp;
     bool tried = false;
     bool started = false;
-    Output output = Output::Unknown;
+    // The sink factory that opened the sound output; empty: play in silence.
+    QByteArray output;
     bool warming = false;
     std::thread warmUp;
     std::thread::id warmUpId;
@@ -416,8 +482,9 @@ bool PlaybackPipeline::startEngine()
     }
     gst_pb_utils_init();
     preferLeanMp3Decoder();
-    e.output = probeOutput();
-    if (e.output == Output::Silent)
+    forgetPictureElements();
+    e.output = findOutput();
+    if (e.output.isEmpty())
         std::fputs("tunvaro: warning: no sound output could be opened; playing in silence\n", stderr);
     e.started = true;
     return true;
@@ -477,6 +544,13 @@ bool PlaybackPipeline::engineStarted()
     return gst_is_initialized();
 }
 
+QByteArray PlaybackPipeline::outputFactory()
+{
+    Engine &e = engine();
+    const std::lock_guard lock(e.mutex);
+    return e.output;
+}
+
 GstElement *PlaybackPipeline::makeAudioSink()
 {
     // Found when the engine started, which every open waits for.
@@ -488,8 +562,8 @@ GstElement *PlaybackPipeline::makeAudioSink()
     }
     if (recorder) {
         output = makeRecordingSink(std::move(recorder));
-    } else if (engine().output == Output::Device) {
-        output = gst_element_factory_make("autoaudiosink", nullptr);
+    } else if (!engine().output.isEmpty()) {
+        output = gst_element_factory_make(engine().output.constData(), nullptr);
     } else if ((output = gst_element_factory_make("fakesink", nullptr))) {
         // At the speed of real sound, so that positions and the end of the
         // file come when they would with a sound card.

@@ -47,6 +47,11 @@ public:
     // does. Does nothing once the engine has started or is starting.
     static void warmUp();
     static bool engineStarted();
+    // The GStreamer sink factory the engine plays to ("pulsesink", found
+    // once in a copy of the program so that the sinks it refused are never
+    // loaded here); empty while the engine has not started and when it plays
+    // into silence.
+    static QByteArray outputFactory();
     // Pipelines let go of and not yet released: after a close returns, those
     // given up because they did not preroll in time or their streaming
     // thread stayed stuck on the source.
