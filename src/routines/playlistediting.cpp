@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 
 namespace tunvaro {
@@ -94,8 +95,14 @@ void PlaylistEditing::lookUpNewEntries()
     const QListWidget *list = m_form.ListB;
     const QStringList folders = itemTexts(m_form.ListOrigini);
     // Each entry text once (the same file may be listed many times), with
-    // the folder it names.
-    QHash<QString, QString> wanted;
+    // the folder it names, in playlist order: files next to each other in a
+    // folder are read one after the other, as the disk holds them.
+    struct Lookup {
+        QString entry, folder;
+        TotalPart part;
+    };
+    QList<Lookup> lookups;
+    QSet<QString> wanted;
     for (int i = 0; i < m_parts.size() && i < list->count(); ++i) {
         Part &p = m_parts[i];
         if (p.state != Part::Unknown)
@@ -110,19 +117,13 @@ void PlaylistEditing::lookUpNewEntries()
             continue;
         }
         p.state = Part::Asked;
-        wanted.insert(entry, folder);
+        if (!wanted.contains(entry)) {
+            wanted.insert(entry);
+            lookups.append(Lookup { entry, folder, {} });
+        }
     }
-    if (wanted.isEmpty())
+    if (lookups.isEmpty())
         return;
-
-    struct Lookup {
-        QString entry, folder;
-        TotalPart part;
-    };
-    QList<Lookup> lookups;
-    lookups.reserve(wanted.size());
-    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
-        lookups.append(Lookup { it.key(), it.value(), {} });
 
     FileDetails *details = &m_form.details();
     runOffThread(
