@@ -26,12 +26,15 @@ public:
     // status (mode "playing", length, position from the new file's start)
     // describes the new file from then on. Returns true when the offer now
     // stands. False when the device cannot chain path after the open file
-    // (not a regular local file, an .asx, a type the device cannot decode or
-    // chain, no such alias), and false as well when it is too late to change
+    // (an .asx, a type the device cannot decode or chain, no such alias),
+    // and false as well when it is too late to change
     // what the end does because the device already went for the earlier
     // offer; then the earlier offer stands. An empty path withdraws the offer
     // (true unless too late). A stop, pause, seek, close or a new open of the
-    // alias withdraws the offer too.
+    // alias withdraws the offer too. The file itself is looked at only when
+    // the open one ends, off the caller's thread: one that is gone, empty,
+    // unreadable or not a regular file by then is not gone on to, and the
+    // open file ends as usual.
     virtual bool offerNext(const QString &alias, const QString &path)
     {
         Q_UNUSED(alias);

@@ -234,8 +234,9 @@ bool GstMciDevice::offerNext(const QString &alias, const QString &path)
     PlaybackPipeline &pipeline = *found->second;
     if (path.isEmpty())
         return pipeline.offerNext(QUrl());
-    if (!m_chainable.contains(found->first) || !isChainableType(path)
-        || localFileProblem(path) != MciError::None)
+    // Only the name is looked at here: whether the file is there and
+    // readable is looked at on the streaming thread when the end comes.
+    if (!m_chainable.contains(found->first) || !isChainableType(path))
         return false;
     return pipeline.offerNext(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }

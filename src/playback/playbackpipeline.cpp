@@ -12,6 +12,7 @@
 #include <gst/pbutils/pbutils.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,13 +74,32 @@ struct Chain {
     }
 };
 
+// Whether the local file uri names can be read from its start: a regular,
+// readable file that is not empty. Looked at from its status alone, so a
+// named pipe put in its place is never opened.
+bool isPlayableFile(const QByteArray &uri)
+{
+    const QUrl url = QUrl::fromEncoded(uri);
+    if (!url.isLocalFile())
+        return false;
+    struct stat status { };
+    const QByteArray name = QFile::encodeName(url.toLocalFile());
+    return ::stat(name.constData(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0
+        && ::access(name.constData(), R_OK) == 0;
+}
+
 void onAboutToFinish(GstElement *playbin, gpointer data)
 {
     auto *chain = static_cast<Chain *>(data);
     const std::lock_guard lock(chain->mutex);
     chain->decided = true;
-    if (chain->offered.isEmpty())
+    // The offered file is looked at here, on the streaming thread, never on
+    // the caller's: one that is gone or unreadable by now is not gone on to,
+    // and the open file ends as usual.
+    if (chain->offered.isEmpty() || !isPlayableFile(chain->offered)) {
+        chain->offered.clear();
         return;
+    }
     g_object_set(playbin, "uri", chain->offered.constData(), nullptr);
     chain->offered.clear();
     chain->taken = true;

@@ -193,30 +193,38 @@ private slots:
         QVERIFY(!m_device.offerNext(Alias, fixture(QStringLiteral("tone.mp3"))));
     }
 
-    void refusedOffers_data()
+    // An offer the device cannot chain is refused at once (by its type or
+    // alias); one whose file is not there, or not a readable regular file
+    // with sound in it, stands but is not gone on to when the end comes,
+    // since the file is only looked at then, off the caller's thread. Either
+    // way the open file ends as it would have.
+    void offersNotGoneOn_data()
     {
         QTest::addColumn<QString>("opened"); // a fixture
         QTest::addColumn<QString>("offered"); // in the temporary folder
         QTest::addColumn<QString>("alias");
+        QTest::addColumn<bool>("stands"); // offerNext's answer
         const QString mp3 = QStringLiteral("tone.mp3");
-        QTest::newRow("missing file") << mp3 << QStringLiteral("absent.mp3") << Alias;
-        QTest::newRow("MIDI file") << mp3 << QStringLiteral("tune.mid") << Alias;
-        QTest::newRow("asx playlist") << mp3 << QStringLiteral("playlist.asx") << Alias;
-        QTest::newRow("a type not played") << mp3 << QStringLiteral("notes.txt") << Alias;
-        QTest::newRow("empty file") << mp3 << QStringLiteral("empty.mp3") << Alias;
-        QTest::newRow("folder") << mp3 << QStringLiteral("folder.mp3") << Alias;
-        QTest::newRow("named pipe") << mp3 << QStringLiteral("pipe.mp3") << Alias;
-        QTest::newRow("alias not open") << mp3 << QStringLiteral("chime.mp3") << QStringLiteral("Other");
+        QTest::newRow("missing file") << mp3 << QStringLiteral("absent.mp3") << Alias << true;
+        QTest::newRow("empty file") << mp3 << QStringLiteral("empty.mp3") << Alias << true;
+        QTest::newRow("folder") << mp3 << QStringLiteral("folder.mp3") << Alias << true;
+        QTest::newRow("named pipe") << mp3 << QStringLiteral("pipe.mp3") << Alias << true;
+        QTest::newRow("MIDI file") << mp3 << QStringLiteral("tune.mid") << Alias << false;
+        QTest::newRow("asx playlist") << mp3 << QStringLiteral("playlist.asx") << Alias << false;
+        QTest::newRow("a type not played") << mp3 << QStringLiteral("notes.txt") << Alias << false;
+        QTest::newRow("alias not open")
+            << mp3 << QStringLiteral("chime.mp3") << QStringLiteral("Other") << false;
         QTest::newRow("after a MIDI file")
-            << QStringLiteral("tune.mid") << QStringLiteral("chime.mp3") << Alias;
+            << QStringLiteral("tune.mid") << QStringLiteral("chime.mp3") << Alias << false;
         QTest::newRow("after an asx")
-            << QStringLiteral("playlist.asx") << QStringLiteral("chime.mp3") << Alias;
+            << QStringLiteral("playlist.asx") << QStringLiteral("chime.mp3") << Alias << false;
     }
-    void refusedOffers()
+    void offersNotGoneOn()
     {
         QFETCH(QString, opened);
         QFETCH(QString, offered);
         QFETCH(QString, alias);
+        QFETCH(bool, stands);
         for (const QString &name : { QStringLiteral("tune.mid"), QStringLiteral("playlist.asx"),
                  QStringLiteral("empty.mp3"), QStringLiteral("chime.mp3") })
             copy(name, name);
@@ -229,15 +237,13 @@ private slots:
             QVERIFY(makeNamedPipe(pipe));
 
         QCOMPARE(send(openCommand(fixture(opened))), 0);
-        {
-            PipeWatchdog watchdog(pipe, std::chrono::seconds(1));
-            QVERIFY(!m_device.offerNext(alias, m_dir.filePath(offered)));
-            QVERIFY(!watchdog.fired());
-        }
+        PipeWatchdog watchdog(pipe, std::chrono::seconds(5));
+        QCOMPARE(m_device.offerNext(alias, m_dir.filePath(offered)), stands);
         // The open file ends as it would have.
         QCOMPARE(send(QStringLiteral("play MP3Play from 1200")), 0);
         QTRY_COMPARE_WITH_TIMEOUT(status(QStringLiteral("mode")), QStringLiteral("stopped"), 3000);
         QCOMPARE(m_device.chainedCount(Alias), 0);
+        QVERIFY(!watchdog.fired());
     }
 
     // Once the device has gone for an offer, neither a withdrawal nor
