@@ -5,6 +5,7 @@
 #include "playback/playbackpipeline.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,14 +120,24 @@ private slots:
         QCOMPARE(send(openCommand(fixture(files.first()))), 0);
         QCOMPARE(m_device.chainedCount(Alias), 0);
         QVERIFY(m_device.offerNext(Alias, fixture(files.at(1))));
+        QElapsedTimer sincePlay;
         QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
+        sincePlay.start();
+        qint64 before = 0; // the length of the files gone through
         for (int next = 1; next < files.size(); ++next) {
             QTRY_COMPARE_WITH_TIMEOUT(m_device.chainedCount(Alias), next, int(lengths.at(next - 1)) + 2000);
             QCOMPARE(status(QStringLiteral("mode")), QStringLiteral("playing"));
             const qint64 length = number(QStringLiteral("length"));
             QVERIFY2(qAbs(length - lengths.at(next)) <= LengthSlackMs, qPrintable(QString::number(length)));
+            // Counted from the new file's start: no further in than the time
+            // played since the files before it ended (however late this
+            // thread looks), and well short of where the old one would be.
+            before += lengths.at(next - 1);
             const qint64 position = number(QStringLiteral("position"));
-            QVERIFY2(position >= 0 && position < 300, qPrintable(QString::number(position)));
+            QVERIFY2(position >= 0 && position <= sincePlay.elapsed() - before + 300,
+                qPrintable(QStringLiteral("%1 ms into the file, %2 ms after play")
+                               .arg(position)
+                               .arg(sincePlay.elapsed())));
             if (next + 1 < files.size())
                 QVERIFY(m_device.offerNext(Alias, fixture(files.at(next + 1))));
         }
