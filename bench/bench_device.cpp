@@ -227,30 +227,14 @@ int windowChild(bool warm)
 // counted from the moment before the child was started.
 std::map<std::string, double> runWindowChild(bool warm)
 {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return {};
     QFile self(QStringLiteral("/proc/self/exe"));
     const QByteArray exe = QFile::encodeName(self.symLinkTarget());
     const QByteArray option = QByteArray(ChildOption) + (warm ? "warm" : "plain");
-    char *argv[] = { const_cast<char *>(exe.constData()), const_cast<char *>(option.constData()), nullptr };
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
     const auto started = Clock::now();
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    QByteArray text;
-    char buffer[512];
-    for (ssize_t n; rc == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, n);
-    ::close(out[0]);
-    int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const std::optional<QByteArray> output = outputOf({ exe, option });
+    if (!output)
         return {};
+    const QByteArray &text = *output;
     std::map<std::string, double> figures;
     for (const QByteArray &line : text.split('\n')) {
         const QList<QByteArray> parts = line.split(' ');
@@ -304,13 +288,13 @@ BENCHMARK(WindowThenFirstOpen)->Unit(benchmark::kMillisecond)->Iterations(1)->Us
 // and compares the CPU each spends over the same seven seconds.
 void CpuWhilePlaying(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    const QString mp3 = dir.filePath(QStringLiteral("ten seconds.mp3"));
-    if (!makeTenSecondMp3(mp3)) {
-        state.SkipWithError("could not make the 10 s mp3 with gst-launch-1.0");
+    const TenSecondMp3 tenSeconds;
+    if (!tenSeconds.made()) {
+        state.SkipWithError(TenSecondMp3::NotMade);
         return;
     }
-    const QByteArray uri = "uri=" + QUrl::fromLocalFile(mp3).toEncoded();
+    const QString mp3 = tenSeconds.path();
+    const QByteArray uri = tenSeconds.uriProperty();
     for (auto _ : state) {
         GstMciDevice device;
         const pid_t other = spawnQuietly({ "gst-launch-1.0", "playbin", uri });

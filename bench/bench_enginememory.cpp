@@ -70,35 +70,6 @@ bool running(pid_t pid)
     return pid > 0 && waitpid(pid, &status, WNOHANG) == 0;
 }
 
-// Runs the probe with its standard output caught; empty when it failed.
-QByteArray runProbe(const std::vector<QByteArray> &args)
-{
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return {};
-    std::vector<char *> argv;
-    for (const QByteArray &a : args)
-        argv.push_back(const_cast<char *>(a.constData()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    QByteArray text;
-    char buffer[512];
-    for (ssize_t n; rc == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, n);
-    ::close(out[0]);
-    int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {};
-    return text;
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -107,13 +78,13 @@ double median(std::vector<double> values)
 
 void PrivateMemoryWhilePlaying(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    const QString mp3 = dir.filePath(QStringLiteral("ten seconds.mp3"));
-    if (!makeTenSecondMp3(mp3)) {
-        state.SkipWithError("could not make the 10 s mp3 with gst-launch-1.0");
+    const TenSecondMp3 tenSeconds;
+    if (!tenSeconds.made()) {
+        state.SkipWithError(TenSecondMp3::NotMade);
         return;
     }
-    const QByteArray uri = "uri=" + QUrl::fromLocalFile(mp3).toEncoded();
+    const QString mp3 = tenSeconds.path();
+    const QByteArray uri = tenSeconds.uriProperty();
     for (auto _ : state) {
         const pid_t ours = spawnQuietly({ TUNVARO_ENGINE_PROBE, "play", QFile::encodeName(mp3) });
         const pid_t theirs
@@ -150,7 +121,8 @@ void IdleEngineAfterWarmUp(benchmark::State &state)
         for (int round = 0; round < Rounds; ++round) {
             for (const bool warmed : { round % 2 == 1, round % 2 == 0 }) {
                 const Figures figures
-                    = parseMemory(runProbe({ TUNVARO_ENGINE_PROBE, "idle", warmed ? "warm" : "cold" }));
+                    = parseMemory(outputOf({ TUNVARO_ENGINE_PROBE, "idle", warmed ? "warm" : "cold" })
+                                      .value_or(QByteArray()));
                 if (figures.count("Rss") == 0) {
                     state.SkipWithError("the probe failed");
                     return;

@@ -175,18 +175,16 @@ BENCHMARK(FileToNextFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseReal
 // same time; the CPU each spends over the same seven seconds is compared.
 void CpuWhilePlaying(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    const QString name = QStringLiteral("ten seconds.mp3");
-    const QString mp3 = dir.filePath(name);
-    if (!makeTenSecondMp3(mp3)) {
-        state.SkipWithError("could not make the 10 s mp3 with gst-launch-1.0");
+    const TenSecondMp3 tenSeconds;
+    if (!tenSeconds.made()) {
+        state.SkipWithError(TenSecondMp3::NotMade);
         return;
     }
-    const QByteArray uri = "uri=" + QUrl::fromLocalFile(mp3).toEncoded();
+    const QByteArray uri = tenSeconds.uriProperty();
     for (auto _ : state) {
         auto player = makePlayer(std::make_unique<GstMciDevice>());
         Form1 &f = player->form();
-        fillPlaylist(f, dir.path() + QLatin1Char('/'), { name });
+        fillPlaylist(f, tenSeconds.folder(), { TenSecondMp3::Name });
         const pid_t other = spawnQuietly({ "gst-launch-1.0", "playbin", uri });
         f.ComPlayPause->click();
         runEventsFor(1000);

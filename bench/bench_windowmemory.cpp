@@ -227,13 +227,13 @@ void PrivateMemoryWhilePlaying(benchmark::State &state)
         state.SkipWithError("playerctl is not installed (scripts/install-deps.sh installs it)");
         return;
     }
-    QTemporaryDir dir;
-    const QString mp3 = dir.filePath(QStringLiteral("ten seconds.mp3"));
-    if (!makeTenSecondMp3(mp3)) {
-        state.SkipWithError("could not make the 10 s mp3 with gst-launch-1.0");
+    const TenSecondMp3 tenSeconds;
+    if (!tenSeconds.made()) {
+        state.SkipWithError(TenSecondMp3::NotMade);
         return;
     }
-    const QByteArray uri = "uri=" + QUrl::fromLocalFile(mp3).toEncoded();
+    const QString mp3 = tenSeconds.path();
+    const QByteArray uri = tenSeconds.uriProperty();
     std::vector<double> ours, theirs, ourCpu, theirCpu, ourThreadsCpu, theirThreadsCpu;
     for (auto _ : state) {
         for (int round = 0; round < Rounds; ++round) {

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -127,11 +128,46 @@ void stopProgram(pid_t pid)
     }
 }
 
-bool makeTenSecondMp3(const QString &path)
+std::optional<QByteArray> outputOf(const std::vector<QByteArray> &args)
 {
-    return runQuietly({ "gst-launch-1.0", "-q", "audiotestsrc", "wave=sine", "num-buffers=420",
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return std::nullopt;
+    std::vector<char *> argv;
+    for (const QByteArray &a : args)
+        argv.push_back(const_cast<char *>(a.constData()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    QByteArray text;
+    char buffer[512];
+    for (ssize_t n; rc == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    ::close(out[0]);
+    int status = 0;
+    if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return text;
+}
+
+const QString TenSecondMp3::Name = QStringLiteral("ten seconds.mp3");
+
+TenSecondMp3::TenSecondMp3()
+    : m_made(runQuietly({ "gst-launch-1.0", "-q", "audiotestsrc", "wave=sine", "num-buffers=420",
         "samplesperbuffer=1050", "!", "audio/x-raw,rate=44100,channels=2", "!", "audioconvert", "!",
-        "lamemp3enc", "bitrate=192", "!", "filesink", "location=" + QFile::encodeName(path) });
+        "lamemp3enc", "bitrate=192", "!", "filesink", "location=" + QFile::encodeName(path()) }))
+{
+}
+
+QByteArray TenSecondMp3::uriProperty() const
+{
+    return "uri=" + QUrl::fromLocalFile(path()).toEncoded();
 }
 
 double cpuSeconds(pid_t pid)

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,9 +86,30 @@ bool runQuietly(const std::vector<QByteArray> &args);
 // Ends a program started by spawnQuietly and waits for it; nothing for 0.
 void stopProgram(pid_t pid);
 
-// A 10 s sine at `path` as a 192 kbit/s stereo mp3, made by gst-launch-1.0;
-// false when it could not be made.
-bool makeTenSecondMp3(const QString &path);
+// Runs a program (args[0] is its path, not looked up) with its standard
+// error thrown away; what it wrote on standard output, or nothing when it
+// could not start or did not exit with 0.
+std::optional<QByteArray> outputOf(const std::vector<QByteArray> &args);
+
+// A 10 s sine as a 192 kbit/s stereo mp3, made by gst-launch-1.0 in a
+// temporary folder of its own, for the runs side by side with
+// gst-launch-1.0 playbin. A benchmark skips when it could not be made.
+class TenSecondMp3 {
+public:
+    static constexpr const char *NotMade = "could not make the 10 s mp3 with gst-launch-1.0";
+    static const QString Name;
+
+    TenSecondMp3();
+    bool made() const { return m_made; }
+    QString path() const { return m_dir.filePath(Name); }
+    QString folder() const { return m_dir.path() + QLatin1Char('/'); }
+    // playbin's property that names the file: "uri=file:///..."
+    QByteArray uriProperty() const;
+
+private:
+    QTemporaryDir m_dir;
+    bool m_made = false;
+};
 
 // CPU time of every live thread of a process in seconds, from the
 // scheduler's nanosecond counters (/proc/<pid>/task/*/schedstat); the tick
