@@ -22,6 +22,13 @@ namespace {
 
 const QString CloseAll = QStringLiteral("close all");
 
+// The folder a playlist entry names, ending with "/"; empty when that folder
+// is no longer listed.
+QString folderOf(const Form1 &form, const QString &entry)
+{
+    return FolderPath(itemTexts(form.ListOrigini), EntryFolderNumber(entry));
+}
+
 int selectedEntry(const QListWidget *list)
 {
     const QList<QListWidgetItem *> selected = list->selectedItems();
@@ -131,7 +138,7 @@ void Transport::playCurrent(bool chained, std::function<void()> then)
     m_form.selectPlaylistEntry(st.CurrentIndex);
     Preparing p;
     p.entry = list->item(st.CurrentIndex)->text();
-    p.folder = FolderPath(itemTexts(m_form.ListOrigini), static_cast<int>(NumberOf(EntryFolderTag(p.entry))));
+    p.folder = folderOf(m_form, p.entry);
     p.chained = chained;
     p.then = std::move(then);
     st.CurrentFile = EntryName(p.entry);
@@ -166,9 +173,7 @@ void Transport::prepared(Preparing p, const FoundDetails &found)
     PlayerState &st = m_form.state;
     QListWidget *list = m_form.ListB;
     const bool stillCurrent = st.CurrentIndex >= 0 && st.CurrentIndex < list->count()
-        && list->item(st.CurrentIndex)->text() == p.entry
-        && FolderPath(itemTexts(m_form.ListOrigini), static_cast<int>(NumberOf(EntryFolderTag(p.entry))))
-            == p.folder;
+        && list->item(st.CurrentIndex)->text() == p.entry && folderOf(m_form, p.entry) == p.folder;
     if (!stillCurrent) {
         // The playlist changed meanwhile: the entry that is current now is
         // prepared instead (nothing at all when the playlist was cleared).
@@ -376,7 +381,7 @@ namespace {
 QString entryPath(const Form1 &form, int index)
 {
     const QString entry = form.ListB->item(index)->text();
-    const QString folder = FolderPath(itemTexts(form.ListOrigini), EntryFolderNumber(entry));
+    const QString folder = folderOf(form, entry);
     const QString name = EntryName(entry);
     // Hidden files count as absent, as the device routine takes them.
     if (folder.isEmpty() || name.startsWith(QLatin1Char('.')))
