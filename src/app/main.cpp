@@ -36,8 +36,9 @@ int main(int argc, char *argv[])
     tunvaro::Player player(std::move(services));
     if (const auto exitCode = tunvaro::StartAsThePlayer(player.desktop(), paths, refused))
         return *exitCode;
-    QObject::connect(
-        &player.form(), &tunvaro::Form1::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
+    // The program ends once the window has closed and the playlist saved on
+    // the way out is written.
+    QObject::connect(&player, &tunvaro::Player::closed, &app, &QApplication::quit, Qt::QueuedConnection);
     // The sound engine starts on a worker thread once the window is on
     // screen, so that the window comes first and the first Play is quick.
     tunvaro::warmUpEngineOnceShown(&player.form());

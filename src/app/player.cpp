@@ -139,8 +139,11 @@ void Player::wirePlaylistFile()
     connect(f.mSavePlistok, &QAction::triggered, this, [this] { m_playlistFile.mSavePlistok_Click(); });
     connect(f.mSavePlist, &QAction::triggered, this, [this] { m_playlistFile.mSavePlist_Click(); });
     connect(f.mOpenPlist, &QAction::triggered, this, [this] { m_playlistFile.mOpenPlist_Click(); });
-    connect(&f, &Form1::saveOnExit, this, [this] { m_playlistFile.mSavePlistok_Click(); });
-    connect(&f, &Form1::unloaded, this, [this] { m_playlistFile.stopReading(); });
+    connect(&f, &Form1::saveOnExit, this, [this] { m_saveOnExit = true; });
+    connect(&f, &Form1::unloaded, this, [this] {
+        m_playlistFile.stopReading();
+        m_playlistFile.saveOnExit(m_saveOnExit, [this] { emit closed(); });
+    });
 }
 
 } // namespace tunvaro

@@ -36,6 +36,11 @@ public:
     // Media keys, open requests from outside, drops; on a bus once published.
     DesktopSession &desktop() { return *m_desktop; }
 
+signals:
+    // The window has closed and the playlist saved on the way out, if any,
+    // is written (or its failure shown): the program may end.
+    void closed();
+
 private:
     void wireEditing();
     void wireTransport();
@@ -52,6 +57,7 @@ private:
     Folders m_folders;
     PlaylistFile m_playlistFile;
     std::unique_ptr<DesktopSession> m_desktop; // last: it works on all of the above
+    bool m_saveOnExit = false; // the window asked for the save on its way out
 };
 
 } // namespace tunvaro

@@ -3,10 +3,12 @@
 #include "core/eightbittext.h"
 
 #include "core/entries.h"
+#include "core/pathbounds.h"
 
 #include <QHash>
 #include <QIODevice>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -34,16 +36,29 @@ public:
     // False when keepGoing said stop.
     bool feed(QByteArrayView bytes, const std::function<bool()> &keepGoing)
     {
+        // The LF of a CR LF whose CR ended the last chunk.
+        if (m_afterCr && !bytes.isEmpty() && bytes.front() == '\n')
+            bytes = bytes.sliced(1);
+        m_afterCr = false;
         while (!bytes.isEmpty()) {
-            const qsizetype end = bytes.indexOf('\n');
-            const QByteArrayView piece = end < 0 ? bytes : bytes.first(end);
-            append(piece);
-            if (end < 0)
+            qsizetype end = 0;
+            while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+                ++end;
+            append(bytes.first(end));
+            if (end == bytes.size())
                 return true;
             if (keepGoing && !keepGoing())
                 return false;
             finishLine();
-            bytes = bytes.sliced(end + 1);
+            // CR LF, LF and a CR alone each end one line.
+            qsizetype next = end + 1;
+            if (bytes[end] == '\r') {
+                if (next == bytes.size())
+                    m_afterCr = true;
+                else if (bytes[next] == '\n')
+                    ++next;
+            }
+            bytes = bytes.sliced(next);
         }
         return true;
     }
@@ -63,8 +78,7 @@ private:
     {
         if (m_skipping)
             return;
-        // One byte more for the CR of a CR LF line end.
-        if (m_pending.size() + piece.size() > MaxPlaylistLineBytes + 1) {
+        if (m_pending.size() + piece.size() > MaxPlaylistLineBytes) {
             m_skipping = true;
             m_pending.clear();
             return;
@@ -78,8 +92,6 @@ private:
             QByteArrayView line(m_pending);
             if (m_first && line.startsWith("\xEF\xBB\xBF"))
                 line = line.sliced(3);
-            if (line.endsWith('\r'))
-                line.chop(1);
             // Only the header, folder and entry lines are ever kept: a large
             // file that is no playlist costs no memory.
             const bool tagged = line.startsWith("@ ") || line.startsWith("# ") || line.startsWith("$ ");
@@ -95,7 +107,20 @@ private:
     QByteArray m_pending;
     bool m_skipping = false;
     bool m_first = true;
+    bool m_afterCr = false;
 };
+
+// The bytes of a file that opens with a UTF-16 byte order mark, as UTF-8;
+// any other bytes as they are.
+QByteArray utf8OfUtf16(const QByteArray &bytes)
+{
+    const bool little = bytes.startsWith("\xFF\xFE");
+    if (!little && !bytes.startsWith("\xFE\xFF"))
+        return bytes;
+    QStringDecoder decoder(little ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+    const QString text = decoder.decode(QByteArrayView(bytes).sliced(2));
+    return text.toUtf8();
+}
 
 } // namespace
 
@@ -164,6 +189,14 @@ QString withControlsShown(QStringView text)
 LinesRead readPlaylistLines(QIODevice &device, QStringList &lines, const std::function<bool()> &keepGoing)
 {
     LineSplitter splitter(lines);
+    // A playlist saved as UTF-16 is read whole and split as UTF-8; callers
+    // bound what the device holds.
+    if (device.peek(2) == "\xFF\xFE" || device.peek(2) == "\xFE\xFF") {
+        const QByteArray all = device.readAll();
+        if (!splitter.feed(utf8OfUtf16(all), keepGoing))
+            return LinesRead::Stopped;
+        return splitter.finish(keepGoing) ? LinesRead::Complete : LinesRead::Stopped;
+    }
     // A small file needs no bigger buffer than itself (and one byte to see
     // its end).
     qsizetype chunkBytes = ChunkBytes;
@@ -184,7 +217,18 @@ LinesRead readPlaylistLines(QIODevice &device, QStringList &lines, const std::fu
     return splitter.finish(keepGoing) ? LinesRead::Complete : LinesRead::Stopped;
 }
 
-PlaylistLoad readPlaylist(const QStringList &lines, const QStringList &foldersInUse, int folderCount)
+bool linesGivePlaylist(const QStringList &lines)
+{
+    return std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) {
+        if (line == BareHeader)
+            return true;
+        const QStringView tag = QStringView(line).first(std::min<qsizetype>(2, line.size()));
+        return line.size() >= 4 && (tag == HeaderTag || tag == FolderTag || tag == EntryTag);
+    });
+}
+
+PlaylistLoad readPlaylist(
+    const QStringList &lines, const QStringList &foldersInUse, int folderCount, qsizetype room)
 {
     PlaylistLoad load;
     bool headerSeen = false;
@@ -196,9 +240,16 @@ PlaylistLoad readPlaylist(const QStringList &lines, const QStringList &foldersIn
         numberOfTail.insert(folder.mid(2), folder.left(2));
 
     // The renumbering table: for each folder number of the file, the number
-    // the first folder line with it was given here (empty when that folder
-    // was refused). Entry and header lines look their number up in it.
-    QHash<QString, QString> newNumberOf;
+    // the first folder line with it was given here, and its tail. The number
+    // is empty when the folder was refused: past the limit (refusedByLimit)
+    // or a path no file system here can hold (then its entries are counted
+    // as left out). Entry and header lines look their number up in it.
+    struct Row {
+        QString number;
+        QString tail;
+        bool tooLong = false;
+    };
+    QHash<QString, Row> newNumberOf;
 
     for (const QString &line : lines) {
         if (line == BareHeader) {
@@ -217,24 +268,47 @@ PlaylistLoad readPlaylist(const QStringList &lines, const QStringList &foldersIn
                 load.header = rest;
             headerSeen = true;
         } else if (tag == FolderTag) {
-            QString newNumber = numberOfTail.value(tail);
-            if (newNumber.isNull()) {
+            Row row;
+            row.tail = tail;
+            row.number = numberOfTail.value(tail);
+            if (!pathFitsHere(QStringView(tail).sliced(1))) {
+                row.tooLong = true;
+                row.number.clear();
+            } else if (row.number.isNull()) {
                 ++folderCount;
                 if (folderCount > MaxFolderNumber) {
                     load.folderRefused = true;
-                    newNumber = QLatin1String("");
+                    row.number = QLatin1String("");
                 } else {
-                    newNumber = FolderNumberText(folderCount);
-                    numberOfTail.insert(tail, newNumber);
-                    load.newFolders.append(newNumber + tail);
+                    row.number = FolderNumberText(folderCount);
+                    numberOfTail.insert(tail, row.number);
+                    load.newFolders.append(row.number + tail);
                 }
             }
             if (!newNumberOf.contains(number))
-                newNumberOf.insert(number, newNumber);
+                newNumberOf.insert(number, row);
         } else if (tag == EntryTag) {
             const auto row = newNumberOf.constFind(number);
-            if (row != newNumberOf.cend() && !row->isEmpty())
-                load.entries.append(*row + tail);
+            if (row == newNumberOf.cend())
+                continue;
+            if (row->tooLong) {
+                ++load.leftOut;
+                continue;
+            }
+            if (row->number.isEmpty())
+                continue;
+            // The name after "-"; with its folder it must be a path here.
+            const QStringView name = QStringView(tail).sliced(1);
+            if (name.contains(QLatin1Char('/')) || !pathFitsHere(name)
+                || !pathFitsHere(row->tail.mid(1).append(name))) {
+                ++load.leftOut;
+                continue;
+            }
+            if (load.entries.size() >= room) {
+                ++load.pastLimit;
+                continue;
+            }
+            load.entries.append(row->number + tail);
         }
     }
 
@@ -242,8 +316,8 @@ PlaylistLoad readPlaylist(const QStringList &lines, const QStringList &foldersIn
         const auto row = newNumberOf.constFind(load.header.left(2));
         if (row == newNumberOf.cend())
             load.restartEntry = load.header;
-        else if (!row->isEmpty())
-            load.restartEntry = *row + load.header.mid(2);
+        else if (!row->number.isEmpty())
+            load.restartEntry = row->number + load.header.mid(2);
     }
 
     load.folderCount = 0;
@@ -251,6 +325,7 @@ PlaylistLoad readPlaylist(const QStringList &lines, const QStringList &foldersIn
         load.folderCount = std::max(load.folderCount, EntryFolderNumber(folder));
     for (const QString &folder : std::as_const(load.newFolders))
         load.folderCount = std::max(load.folderCount, EntryFolderNumber(folder));
+    load.givesPlaylist = linesGivePlaylist(lines);
     return load;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pathbounds.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -16,7 +18,7 @@ class QIODevice;
 //                         folder list
 //   "$ 01-intro.wav"      one entry line per playlist entry, in play order
 // Written in UTF-8. Read in UTF-8, a line that is not valid UTF-8 as
-// Windows-1252, so playlists written on Windows open too; LF alone ends a
+// Windows-1252, so playlists written on Windows open too; LF and a CR alone end a
 // line as well as CR LF. The folder numbers in a file are those of the run
 // that wrote it; the reader gives the folders this run's numbers.
 namespace tunvaro {
@@ -34,8 +36,10 @@ enum class LinesRead {
 
 // Reads every header, folder and entry line of device (open for reading)
 // into lines, decoded as the format says, without their line ends; lines
-// with any other opening (or none) are skipped unread. A UTF-8 byte order mark at the start
-// is dropped; a last line without a line end counts. keepGoing, when given,
+// with any other opening (or none) are skipped unread. CR LF, LF and a CR
+// alone each end a line. A UTF-8 byte order mark at the start is dropped; a
+// file that opens with a UTF-16 byte order mark (either order) is read whole
+// as UTF-16; a last line without a line end counts. keepGoing, when given,
 // is asked before every line and may let window events run; false ends the
 // reading with Stopped.
 LinesRead readPlaylistLines(
@@ -78,7 +82,21 @@ struct PlaylistLoad {
     bool folderRefused = false;
     // The highest folder number in use afterwards, 0 with no folders.
     int folderCount = 0;
+    // Entries left out because no file here can have their name or path
+    // (pathFitsHere), with those of a folder whose own path is too long.
+    qsizetype leftOut = 0;
+    // Entries past the room the playlist had left, not taken.
+    qsizetype pastLimit = 0;
+    // The lines held a header, a folder or an entry line: the file is a
+    // playlist, even one with no entries ("@ -" alone). A file without any
+    // is refused, never taken for an empty playlist.
+    bool givesPlaylist = false;
 };
+
+// Whether the lines hold a header ("@ -" among them), a folder or an entry
+// line that readPlaylist takes apart: the file is a playlist, perhaps an
+// empty one.
+bool linesGivePlaylist(const QStringList &lines);
 
 // Reads the lines of a playlist file against the folders already in use
 // (folder entries in list order) and the folder count. A folder line whose
@@ -87,8 +105,12 @@ struct PlaylistLoad {
 // are ignored, except "@ -", the header of a playlist saved before anything
 // was played; lines with another tag are ignored; a second header line is
 // ignored; a folder line after entry lines is taken as usual (it serves the
-// entry lines after it); any number of folder lines is taken.
-PlaylistLoad readPlaylist(const QStringList &lines, const QStringList &foldersInUse, int folderCount);
+// entry lines after it); any number of folder lines is taken. A folder
+// whose path, or an entry whose name or whole path, cannot be a file here
+// (pathFitsHere) is left out and counted; entries past room (the entries
+// the playlist can still take) are counted as pastLimit.
+PlaylistLoad readPlaylist(const QStringList &lines, const QStringList &foldersInUse, int folderCount,
+    qsizetype room = MaxPlaylistEntries);
 
 // The folder number Save writes into the header, for the file last played
 // (currentFile, a bare file name). Taken from the current entry when its

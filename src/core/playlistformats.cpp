@@ -1,15 +1,18 @@
 #include "core/playlistformats.h"
 
+#include "core/pathbounds.h"
 #include "core/playlistformat.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace tunvaro {
@@ -21,25 +24,51 @@ const QString XspfNamespace = QStringLiteral("http://xspf.org/ns/0/");
 // Room for the longest key in front of a path ("File4294967295=").
 constexpr qsizetype LongestPathBytes = MaxPlaylistLineBytes - 32;
 
-// Calls take for every line of bytes, without its line end (CR LF, LF or a
-// lone CR) and without a UTF-8 byte order mark at the start.
-void forEachLine(QByteArrayView bytes, const std::function<void(QByteArrayView)> &take)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
+// One line of a playlist's bytes: its text without its line end, where the
+// text starts and where the next line starts.
+struct Line {
+    QByteArrayView text;
     qsizetype start = 0;
+    qsizetype next = 0;
+};
+
+// Calls take for every line of bytes (ended by CR LF, LF or a lone CR; a
+// UTF-8 byte order mark at the start is no line's), until take answers
+// false.
+void forEachLine(QByteArrayView bytes, const std::function<bool(const Line &)> &take)
+{
+    qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     const qsizetype size = bytes.size();
-    for (qsizetype i = 0; i < size; ++i) {
+    for (qsizetype i = start; i < size; ++i) {
         const char c = bytes[i];
         if (c != '\n' && c != '\r')
             continue;
-        take(bytes.sliced(start, i - start));
+        const QByteArrayView text = bytes.sliced(start, i - start);
         if (c == '\r' && i + 1 < size && bytes[i + 1] == '\n')
             ++i;
+        if (!take({ text, start, i + 1 }))
+            return;
         start = i + 1;
     }
     if (start < size)
-        take(bytes.sliced(start));
+        take({ bytes.sliced(start), start, size });
+}
+
+// The first line end of bytes, "\n" when there is none.
+QByteArray firstLineEnd(QByteArrayView bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n')
+            return QByteArray("\n");
+        if (bytes[i] == '\r')
+            return i + 1 < bytes.size() && bytes[i + 1] == '\n' ? QByteArray("\r\n") : QByteArray("\r");
+    }
+    return QByteArray("\n");
+}
+
+KeptSpan spanOf(qsizetype start, qsizetype end)
+{
+    return { start, end - start };
 }
 
 bool isAsciiLetter(char16_t c)
@@ -95,7 +124,10 @@ QString localFileOf(QUrl url)
 // The absolute, cleaned path an entry names, or empty when it is left out.
 QString resolveEntry(const QString &text, EntryText kind, const QString &folder)
 {
-    if (text.isEmpty() || !playlistLineCanHold(text))
+    // Even fully escaped (three characters a byte) and with the longest
+    // address in front, no longer text names a path that fits here; it is
+    // never parsed.
+    if (text.isEmpty() || text.size() > 3 * MaxPathBytes + 64 || !playlistLineCanHold(text))
         return {};
     const qsizetype scheme = schemeLength(text);
     if (scheme == 1)
@@ -119,117 +151,307 @@ QString resolveEntry(const QString &text, EntryText kind, const QString &folder)
         return {};
     path = QDir::cleanPath(path);
     // An escape may spell a line break ("%0A").
-    return playlistLineCanHold(path) ? path : QString();
+    return playlistLineCanHold(path) && pathFitsHere(path) ? path : QString();
 }
 
+// Gathers what a reader finds: the paths, the entries kept with them, what
+// was left out, and whether to go on.
 class Collector {
 public:
-    Collector(PlaylistFiles &files, const QString &folder)
+    Collector(PlaylistFiles &files, const QString &folder, const std::function<bool()> &keepGoing)
         : m_files(files)
         , m_folder(folder)
+        , m_keepGoing(keepGoing)
     {
     }
 
     // The path text names, or empty when it is left out.
     QString resolve(const QString &text, EntryText kind) const { return resolveEntry(text, kind, m_folder); }
 
-    void take(const QString &text, EntryText kind)
+    // Whether another entry may still be taken; past the limit each one is
+    // counted instead.
+    bool hasRoom()
     {
-        const QString path = resolve(text, kind);
-        if (path.isEmpty())
-            leaveOut();
-        else
-            add(path);
+        if (m_files.paths.size() < MaxPlaylistEntries)
+            return true;
+        ++m_files.pastLimit;
+        m_files.kept.whole = false;
+        return false;
     }
 
-    void add(const QString &path) { m_files.paths.append(path); }
-    void leaveOut() { ++m_files.leftOut; }
+    // Takes text as an entry kept as entry; false when it is left out.
+    bool take(const QString &text, EntryText kind, const KeptEntry &entry)
+    {
+        const QString path = resolve(text, kind);
+        if (path.isEmpty()) {
+            leaveOut();
+            return false;
+        }
+        add(path, entry);
+        return true;
+    }
+
+    void add(const QString &path, const KeptEntry &entry)
+    {
+        m_files.paths.append(path);
+        m_files.kept.entries.append(entry);
+    }
+    void leaveOut()
+    {
+        ++m_files.leftOut;
+        m_files.kept.whole = false;
+    }
+
+    // Asked between entries: false once the reading is to stop, which is
+    // then noted as the error.
+    bool goOn()
+    {
+        if (!m_keepGoing || (++m_asked % 256 != 0) || m_keepGoing())
+            return true;
+        m_files.error = QStringLiteral("the reading was stopped");
+        m_files.kept.whole = false;
+        return false;
+    }
 
 private:
     PlaylistFiles &m_files;
     const QString &m_folder;
+    const std::function<bool()> &m_keepGoing;
+    quint32 m_asked = 0;
 };
 
-void readM3u(PlaylistType type, QByteArrayView bytes, Collector &out)
+// Whether an M3U line opens with the tag of a track's own line.
+bool isExtinf(QByteArrayView line)
 {
-    forEachLine(bytes, [&](QByteArrayView line) {
-        if (isBlank(line) || line.trimmed().startsWith('#'))
-            return;
-        if (line.size() > MaxPlaylistLineBytes)
+    return line.trimmed().startsWith("#EXTINF");
+}
+
+void readM3u(PlaylistType type, QByteArrayView bytes, Collector &out, KeptPlaylist &kept)
+{
+    // The head reaches up to the first "#EXTINF" or entry line; each entry
+    // keeps the lines since the entry before as its lead.
+    qsizetype headEnd = -1;
+    qsizetype leadStart = 0;
+    forEachLine(bytes, [&](const Line &line) {
+        if (isBlank(line.text) || line.text.trimmed().startsWith('#')) {
+            if (headEnd < 0 && isExtinf(line.text))
+                headEnd = leadStart = line.start;
+            return true;
+        }
+        if (headEnd < 0) {
+            headEnd = line.start;
+            leadStart = line.start;
+        }
+        KeptEntry entry;
+        entry.lead = spanOf(leadStart, line.start);
+        entry.text = spanOf(line.start, line.next);
+        leadStart = line.next;
+        if (!out.hasRoom())
+            return true;
+        if (line.text.size() > MaxPlaylistLineBytes)
             out.leaveOut();
         else if (type == PlaylistType::M3u)
-            out.take(playlistLineText(line), EntryText::Path);
-        else if (line.isValidUtf8())
-            out.take(QString::fromUtf8(line), EntryText::Path);
+            out.take(playlistLineText(line.text), EntryText::Path, entry);
+        else if (line.text.isValidUtf8())
+            out.take(QString::fromUtf8(line.text), EntryText::Path, entry);
         else
             out.leaveOut();
+        return out.goOn();
     });
+    if (headEnd < 0)
+        headEnd = leadStart = bytes.size();
+    // A file of one entry line and nothing else.
+    kept.head = spanOf(0, headEnd);
+    kept.tail = spanOf(leadStart, bytes.size());
 }
 
-// "FileN" of a PLS key, in any letter case; N is returned without its
-// leading zeros ("0" for all zeros), or empty when key is another key.
-QByteArrayView plsFileNumber(QByteArrayView key)
+// The key of a PLS entry line: "File", "Title" or "Length" and its number
+// (any letter case, digits without leading zeros, "0" for all zeros).
+struct PlsKey {
+    enum Kind { None, File, Title, Length } kind = None;
+    QByteArrayView number;
+};
+
+PlsKey plsKey(QByteArrayView key)
 {
-    if (key.size() < 5 || QByteArrayView(key.first(4)).compare("file", Qt::CaseInsensitive) != 0)
-        return {};
-    QByteArrayView number = key.sliced(4);
-    if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return {};
-    while (number.size() > 1 && number.front() == '0')
-        number = number.sliced(1);
-    return number;
+    static const struct {
+        const char *name;
+        qsizetype size;
+        PlsKey::Kind kind;
+    } Names[]
+        = { { "file", 4, PlsKey::File }, { "title", 5, PlsKey::Title }, { "length", 6, PlsKey::Length } };
+    for (const auto &name : Names) {
+        if (key.size() <= name.size
+            || QByteArrayView(key.first(name.size)).compare(name.name, Qt::CaseInsensitive) != 0)
+            continue;
+        QByteArrayView number = key.sliced(name.size);
+        if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return {};
+        while (number.size() > 1 && number.front() == '0')
+            number = number.sliced(1);
+        return { name.kind, number };
+    }
+    return {};
 }
 
-void readPls(QByteArrayView bytes, Collector &out)
+void readPls(QByteArrayView bytes, Collector &out, KeptPlaylist &kept)
 {
     struct Entry {
         QByteArrayView number; // digits without leading zeros
-        QByteArrayView value; // a view into bytes: nothing is copied
+        qsizetype order = 0; // where its first key stood
+        KeptEntry kept;
+        bool hasFile = false;
     };
     std::vector<Entry> entries;
-    forEachLine(bytes, [&](QByteArrayView line) {
-        const qsizetype equals = line.indexOf('=');
-        if (equals < 0)
-            return;
-        const QByteArrayView number = plsFileNumber(line.first(equals).trimmed());
-        if (!number.isEmpty())
-            entries.push_back({ number, line.sliced(equals + 1) });
-    });
     // Numbers of any length compare as numbers: the shorter is less.
+    QHash<QByteArrayView, size_t> entryOf;
+    qsizetype firstKey = -1; // where the first entry key's line starts
+    qsizetype afterLastKey = 0; // where the line after the last one starts
+    bool between = false; // a line that is no entry key after an entry key
+    bool strayBetween = false; // such a line followed by another entry key
+    forEachLine(bytes, [&](const Line &line) {
+        const qsizetype equals = line.text.indexOf('=');
+        const PlsKey key = equals < 0 ? PlsKey {} : plsKey(line.text.first(equals).trimmed());
+        if (key.kind == PlsKey::None) {
+            const QByteArrayView name = equals < 0 ? QByteArrayView() : line.text.first(equals).trimmed();
+            if (name.compare("NumberOfEntries", Qt::CaseInsensitive) == 0 && !kept.hasNumberOfEntries) {
+                kept.hasNumberOfEntries = true;
+                kept.numberOfEntries = spanOf(line.start + equals + 1, line.start + line.text.size());
+            }
+            if (firstKey >= 0 && !isBlank(line.text))
+                between = true;
+            return true;
+        }
+        if (between)
+            strayBetween = true;
+        between = false;
+        if (firstKey < 0)
+            firstKey = line.start;
+        afterLastKey = line.next;
+        const KeptSpan value = spanOf(line.start + equals + 1, line.start + line.text.size());
+        auto found = entryOf.constFind(key.number);
+        if (found == entryOf.cend()) {
+            found = entryOf.insert(key.number, entries.size());
+            entries.push_back({ key.number, qsizetype(entries.size()), {}, false });
+        }
+        Entry &entry = entries[*found];
+        switch (key.kind) {
+        case PlsKey::File:
+            if (entry.hasFile) {
+                // A number given twice: the second file stands on its own.
+                entries.push_back({ key.number, qsizetype(entries.size()), {}, true });
+                entries.back().kept.text = value;
+                kept.whole = false;
+                return true;
+            }
+            entry.hasFile = true;
+            entry.kept.text = value;
+            break;
+        case PlsKey::Title:
+            entry.kept.title = value;
+            entry.kept.hasTitle = true;
+            break;
+        case PlsKey::Length:
+            entry.kept.length = value;
+            entry.kept.hasLength = true;
+            break;
+        case PlsKey::None: break;
+        }
+        return true;
+    });
+    if (strayBetween)
+        kept.whole = false;
+    if (firstKey < 0)
+        firstKey = afterLastKey = bytes.size();
+    kept.head = spanOf(0, firstKey);
+    kept.tail = spanOf(afterLastKey, bytes.size());
     std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
         return a.number.size() != b.number.size() ? a.number.size() < b.number.size()
                                                   : a.number.compare(b.number) < 0;
     });
     for (const Entry &entry : entries) {
-        if (entry.value.size() > MaxPlaylistLineBytes || !entry.value.isValidUtf8())
+        if (!entry.hasFile) {
+            // A title or length of no file: it could not be kept in place.
+            kept.whole = false;
+            continue;
+        }
+        if (!out.hasRoom())
+            continue;
+        const QByteArrayView value = bytes.sliced(entry.kept.text.start, entry.kept.text.size);
+        if (value.size() > MaxPlaylistLineBytes || !value.isValidUtf8())
             out.leaveOut();
         else
-            out.take(QString::fromUtf8(entry.value), EntryText::Path);
+            out.take(QString::fromUtf8(value), EntryText::Path, entry.kept);
+        if (!out.goOn())
+            return;
     }
 }
 
-QString readXspf(QByteArrayView bytes, Collector &out)
+// Reads an XSPF from text (UTF-16, so that the offsets of the tokens are
+// offsets into it) or, when text is null, from bytes in the encoding its
+// declaration names (nothing is then kept). Each token starts where the
+// token before it ended. A DTD sets refused.
+QString readXspf(const QString &text, QByteArrayView bytes, Collector &out, KeptPlaylist &kept, bool *refused)
 {
     static const QString Chain[]
         = { QStringLiteral("playlist"), QStringLiteral("trackList"), QStringLiteral("track") };
-    QXmlStreamReader xml(QByteArray::fromRawData(bytes.data(), bytes.size()));
+    QXmlStreamReader xml;
+    if (text.isNull())
+        xml.addData(QByteArray::fromRawData(bytes.data(), bytes.size()));
+    else
+        xml.addData(text);
+    // No entity of a DTD is ever expanded (a DTD refuses the file), and the
+    // few predefined ones are small: a low limit is a second guard.
+    xml.setEntityExpansionLimit(64);
     int depth = 0; // elements open
     int matched = 0; // how many of them, from the root, follow Chain
-    bool trackTaken = false;
+    bool trackTaken = false; // a location of this track was taken
+    bool trackRefused = false; // a location of this track was not
+    qsizetype tokenStart = 0; // where the token being read starts, near enough
+    qsizetype trackStart = 0;
+    qsizetype leadStart = -1; // where the text before the next track starts
+    QString path;
     while (!xml.atEnd()) {
+        tokenStart = xml.characterOffset();
         switch (xml.readNext()) {
+        case QXmlStreamReader::StartDocument: {
+            // New titles are written in UTF-8: a file that declares another
+            // encoding is written anew.
+            const QStringView encoding = xml.documentEncoding();
+            if (!encoding.isEmpty() && encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+                kept.whole = false;
+            break;
+        }
+        case QXmlStreamReader::DTD:
+            // Nothing a playlist needs comes in a DTD, and its entities can
+            // grow a small file into gigabytes.
+            *refused = true;
+            return QStringLiteral("line %1: the file declares a DTD, which a playlist never holds")
+                .arg(xml.lineNumber());
         case QXmlStreamReader::StartElement:
             if (matched == depth && depth < 3 && xml.name() == Chain[depth]) {
                 ++matched;
-                trackTaken = false;
+                if (matched == 2)
+                    kept.head = spanOf(0, xml.characterOffset());
+                if (matched == 3) {
+                    // The reader may have looked past the token before, so
+                    // the tag starts at its own "<", which no attribute
+                    // value holds.
+                    trackStart = text.isNull()
+                        ? tokenStart
+                        : text.lastIndexOf(QLatin1Char('<'), xml.characterOffset() - 1);
+                    trackTaken = trackRefused = false;
+                    path.clear();
+                    kept.prefix = xml.prefix().toString();
+                }
             } else if (matched == 3 && depth == 3 && xml.name() == QLatin1String("location")) {
-                const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
-                if (!trackTaken) {
-                    const QString path = out.resolve(text, EntryText::UriReference);
-                    if (!path.isEmpty()) {
-                        trackTaken = true;
-                        out.add(path);
-                    }
+                const QString location = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+                const QString resolved = out.resolve(location, EntryText::UriReference);
+                if (resolved.isEmpty()) {
+                    trackRefused = true;
+                } else if (!trackTaken) {
+                    trackTaken = true;
+                    path = resolved;
                 }
                 continue; // its end element has been read
             }
@@ -238,16 +460,38 @@ QString readXspf(QByteArrayView bytes, Collector &out)
         case QXmlStreamReader::EndElement:
             --depth;
             if (matched > depth) {
-                if (matched == 3 && !trackTaken)
-                    out.leaveOut();
+                if (matched == 3) {
+                    KeptEntry entry;
+                    if (leadStart < 0)
+                        leadStart = kept.head.size;
+                    entry.lead = spanOf(leadStart, trackStart);
+                    entry.text = spanOf(trackStart, xml.characterOffset());
+                    leadStart = xml.characterOffset();
+                    // A track keeps its place only with its file taken; a
+                    // stream beside that file would not be kept elsewhere.
+                    if (out.hasRoom()) {
+                        if (trackTaken)
+                            out.add(path, entry);
+                        if (trackRefused)
+                            out.leaveOut();
+                    }
+                    if (!out.goOn())
+                        return {};
+                }
+                if (matched == 2 && leadStart < 0)
+                    leadStart = kept.head.size;
                 matched = depth;
             }
             break;
         default: break;
         }
     }
+    if (leadStart < 0)
+        leadStart = kept.head.size;
+    kept.tail = spanOf(leadStart, text.size());
     if (!xml.hasError())
         return {};
+    kept.whole = false;
     return QStringLiteral("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
 }
 
@@ -366,17 +610,60 @@ PlaylistType playlistTypeOf(const QString &path)
     return PlaylistType::Plt;
 }
 
-PlaylistFiles readPlaylistFiles(PlaylistType type, QByteArrayView bytes, const QString &folder)
+PlaylistFiles readPlaylistFiles(
+    PlaylistType type, const QByteArray &bytes, const QString &folder, const std::function<bool()> &keepGoing)
 {
     PlaylistFiles files;
-    Collector out(files, folder);
+    KeptPlaylist &kept = files.kept;
+    kept.type = type;
+    kept.folder = folder;
+    kept.whole = true;
+    Collector out(files, folder, keepGoing);
     switch (type) {
-    case PlaylistType::Plt: files.error = QStringLiteral("a .plt playlist is read with its folders"); break;
+    case PlaylistType::Plt:
+        files.error = QStringLiteral("a .plt playlist is read with its folders");
+        kept.whole = false;
+        break;
     case PlaylistType::M3u:
-    case PlaylistType::M3u8: readM3u(type, bytes, out); break;
-    case PlaylistType::Pls: readPls(bytes, out); break;
-    case PlaylistType::Xspf: files.error = readXspf(bytes, out); break;
+    case PlaylistType::M3u8:
+        kept.bytes = bytes;
+        kept.lineEnd = firstLineEnd(bytes);
+        readM3u(type, bytes, out, kept);
+        break;
+    case PlaylistType::Pls:
+        kept.bytes = bytes;
+        kept.lineEnd = firstLineEnd(bytes);
+        readPls(bytes, out, kept);
+        break;
+    case PlaylistType::Xspf: {
+        // Kept as text only when UTF-8, as nearly every XSPF is; a file in
+        // another encoding is read as its declaration says and written anew.
+        QString text;
+        QByteArrayView utf8 = bytes;
+        if (utf8.startsWith("\xEF\xBB\xBF")) {
+            utf8 = utf8.sliced(3);
+            kept.byteOrderMark = true;
+        }
+        if (utf8.isValidUtf8()) {
+            text = QString::fromUtf8(utf8);
+            kept.lineEnd = firstLineEnd(utf8);
+        } else {
+            kept.whole = false;
+        }
+        bool refused = false;
+        files.error = readXspf(text, bytes, out, kept, &refused);
+        if (refused) {
+            files.paths.clear();
+            kept = KeptPlaylist {};
+        } else if (!text.isNull()) {
+            kept.text = text;
+        }
+        break;
     }
+    }
+    kept.paths = files.paths;
+    if (!files.error.isEmpty())
+        kept.whole = false;
     return files;
 }
 
@@ -390,6 +677,308 @@ QByteArray playlistBytes(PlaylistType type, const QList<PlaylistTrack> &tracks)
     case PlaylistType::Xspf: return xspfBytes(writable(tracks));
     }
     return {};
+}
+
+namespace {
+
+QByteArrayView slice(const QByteArray &bytes, KeptSpan span)
+{
+    return QByteArrayView(bytes).sliced(span.start, span.size);
+}
+
+QStringView slice(const QString &text, KeptSpan span)
+{
+    return QStringView(text).sliced(span.start, span.size);
+}
+
+// For each track, the index of the kept entry it takes, or -1: the first
+// entry with its path not taken by a track before it.
+std::vector<qsizetype> matchKept(const KeptPlaylist &kept, const std::vector<Written> &tracks)
+{
+    // The entries of each path chained in file order.
+    QHash<QString, qsizetype> first;
+    std::vector<qsizetype> nextSame(kept.paths.size(), -1);
+    for (qsizetype i = kept.paths.size() - 1; i >= 0; --i) {
+        const auto found = first.find(kept.paths.at(i));
+        if (found == first.end()) {
+            first.insert(kept.paths.at(i), i);
+        } else {
+            nextSame[i] = *found;
+            *found = i;
+        }
+    }
+    std::vector<qsizetype> origin;
+    origin.reserve(tracks.size());
+    for (const Written &track : tracks) {
+        const auto found = first.find(track.path);
+        if (found == first.end() || *found < 0) {
+            origin.push_back(-1);
+            continue;
+        }
+        origin.push_back(*found);
+        *found = nextSame[*found];
+    }
+    return origin;
+}
+
+// The title (as other players show it, "artist - title" or the title) and
+// length a kept entry gave, for writing it in another type.
+struct KeptLabel {
+    QString title;
+    QString artist;
+    int seconds = -1;
+};
+
+KeptLabel labelOf(const KeptPlaylist &kept, const KeptEntry &entry)
+{
+    KeptLabel label;
+    switch (kept.type) {
+    case PlaylistType::M3u:
+    case PlaylistType::M3u8: {
+        // The last "#EXTINF:<seconds>[ attributes],<title>" of its lead.
+        QByteArrayView extinf;
+        forEachLine(slice(kept.bytes, entry.lead), [&](const Line &line) {
+            if (line.text.trimmed().startsWith("#EXTINF:"))
+                extinf = line.text.trimmed().sliced(8);
+            return true;
+        });
+        const qsizetype comma = extinf.indexOf(',');
+        if (comma < 0)
+            break;
+        QByteArrayView number = extinf.first(comma);
+        const qsizetype blank = number.indexOf(' ');
+        if (blank >= 0)
+            number = number.first(blank);
+        bool ok = false;
+        const int seconds = number.toByteArray().toInt(&ok);
+        label.seconds = ok && seconds > 0 ? seconds : -1;
+        label.title = kept.type == PlaylistType::M3u ? playlistLineText(extinf.sliced(comma + 1))
+                                                     : QString::fromUtf8(extinf.sliced(comma + 1));
+        break;
+    }
+    case PlaylistType::Pls:
+        if (entry.hasTitle)
+            label.title = QString::fromUtf8(slice(kept.bytes, entry.title));
+        if (entry.hasLength) {
+            bool ok = false;
+            const int seconds = slice(kept.bytes, entry.length).trimmed().toByteArray().toInt(&ok);
+            label.seconds = ok && seconds > 0 ? seconds : -1;
+        }
+        break;
+    case PlaylistType::Xspf: {
+        // The track alone, its prefix undeclared: names taken as written.
+        QXmlStreamReader xml(slice(kept.text, entry.text).toString());
+        xml.setNamespaceProcessing(false);
+        int depth = 0;
+        while (!xml.atEnd()) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token == QXmlStreamReader::EndElement)
+                --depth;
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            ++depth;
+            if (depth != 2)
+                continue;
+            QStringView name = xml.qualifiedName();
+            name = name.sliced(name.indexOf(QLatin1Char(':')) + 1);
+            const bool wanted = name == QLatin1String("title") || name == QLatin1String("creator")
+                || name == QLatin1String("duration");
+            if (!wanted)
+                continue;
+            const QString value = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+            --depth;
+            if (name == QLatin1String("title"))
+                label.title = value;
+            else if (name == QLatin1String("creator"))
+                label.artist = value;
+            else if (const qint64 ms = value.toLongLong(); ms > 0)
+                label.seconds = int(std::min<qint64>((ms + 500) / 1000, std::numeric_limits<int>::max()));
+        }
+        break;
+    }
+    case PlaylistType::Plt: break;
+    }
+    return label;
+}
+
+// How a new entry's path is written in a playlist in folder: relative when
+// it lies under the folder and reads back as the same path, else whole.
+QString entryText(const QString &path, const QString &folder, EntryText kind)
+{
+    const QString dir = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    if (path.startsWith(dir) && path.size() > dir.size()) {
+        const QString relative = path.mid(dir.size());
+        const QString text = kind == EntryText::UriReference
+            ? QString::fromLatin1(QUrl::toPercentEncoding(relative, "/"))
+            : relative;
+        // An M3U line opening with "#" is a comment.
+        if (!text.startsWith(QLatin1Char('#')) && resolveEntry(text, kind, folder) == path)
+            return text;
+    }
+    return kind == EntryText::UriReference
+        ? QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded(QUrl::FullyEncoded))
+        : path;
+}
+
+// Appends a line end when what stands so far ends in the middle of a line.
+void endLine(QByteArray &out, const QByteArray &lineEnd)
+{
+    if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
+        out += lineEnd;
+}
+
+QByteArray m3uBack(
+    const KeptPlaylist &kept, const std::vector<Written> &tracks, const std::vector<qsizetype> &origin)
+{
+    QByteArray out = slice(kept.bytes, kept.head).toByteArray();
+    QByteArrayView head = slice(kept.bytes, kept.head);
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head = head.sliced(3);
+    const bool extended = head.trimmed().startsWith("#EXTM3U");
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        endLine(out, kept.lineEnd);
+        if (origin[i] >= 0) {
+            const KeptEntry &entry = kept.entries.at(origin[i]);
+            out += slice(kept.bytes, entry.lead);
+            out += slice(kept.bytes, entry.text);
+            continue;
+        }
+        const Written &track = tracks[i];
+        if (extended)
+            out += "#EXTINF:" + QByteArray::number(track.seconds) + ',' + track.label.toUtf8() + kept.lineEnd;
+        out += entryText(track.path, kept.folder, EntryText::Path).toUtf8() + kept.lineEnd;
+    }
+    if (kept.tail.size > 0) {
+        endLine(out, kept.lineEnd);
+        out += slice(kept.bytes, kept.tail);
+    }
+    return out;
+}
+
+QByteArray plsBack(
+    const KeptPlaylist &kept, const std::vector<Written> &tracks, const std::vector<qsizetype> &origin)
+{
+    // The head and the tail as they stand, the count of entries put right.
+    const auto part = [&](KeptSpan span) {
+        QByteArray bytes = slice(kept.bytes, span).toByteArray();
+        const KeptSpan count = kept.numberOfEntries;
+        if (kept.hasNumberOfEntries && count.start >= span.start && count.start <= span.start + span.size) {
+            bytes.replace(count.start - span.start, count.size, QByteArray::number(qsizetype(tracks.size())));
+        }
+        return bytes;
+    };
+    QByteArray out = part(kept.head);
+    const QByteArray &end = kept.lineEnd;
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        endLine(out, end);
+        const QByteArray number = QByteArray::number(qsizetype(i + 1));
+        if (origin[i] >= 0) {
+            const KeptEntry &entry = kept.entries.at(origin[i]);
+            out += "File" + number + '=' + slice(kept.bytes, entry.text).toByteArray() + end;
+            if (entry.hasTitle)
+                out += "Title" + number + '=' + slice(kept.bytes, entry.title).toByteArray() + end;
+            if (entry.hasLength)
+                out += "Length" + number + '=' + slice(kept.bytes, entry.length).toByteArray() + end;
+            continue;
+        }
+        const Written &track = tracks[i];
+        out += "File" + number + '=' + entryText(track.path, kept.folder, EntryText::Path).toUtf8() + end;
+        out += "Title" + number + '=' + track.label.toUtf8() + end;
+        out += "Length" + number + '=' + QByteArray::number(track.seconds) + end;
+    }
+    if (kept.tail.size > 0) {
+        endLine(out, end);
+        out += part(kept.tail);
+    }
+    return out;
+}
+
+QString xspfTrack(const KeptPlaylist &kept, const Written &track)
+{
+    const auto name = [&](const char *local) {
+        const QString plain = QString::fromLatin1(local);
+        return kept.prefix.isEmpty() ? plain : kept.prefix + QLatin1Char(':') + plain;
+    };
+    QString text;
+    QXmlStreamWriter xml(&text);
+    xml.writeStartElement(name("track"));
+    xml.writeTextElement(name("location"), entryText(track.path, kept.folder, EntryText::UriReference));
+    xml.writeTextElement(name("title"), track.title);
+    if (!track.artist.isEmpty())
+        xml.writeTextElement(name("creator"), track.artist);
+    if (track.seconds > 0)
+        xml.writeTextElement(name("duration"), QString::number(qint64(track.seconds) * 1000));
+    xml.writeEndElement();
+    return text;
+}
+
+QByteArray xspfBack(
+    const KeptPlaylist &kept, const std::vector<Written> &tracks, const std::vector<qsizetype> &origin)
+{
+    QString out = slice(kept.text, kept.head).toString();
+    // New tracks stand as the last kept one does.
+    QStringView lead = u"\n";
+    if (!kept.entries.isEmpty())
+        lead = slice(kept.text, kept.entries.back().lead);
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        if (origin[i] >= 0) {
+            const KeptEntry &entry = kept.entries.at(origin[i]);
+            out += slice(kept.text, entry.lead);
+            out += slice(kept.text, entry.text);
+        } else {
+            out += lead;
+            out += xspfTrack(kept, tracks[i]);
+        }
+    }
+    out += slice(kept.text, kept.tail);
+    return (kept.byteOrderMark ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + out.toUtf8();
+}
+
+bool sameFolder(const QString &a, const QString &b)
+{
+    const auto clean = [](const QString &folder) { return QDir::cleanPath(folder); };
+    return clean(a) == clean(b);
+}
+
+} // namespace
+
+bool canWriteBack(const KeptPlaylist &kept, PlaylistType type, const QString &folder)
+{
+    return kept.whole && kept.type == type && type != PlaylistType::Plt && sameFolder(kept.folder, folder);
+}
+
+QByteArray playlistBytesKeeping(
+    PlaylistType type, const QString &folder, const QList<PlaylistTrack> &tracks, const KeptPlaylist &kept)
+{
+    std::vector<Written> written = writable(tracks);
+    const std::vector<qsizetype> origin = matchKept(kept, written);
+    if (canWriteBack(kept, type, folder)) {
+        switch (type) {
+        case PlaylistType::M3u:
+        case PlaylistType::M3u8: return m3uBack(kept, written, origin);
+        case PlaylistType::Pls: return plsBack(kept, written, origin);
+        case PlaylistType::Xspf: return xspfBack(kept, written, origin);
+        case PlaylistType::Plt: break;
+        }
+        return {};
+    }
+    // Written anew: the titles and lengths the entries had go along.
+    QList<PlaylistTrack> labelled;
+    labelled.reserve(qsizetype(written.size()));
+    for (size_t i = 0; i < written.size(); ++i) {
+        PlaylistTrack track { written[i].path, written[i].title, written[i].artist, written[i].seconds };
+        if (origin[i] >= 0) {
+            const KeptLabel label = labelOf(kept, kept.entries.at(origin[i]));
+            if (!label.title.isEmpty()) {
+                track.title = label.title;
+                track.artist = label.artist;
+            }
+            if (track.seconds <= 0)
+                track.seconds = label.seconds;
+        }
+        labelled.append(track);
+    }
+    return playlistBytes(type, labelled);
 }
 
 } // namespace tunvaro

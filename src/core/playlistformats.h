@@ -6,11 +6,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Playlists other programs write and read: M3U (".m3u", ".m3u8"), PLS and
-// XSPF, beside our own ".plt" (playlistformat.h). From these we take only
-// the local files they name, as absolute paths; we write them with absolute
-// paths, each line ended by LF alone (as these programs write them), in
-// UTF-8.
+// XSPF, beside our own ".plt" (playlistformat.h). From these we take the
+// local files they name, as absolute paths, and keep where each entry
+// stands, so that a playlist written back to its file keeps what it held. A
+// new file is written with absolute paths, each line ended by LF alone (as
+// these programs write them), in UTF-8.
 namespace tunvaro {
 
 enum class PlaylistType { Plt, M3u, M3u8, Pls, Xspf };
@@ -20,6 +23,63 @@ enum class PlaylistType { Plt, M3u, M3u8, Pls, Xspf };
 // (".plt" and no extension among them).
 PlaylistType playlistTypeOf(const QString &path);
 
+// A part of a playlist's bytes (or, for XSPF, of its text).
+struct KeptSpan {
+    qsizetype start = 0;
+    qsizetype size = 0;
+};
+
+// What one entry of another program's playlist held around the file it
+// names, where it stands in KeptPlaylist::bytes.
+struct KeptEntry {
+    // M3U: the lines since the entry before ("#EXTINF:...", options,
+    // comments), line ends included. XSPF: the text between the track
+    // before (or the opening <trackList>) and this <track>.
+    KeptSpan lead;
+    // M3U: the entry's line with its line end. PLS: the value of its FileN
+    // key. XSPF: the whole <track> element.
+    KeptSpan text;
+    // PLS: the values of its TitleN and LengthN keys, when it has them.
+    KeptSpan title;
+    KeptSpan length;
+    bool hasTitle = false;
+    bool hasLength = false;
+};
+
+// What an open keeps of another program's playlist, so that writing the
+// playlist back to that file keeps what it held: the entries' own texts
+// (relative paths stay relative), their titles and the lines we pass over.
+struct KeptPlaylist {
+    PlaylistType type = PlaylistType::Plt;
+    QString folder; // where the file stands, as given to the reader
+    // M3U and PLS: the file's bytes, which the spans point into.
+    QByteArray bytes;
+    // XSPF: the file's text, which the spans point into (UTF-16 units).
+    QString text;
+    // The file's first line end, for the lines written anew.
+    QByteArray lineEnd = "\n";
+    // What comes before the first entry and after the last one. PLS: the
+    // lines before the first and after the last FileN, TitleN or LengthN
+    // key; XSPF: up to the end of <trackList ...>, and from the last track on.
+    KeptSpan head;
+    KeptSpan tail;
+    // PLS: the value of "NumberOfEntries=", rewritten with the new count.
+    KeptSpan numberOfEntries;
+    bool hasNumberOfEntries = false;
+    // XSPF: the text opened with a UTF-8 byte order mark.
+    bool byteOrderMark = false;
+    // XSPF: the namespace prefix of the <track> elements ("" for none).
+    QString prefix;
+    // One per entry taken, in the order of PlaylistFiles::paths.
+    QList<KeptEntry> entries;
+    QStringList paths;
+    // Writing back can keep everything the file held: nothing was left out,
+    // and nothing stands where it could not be kept in place (PLS keys
+    // between the entries that are no entry's, an XSPF in another encoding
+    // than UTF-8).
+    bool whole = false;
+};
+
 // What a playlist of another program gives us.
 struct PlaylistFiles {
     // The local files it names, in playlist order, absolute and cleaned
@@ -28,12 +88,19 @@ struct PlaylistFiles {
     // Entries not taken: stream addresses and other URLs than file:// on
     // this machine, Windows drive paths ("C:\..."), names playlistLineCanHold
     // refuses or whose bytes are not valid UTF-8, lines longer than
-    // MaxPlaylistLineBytes; in XSPF a track without a usable location.
+    // MaxPlaylistLineBytes, names and paths no file here can have
+    // (pathFitsHere); in XSPF a track with a location that is not taken.
     qsizetype leftOut = 0;
+    // Entries past MaxPlaylistEntries, not taken.
+    qsizetype pastLimit = 0;
     // Empty when the whole file was read. Otherwise why the rest was not (an
     // XSPF file that is not well-formed XML, with its line; a .plt file
-    // given to this reader); paths and leftOut then hold what came before.
+    // given to this reader; the reading was stopped); paths and leftOut
+    // then hold what came before. An XSPF with a DTD is refused whole: no
+    // paths, and this says why.
     QString error;
+    // What writing it back needs.
+    KeptPlaylist kept;
 };
 
 // Reads the bytes of a playlist of type M3u, M3u8, Pls or Xspf that stands
@@ -51,10 +118,15 @@ struct PlaylistFiles {
 //   XSPF: the first <location> of each <track> in <trackList> under
 //        <playlist> that names a local file, matched on the elements' local
 //        names (any namespace prefix); a URI, relative ones taken from
-//        folder.
-// Blanks around a path belong to it (a name may end with one). The work is
-// one pass over the bytes, and nothing is kept but the entries.
-PlaylistFiles readPlaylistFiles(PlaylistType type, QByteArrayView bytes, const QString &folder);
+//        folder. A DTD refuses the file (its entities could grow it without
+//        end).
+// Blanks around a path belong to it (a name may end with one). No more than
+// MaxPlaylistEntries entries are taken. The work is one pass over the bytes;
+// the entries are kept with where their texts stand (KeptPlaylist), the
+// bytes themselves shared, not copied. keepGoing, when given, is asked
+// between entries; false stops the reading with an error.
+PlaylistFiles readPlaylistFiles(PlaylistType type, const QByteArray &bytes, const QString &folder,
+    const std::function<bool()> &keepGoing = {});
 
 // One entry of a playlist to write.
 struct PlaylistTrack {
@@ -83,5 +155,22 @@ struct PlaylistTrack {
 // characters no line or XML text can hold (control characters, lone
 // surrogates, U+FFFE, U+FFFF) are written as spaces.
 QByteArray playlistBytes(PlaylistType type, const QList<PlaylistTrack> &tracks);
+
+// Whether writing tracks as type to a file in folder can keep what kept
+// holds: the same type and folder, and kept is whole.
+bool canWriteBack(const KeptPlaylist &kept, PlaylistType type, const QString &folder);
+
+// The bytes of tracks as a playlist of type standing in folder (absolute,
+// as given to the reader), keeping what kept holds. Each track is matched to
+// the first entry of kept with its path not matched yet, so a moved entry
+// takes its own lines along. When canWriteBack: the head, the tail and the
+// lines we passed over stay in place, matched entries keep their text, lead
+// lines and titles (a file left unchanged is written byte for byte as it
+// was; a PLS gets its keys numbered anew), and a new entry is written with
+// a path relative to folder when it lies under it, and its title line as
+// the file's others are. Otherwise as playlistBytes writes them, with the
+// titles matched entries had.
+QByteArray playlistBytesKeeping(
+    PlaylistType type, const QString &folder, const QList<PlaylistTrack> &tracks, const KeptPlaylist &kept);
 
 } // namespace tunvaro

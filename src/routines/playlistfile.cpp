@@ -2,8 +2,10 @@
 
 #include "core/boundedfile.h"
 #include "core/entries.h"
+#include "core/filedetails.h"
 #include "core/folderregistry.h"
 #include "core/folderscan.h"
+#include "core/pathbounds.h"
 #include "core/playlistrules.h"
 #include "routines/offthread.h"
 #include "routines/playlistediting.h"
@@ -19,10 +21,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSet>
 
-#include <limits>
+#include <utility>
 
 namespace tunvaro {
 
@@ -59,7 +63,7 @@ void PlaylistFile::mSavePlistok_Click()
         mSavePlist_Click();
         return;
     }
-    writePlaylist(path, m_type);
+    startSave(path, m_type, false);
 }
 
 void PlaylistFile::mSavePlist_Click()
@@ -74,16 +78,166 @@ void PlaylistFile::mSavePlist_Click()
         savePlaylistAs(chosen);
 }
 
-bool PlaylistFile::savePlaylistAs(const QString &path)
+void PlaylistFile::savePlaylistAs(const QString &path)
+{
+    startSave(path, playlistTypeOf(path), true);
+}
+
+PlaylistContent PlaylistFile::contentNow() const
+{
+    const PlayerState &st = m_form.state;
+    return { itemTexts(m_form.ListOrigini), itemTexts(m_form.ListB), st.CurrentIndex, st.StartedCount };
+}
+
+bool PlaylistFile::changedSinceSaved() const
+{
+    return !m_saved || playlistChanged(m_type, *m_saved, contentNow());
+}
+
+void PlaylistFile::saveOnExit(bool ticked, const std::function<void()> &done)
+{
+    m_whenSaved = done;
+    switch (exitSaveOf(ticked, changedSinceSaved(), m_form.state.PlaylistPath)) {
+    case ExitSave::Nothing: break;
+    case ExitSave::Write: mSavePlistok_Click(); break;
+    case ExitSave::AskForName: mSavePlist_Click(); break;
+    }
+    if (!m_saving && m_whenSaved)
+        std::exchange(m_whenSaved, {})();
+}
+
+void PlaylistFile::startSave(const QString &path, PlaylistType type, bool saveAs)
+{
+    Form1 &f = m_form;
+    PlayerState &st = f.state;
+    SaveJob job;
+    job.path = path;
+    job.type = type;
+    job.saveAs = saveAs;
+    job.content = contentNow();
+    job.kept = m_kept;
+    if (type == PlaylistType::Plt) {
+        st.FolderTag = headerFolderTag(job.content.entries, st.CurrentIndex, st.CurrentFile, st.FolderTag);
+        job.folderTag = st.FolderTag;
+        job.headerName = f.options().oSaveSuoFile->isChecked() ? st.CurrentFile : QString();
+    }
+    // One save at a time, in the order they were asked for: a later one
+    // never lands under an earlier one.
+    if (m_saving) {
+        m_queued.push_back(std::move(job));
+        return;
+    }
+    runSave(std::move(job));
+}
+
+void PlaylistFile::runSave(SaveJob job)
+{
+    m_saving = true;
+    FileDetails &details = m_form.details();
+    // Never cancelled: a save the user asked for, or the one on closing, is
+    // written even when the window goes meanwhile.
+    runOffThread(
+        &m_context, CancelToken(), [job, &details](const CancelToken &) { return writeJob(job, details); },
+        [this, job](const SaveResult &result) { saveEnded(job, result); });
+}
+
+PlaylistFile::SaveResult PlaylistFile::writeJob(const SaveJob &job, FileDetails &details)
+{
+    SaveResult result;
+    const QString folder = QFileInfo(job.path).absolutePath() + QLatin1Char('/');
+    QByteArray bytes;
+    if (job.type == PlaylistType::Plt) {
+        bytes = playlistFileBytes(job.folderTag, job.headerName, job.content.folders, job.content.entries);
+    } else {
+        // The other formats name each file by its path, with its length and
+        // artist as other players show them. An entry the file held keeps
+        // what it had there, so only the new ones are looked up.
+        static const KeptPlaylist None;
+        const KeptPlaylist &kept = job.kept ? *job.kept : None;
+        const bool writingBack = canWriteBack(kept, job.type, folder);
+        QSet<QString> known;
+        if (writingBack)
+            known = QSet<QString>(kept.paths.cbegin(), kept.paths.cend());
+        const QStringList paths = entryPaths(job.content.folders, job.content.entries);
+        QList<PlaylistTrack> tracks;
+        tracks.reserve(paths.size());
+        for (const QString &path : paths) {
+            if (path.isEmpty())
+                continue;
+            PlaylistTrack track;
+            track.path = path;
+            if (!known.contains(path)) {
+                const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+                const FileInfo info = details.lookup(path.left(slash + 1), path.mid(slash + 1));
+                track.artist = info.artist;
+                const qint32 seconds = ListedSecondsOf(info.duration);
+                track.seconds = info.exists && seconds > 0 ? seconds : -1;
+            }
+            tracks.append(track);
+        }
+        bytes = playlistBytesKeeping(job.type, folder, tracks, kept);
+    }
+
+    // Written beside the target and renamed over it on commit: a failure at
+    // any point leaves an existing playlist as it was.
+    QSaveFile file(job.path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        result.failure = file.errorString();
+        return result;
+    }
+    // Unbuffered and written until all is down: a buffered flush takes a
+    // short write (a full disk) for success, and only the write after a
+    // short one says why it fails.
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 now = file.write(bytes.constData() + written, bytes.size() - written);
+        if (now <= 0)
+            break;
+        written += now;
+    }
+    if (written < bytes.size()) {
+        result.failure = file.errorString();
+        file.cancelWriting();
+        return result;
+    }
+    if (!file.commit()) {
+        result.failure = file.errorString();
+        return result;
+    }
+    // What the file holds now is what a later write keeps.
+    if (job.type != PlaylistType::Plt) {
+        PlaylistFiles back = readPlaylistFiles(job.type, bytes, folder);
+        if (back.kept.whole)
+            result.kept = std::make_shared<const KeptPlaylist>(std::move(back.kept));
+    }
+    return result;
+}
+
+void PlaylistFile::saveEnded(const SaveJob &job, const SaveResult &result)
 {
     PlayerState &st = m_form.state;
-    const PlaylistType type = playlistTypeOf(path);
-    if (!writePlaylist(path, type))
-        return false;
-    st.PlaylistDir = QFileInfo(path).absolutePath();
-    st.PlaylistPath = path;
-    m_type = type;
-    return true;
+    m_saving = false;
+    if (!result.failure.isEmpty()) {
+        showFailure(QStringLiteral("The playlist could not be saved to"), job.path, result.failure);
+    } else {
+        if (job.saveAs) {
+            st.PlaylistDir = QFileInfo(job.path).absolutePath();
+            st.PlaylistPath = job.path;
+            m_type = job.type;
+        }
+        if (job.path == st.PlaylistPath) {
+            m_kept = result.kept;
+            m_saved = job.content;
+        }
+    }
+    if (!m_queued.empty()) {
+        SaveJob next = std::move(m_queued.front());
+        m_queued.pop_front();
+        runSave(std::move(next));
+        return;
+    }
+    if (m_whenSaved)
+        std::exchange(m_whenSaved, {})();
 }
 
 void PlaylistFile::mOpenPlist_Click()
@@ -127,8 +281,8 @@ PlaylistFile::PlaylistRead PlaylistFile::readPlaylistAt(const QString &path, con
         return read;
     }
     if (read.type != PlaylistType::Plt) {
-        read.foreign
-            = readPlaylistFiles(read.type, file.bytes, QFileInfo(path).absolutePath() + QLatin1Char('/'));
+        read.foreign = readPlaylistFiles(read.type, file.bytes,
+            QFileInfo(path).absolutePath() + QLatin1Char('/'), [&token] { return !token.cancelled(); });
         return read;
     }
     QByteArray bytes = file.bytes;
@@ -143,18 +297,36 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
     Form1 &f = m_form;
     PlayerState &st = f.state;
     Form3 &options = f.options();
-    if (!read.failure.isEmpty()) {
-        showFailure(QStringLiteral("The playlist could not be opened:"), chosen, read.failure);
+    const bool plt = read.type == PlaylistType::Plt;
+    // A file that gives no playlist (a text file chosen by mistake, an XSPF
+    // with a DTD) changes nothing and never becomes the file Save writes to.
+    QString refusal = read.failure;
+    if (refusal.isEmpty() && plt && !linesGivePlaylist(read.lines))
+        refusal = QStringLiteral("It is not a playlist: it holds no header, folder or entry line.");
+    if (refusal.isEmpty() && !plt && read.foreign.paths.isEmpty()) {
+        refusal = !read.foreign.error.isEmpty()
+            ? QStringLiteral("It could not be read: ") + read.foreign.error
+            : QStringLiteral("It names no file this player can play.");
+        if (read.foreign.leftOut > 0)
+            refusal += QStringLiteral(" %1 of its entries are addresses of streams or other places than this "
+                                      "computer, or names no file here can have.")
+                           .arg(read.foreign.leftOut);
+    }
+    if (!refusal.isEmpty()) {
+        showFailure(QStringLiteral("The playlist could not be opened:"), chosen, refusal);
         return;
     }
     st.PlaylistDir = QFileInfo(chosen).absolutePath();
 
     if (!options.oMaintPlayList->isChecked())
         replaceCurrentPlaylist();
+    // Opened onto a playlist, the file holds less than the player: that is
+    // a change to save.
+    const bool holdsMore = f.ListB->count() > 0 || (plt && f.ListOrigini->count() > 0);
 
-    const PlaylistLoad load = read.type == PlaylistType::Plt
-        ? readPlaylist(read.lines, itemTexts(f.ListOrigini), st.FolderCount)
-        : loadForeign(read.foreign.paths);
+    const qsizetype room = std::max<qsizetype>(0, MaxPlaylistEntries - f.ListB->count());
+    const PlaylistLoad load = plt ? readPlaylist(read.lines, itemTexts(f.ListOrigini), st.FolderCount, room)
+                                  : loadForeign(read.foreign.paths, room);
     f.ListOrigini->addItems(load.newFolders);
     f.ListB->addItems(load.entries);
     st.FolderCount = load.folderCount;
@@ -162,24 +334,40 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
 
     // A playlist that could not be taken whole is not the file Save writes
     // to: saving the rest over it would lose the user's entries.
-    const qsizetype leftOut = read.foreign.leftOut;
-    if (load.folderRefused || leftOut > 0 || !read.foreign.error.isEmpty()) {
+    const qsizetype leftOut = read.foreign.leftOut + load.leftOut;
+    const qsizetype pastLimit = read.foreign.pastLimit + load.pastLimit;
+    const bool notKeptInPlace = !plt && !read.foreign.kept.whole;
+    const bool lossy = load.folderRefused || leftOut > 0 || pastLimit > 0 || !read.foreign.error.isEmpty()
+        || notKeptInPlace;
+    if (lossy) {
         st.PlaylistPath.clear();
+        m_kept.reset();
     } else {
         st.PlaylistPath = chosen;
         m_type = read.type;
+        m_kept = plt ? nullptr : std::make_shared<const KeptPlaylist>(read.foreign.kept);
     }
     QStringList problems;
     if (load.folderRefused)
         problems.append(QStringLiteral("Folder number exedes 99 ..."));
     if (leftOut > 0) {
         problems.append(QStringLiteral("%1 %2 of this playlist could not be taken: addresses of streams or "
-                                       "other places than this computer, or names a playlist cannot hold.")
+                                       "other places than this computer, names a playlist cannot hold, or "
+                                       "names too long to be files here.")
                             .arg(leftOut)
                             .arg(leftOut == 1 ? QStringLiteral("entry") : QStringLiteral("entries")));
     }
+    if (pastLimit > 0) {
+        problems.append(QStringLiteral("A playlist holds at most %1 entries: the last %2 of this one were "
+                                       "left out.")
+                            .arg(QLocale::c().toString(MaxPlaylistEntries))
+                            .arg(QLocale::c().toString(pastLimit)));
+    }
     if (!read.foreign.error.isEmpty())
         problems.append(QStringLiteral("The rest of the file could not be read: ") + read.foreign.error);
+    if (notKeptInPlace && problems.isEmpty())
+        problems.append(QStringLiteral("Some lines of this playlist could not be kept in their places if it "
+                                       "were written back."));
     if (!problems.isEmpty()) {
         if (problems.size() > 1 || !load.folderRefused)
             problems.append(QStringLiteral("Save will ask for a file name, so that the playlist file keeps "
@@ -196,9 +384,13 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
         restartAt(load.restartEntry);
     f.ListB->setEnabled(true);
     f.PleaseWait->hide();
+    if (holdsMore)
+        m_saved.reset();
+    else
+        m_saved = contentNow();
 }
 
-PlaylistLoad PlaylistFile::loadForeign(const QStringList &paths) const
+PlaylistLoad PlaylistFile::loadForeign(const QStringList &paths, qsizetype room) const
 {
     PlaylistLoad load;
     QStringList folders = itemTexts(m_form.ListOrigini);
@@ -208,6 +400,10 @@ PlaylistLoad PlaylistFile::loadForeign(const QStringList &paths) const
         const FolderRegistration reg = RegisterFolder(folders, count, FolderOfChosenFile(path));
         if (reg.outcome == FolderRegistration::Refused) {
             load.folderRefused = true;
+            continue;
+        }
+        if (load.entries.size() >= room) {
+            ++load.pastLimit;
             continue;
         }
         load.entries.append(MakeEntry(reg.number, QFileInfo(path).fileName()));
@@ -221,70 +417,6 @@ void PlaylistFile::stopReading()
 {
     m_readLane.cancel();
     m_reading = false;
-}
-
-QByteArray PlaylistFile::playlistBytesAs(PlaylistType type)
-{
-    Form1 &f = m_form;
-    PlayerState &st = f.state;
-    const QStringList entries = itemTexts(f.ListB);
-    if (type == PlaylistType::Plt) {
-        st.FolderTag = headerFolderTag(entries, st.CurrentIndex, st.CurrentFile, st.FolderTag);
-        const QString name = f.options().oSaveSuoFile->isChecked() ? st.CurrentFile : QString();
-        return playlistFileBytes(st.FolderTag, name, itemTexts(f.ListOrigini), entries);
-    }
-    // The other formats name each file by its whole path, with its length,
-    // artist and title as other players show them.
-    const QStringList folders = itemTexts(f.ListOrigini);
-    QList<PlaylistTrack> tracks;
-    tracks.reserve(entries.size());
-    for (const QString &entry : entries) {
-        const QString folder = FolderPath(folders, EntryFolderNumber(entry));
-        const QString name = EntryName(entry);
-        PlaylistTrack track;
-        track.path = folder + name;
-        track.title = QFileInfo(name).completeBaseName();
-        const FileInfo info = folder.isEmpty() ? FileInfo {} : f.details().lookup(folder, name);
-        track.artist = info.artist;
-        const qint32 seconds = ListedSecondsOf(info.duration);
-        track.seconds = info.exists && seconds > 0 ? seconds : -1;
-        tracks.append(track);
-    }
-    return playlistBytes(type, tracks);
-}
-
-bool PlaylistFile::writePlaylist(const QString &path, PlaylistType type)
-{
-    const QByteArray bytes = playlistBytesAs(type);
-
-    // Written beside the target and renamed over it on commit: a failure at
-    // any point leaves an existing playlist as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        showFailure(QStringLiteral("The playlist could not be saved to"), path, file.errorString());
-        return false;
-    }
-    // Unbuffered and written until all is down: a buffered flush takes a
-    // short write (a full disk) for success, and only the write after a
-    // short one says why it fails.
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 now = file.write(bytes.constData() + written, bytes.size() - written);
-        if (now <= 0)
-            break;
-        written += now;
-    }
-    if (written < bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        showFailure(QStringLiteral("The playlist could not be saved to"), path, reason);
-        return false;
-    }
-    if (!file.commit()) {
-        showFailure(QStringLiteral("The playlist could not be saved to"), path, file.errorString());
-        return false;
-    }
-    return true;
 }
 
 void PlaylistFile::replaceCurrentPlaylist()
@@ -316,8 +448,6 @@ void PlaylistFile::restartAt(const QString &entry)
             }
         }
     }
-    if (index > std::numeric_limits<qint16>::max())
-        index = 0;
     m_transport.Restart(static_cast<int>(index));
     if (f.ListA->count() == 0)
         f.GroupInputsOff();

@@ -2,14 +2,21 @@
 
 #include "core/playlistformat.h"
 #include "core/playlistformats.h"
+#include "core/playlistsaving.h"
 #include "core/worklane.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
 namespace tunvaro {
 
+class FileDetails;
 class Form1;
 class PlaylistEditing;
 class Transport;
@@ -21,6 +28,15 @@ class Transport;
 // these handlers read and write the controls around them. A file that
 // cannot be read or written is named in a critical message box with the
 // system's reason, and nothing else changes.
+//
+// A file is written only when the player changed what it holds: Save and
+// Save As always write; the save on closing writes only a playlist changed
+// since it was opened or saved (playlistChanged). A playlist of another
+// player's type is written back keeping its entries' own texts, titles and
+// the lines we pass over; one that could not be taken whole is not kept as
+// the file Save writes to, so Save asks for a name. Saving looks the
+// entries up and writes on a worker; its result is shown in one step, and
+// saves run one after the other.
 class PlaylistFile {
 public:
     PlaylistFile(Form1 &form, PlaylistEditing &editing, Transport &transport);
@@ -33,10 +49,19 @@ public:
     void mOpenPlist_Click();
 
     // Writes the playlist to path, in the format its extension names (".plt"
-    // for any other); PlaylistPath and PlaylistDir follow it once it is
-    // written, and Save writes that format from then on. False (after the
-    // message) when it could not be.
-    bool savePlaylistAs(const QString &path);
+    // for any other), on a worker; PlaylistPath and PlaylistDir follow it
+    // once it is written, and Save writes that format from then on. A file
+    // that could not be written is named in a message and nothing changes.
+    void savePlaylistAs(const QString &path);
+    // Closing: writes the playlist when the Options say so and it changed
+    // (Save As asks for a name when there is no file yet), then calls done
+    // once nothing is being saved any more.
+    void saveOnExit(bool ticked, const std::function<void()> &done);
+    // The playlist changed since it was opened or saved (or, with no file,
+    // since the player started).
+    bool changedSinceSaved() const;
+    // A save is on its way.
+    bool saving() const { return m_saving; }
     // Reads the playlist file at path off the window's thread (a regular
     // file of at most 64 MiB), then replaces or extends the playlist with it
     // and, as the Options say, prepares the song last played. A newer open,
@@ -61,11 +86,29 @@ private:
     };
     static PlaylistRead readPlaylistAt(const QString &path, const CancelToken &token);
     void showPlaylist(const QString &chosen, const PlaylistRead &read);
-    // Another player's files as entries, their folders registered.
-    PlaylistLoad loadForeign(const QStringList &paths) const;
-    QByteArray playlistBytesAs(PlaylistType type);
-    // Writes the playlist to path as type; false (after the message) when it could not.
-    bool writePlaylist(const QString &path, PlaylistType type);
+    // Another player's files as entries, their folders registered, no more
+    // than room of them.
+    PlaylistLoad loadForeign(const QStringList &paths, qsizetype room) const;
+    PlaylistContent contentNow() const;
+
+    // One save: what to write where, taken from the window when it starts.
+    struct SaveJob {
+        QString path;
+        PlaylistType type = PlaylistType::Plt;
+        bool saveAs = false; // PlaylistPath and PlaylistDir follow it
+        PlaylistContent content;
+        QString folderTag;
+        QString headerName;
+        std::shared_ptr<const KeptPlaylist> kept;
+    };
+    struct SaveResult {
+        QString failure; // empty when written
+        std::shared_ptr<const KeptPlaylist> kept; // what the written file now holds
+    };
+    void startSave(const QString &path, PlaylistType type, bool saveAs);
+    void runSave(SaveJob job);
+    static SaveResult writeJob(const SaveJob &job, FileDetails &details);
+    void saveEnded(const SaveJob &job, const SaveResult &result);
     void replaceCurrentPlaylist();
     void restartAt(const QString &entry);
     void showFailure(const QString &what, const QString &path, const QString &reason);
@@ -77,6 +120,15 @@ private:
     WorkLane m_readLane;
     // The format Save writes: the one the playlist was opened or saved as.
     PlaylistType m_type = PlaylistType::Plt;
+    // What another player's playlist held, for writing it back; none for a
+    // ".plt" and for a playlist not taken whole.
+    std::shared_ptr<const KeptPlaylist> m_kept;
+    // What the file held when it was opened or saved; none when the player
+    // holds more than it (a playlist opened onto another).
+    std::optional<PlaylistContent> m_saved;
+    bool m_saving = false;
+    std::deque<SaveJob> m_queued; // asked for while a save ran, in order
+    std::function<void()> m_whenSaved; // closing waits for the saves
     QObject m_context;
 };
 

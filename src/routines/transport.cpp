@@ -112,6 +112,9 @@ void Transport::writeView(const TransportView &v)
 
 void Transport::enter(Transition t)
 {
+    // The song last played changes with every file that starts.
+    if (t == Transition::Started)
+        ++m_form.state.StartedCount;
     writeView(ApplyTransition(t, readView(), m_form.state.CurrentIndex, m_form.ListB->count()));
 }
 

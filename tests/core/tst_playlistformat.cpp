@@ -65,9 +65,41 @@ private slots:
         QTest::newRow("Windows-1252 per line")
             << QByteArray("$ 01-Caf\xE9 \x80\x92.mp3\r\n$ 01-Caf\xC3\xA9.mp3\r\n")
             << list({ "$ 01-Café €’.mp3", "$ 01-Café.mp3" });
-        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF@ 01-a\r\n\xEF\xBB\xBF$ 01-b\r\n")
-                                         << list({ "@ 01-a" });
-        QTest::newRow("CR inside a line stays") << QByteArray("$ 01-a\rb\r\n") << list({ "$ 01-a\rb" });
+        QTest::newRow("byte order mark")
+            << QByteArray("\xEF\xBB\xBF@ 01-a\r\n\xEF\xBB\xBF$ 01-b\r\n") << list({ "@ 01-a" });
+        // A CR alone ends a line as old Mac editors wrote them; no name a
+        // playlist line holds has one.
+        QTest::newRow("CR alone ends a line") << QByteArray("$ 01-a\rb\r\n") << list({ "$ 01-a" });
+        QTest::newRow("CR only") << QByteArray("@ 01-a\r# 01-/m/\r$ 01-a\r")
+                                 << list({ "@ 01-a", "# 01-/m/", "$ 01-a" });
+        QTest::newRow("CR only, no last line end")
+            << QByteArray("@ 01-a\r# 01-/m/\r$ 01-a") << list({ "@ 01-a", "# 01-/m/", "$ 01-a" });
+        QTest::newRow("CR LF, LF and CR mixed") << QByteArray("@ 01-a\r\n# 01-/m/\n$ 01-a\r$ 01-b")
+                                                << list({ "@ 01-a", "# 01-/m/", "$ 01-a", "$ 01-b" });
+        QTest::newRow("blank line between CRs")
+            << QByteArray("$ 01-a\r\r$ 01-b\r") << list({ "$ 01-a", "$ 01-b" });
+        // The CR of a CR LF at the end of one read and its LF at the start
+        // of the next (reads are 65,536 bytes) end one line, not two.
+        const QByteArray upToChunk = "$ 01-" + QByteArray(65536 - 5 - 1, 'c');
+        QTest::newRow("CR LF across two reads")
+            << QByteArray(upToChunk + "\r\n$ 01-b\r\n")
+            << QStringList { QString::fromLatin1(upToChunk), QStringLiteral("$ 01-b") };
+        // Written by Notepad as "Unicode": UTF-16 with its byte order mark.
+        const QString text
+            = QString::fromUtf8("@ 01-Caf\xC3\xA9.mp3\r\n# 01-/m/\r\n$ 01-Caf\xC3\xA9.mp3\r\n");
+        const QStringList utf16Lines { QString::fromUtf8("@ 01-Caf\xC3\xA9.mp3"), QStringLiteral("# 01-/m/"),
+            QString::fromUtf8("$ 01-Caf\xC3\xA9.mp3") };
+        QByteArray little("\xFF\xFE");
+        QByteArray big("\xFE\xFF");
+        for (const QChar c : text) {
+            little.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+            big.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        }
+        QTest::newRow("UTF-16 little-endian") << little << utf16Lines;
+        QTest::newRow("UTF-16 big-endian") << big << utf16Lines;
+        QTest::newRow("UTF-16 CR only")
+            << QByteArray("\xFF\xFE$\0 \0\x30\0\x31\0-\0a\0\r\0$\0 \0\x30\0\x31\0-\0b\0", 28)
+            << list({ "$ 01-a", "$ 01-b" });
         QTest::newRow("NUL bytes") << QByteArray("$ 01-a\0b\r\n", 10)
                                    << QStringList { QStringLiteral("$ 01-a") + QChar(0) + QLatin1Char('b') };
 
@@ -201,6 +233,100 @@ private slots:
         QTEST(load.restartEntry, "restart");
         QTEST(load.folderCount, "countAfter");
         QVERIFY(!load.folderRefused);
+    }
+
+    // Which lines make a file a playlist at all: anything else (a text
+    // file chosen by mistake) is refused before it changes the player.
+    void givesPlaylist_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("gives");
+        QTest::newRow("nothing") << QStringList() << false;
+        QTest::newRow("bare header of an empty playlist") << list({ "@ -" }) << true;
+        QTest::newRow("header") << list({ "@ 01-a.mp3" }) << true;
+        QTest::newRow("folder line alone") << list({ "# 01-/m/" }) << true;
+        QTest::newRow("entry line alone") << list({ "$ 01-a" }) << true;
+        QTest::newRow("tags too short to take apart") << list({ "$ 0", "# 1", "@ " }) << false;
+        QTest::newRow("shortest entry line") << list({ "$ 01" }) << true;
+        QTest::newRow("other tags") << list({ "% 01-a", "#01-/m/" }) << false;
+    }
+    void givesPlaylist()
+    {
+        QFETCH(QStringList, lines);
+        QTEST(linesGivePlaylist(lines), "gives");
+        QTEST(readPlaylist(lines, {}, 0).givesPlaylist, "gives");
+    }
+
+    // Names and paths that no file here can have are left out and counted,
+    // with every entry of a folder whose own path is too long; entries past
+    // the room left are counted apart.
+    void bounds_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<qsizetype>("room");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<qsizetype>("leftOut");
+        QTest::addColumn<qsizetype>("pastLimit");
+        const QString name255 = QString(251, QLatin1Char('n')) + QStringLiteral(".mp3");
+        const QString name256 = QLatin1Char('n') + name255;
+        // "é" is two bytes: 128 of them are 256 bytes in 128 characters.
+        const QString wide256 = QString(126, QChar(0xE9)) + QStringLiteral(".mp3");
+        QTest::newRow("name of 255 bytes")
+            << QStringList { QStringLiteral("# 01-/m/"), QStringLiteral("$ 01-") + name255 }
+            << MaxPlaylistEntries << QStringList { QStringLiteral("01-") + name255 } << qsizetype(0)
+            << qsizetype(0);
+        QTest::newRow("name of 256 bytes")
+            << QStringList { QStringLiteral("# 01-/m/"), QStringLiteral("$ 01-") + name256 }
+            << MaxPlaylistEntries << QStringList() << qsizetype(1) << qsizetype(0);
+        QTest::newRow("256 bytes in 130 characters")
+            << QStringList { QStringLiteral("# 01-/m/"), QStringLiteral("$ 01-") + wide256 }
+            << MaxPlaylistEntries << QStringList() << qsizetype(1) << qsizetype(0);
+        // "/" + 15 folders of 255 bytes each with their slashes = 3,841;
+        // one more folder of 254 makes the folder path 4,096 bytes with its
+        // last slash, so that a one-byte name is one past.
+        QString longFolder = QStringLiteral("/");
+        for (int i = 0; i < 15; ++i)
+            longFolder += QString(255, QLatin1Char('d')) + QLatin1Char('/');
+        const QString folder4095 = longFolder + QString(254, QLatin1Char('e'));
+        const QString folder4096 = folder4095 + QLatin1Char('/');
+        QCOMPARE(folder4096.toUtf8().size(), 4096);
+        QTest::newRow("folder of 4,096 bytes, name past it")
+            << QStringList { QStringLiteral("# 01-") + folder4096, QStringLiteral("$ 01-a") }
+            << MaxPlaylistEntries << QStringList() << qsizetype(1) << qsizetype(0);
+        const QString folder4095b = longFolder + QString(253, QLatin1Char('e')) + QLatin1Char('/');
+        QTest::newRow("path of exactly 4,096 bytes")
+            << QStringList { QStringLiteral("# 01-") + folder4095b, QStringLiteral("$ 01-a") }
+            << MaxPlaylistEntries << QStringList { QStringLiteral("01-a") } << qsizetype(0) << qsizetype(0);
+        QTest::newRow("folder path past 4,096 bytes takes its entries along")
+            << QStringList { QStringLiteral("# 01-") + folder4096 + QLatin1Char('f') + QLatin1Char('/'),
+                   QStringLiteral("# 02-/m/"), QStringLiteral("$ 01-a"), QStringLiteral("$ 02-b"),
+                   QStringLiteral("$ 01-c") }
+            << MaxPlaylistEntries << QStringList { QStringLiteral("01-b") } << qsizetype(2) << qsizetype(0);
+        QTest::newRow("folder name of 256 bytes")
+            << QStringList { QStringLiteral("# 01-/") + name256 + QLatin1Char('/'), QStringLiteral("$ 01-a") }
+            << MaxPlaylistEntries << QStringList() << qsizetype(1) << qsizetype(0);
+        QTest::newRow("a slash in an entry's name")
+            << QStringList { QStringLiteral("# 01-/m/"), QStringLiteral("$ 01-sub/a.mp3") }
+            << MaxPlaylistEntries << QStringList() << qsizetype(1) << qsizetype(0);
+        const QStringList three { QStringLiteral("# 01-/m/"), QStringLiteral("$ 01-a"),
+            QStringLiteral("$ 01-b"), QStringLiteral("$ 01-c") };
+        QTest::newRow("room for exactly all")
+            << three << qsizetype(3)
+            << QStringList { QStringLiteral("01-a"), QStringLiteral("01-b"), QStringLiteral("01-c") }
+            << qsizetype(0) << qsizetype(0);
+        QTest::newRow("room for one less")
+            << three << qsizetype(2) << QStringList { QStringLiteral("01-a"), QStringLiteral("01-b") }
+            << qsizetype(0) << qsizetype(1);
+        QTest::newRow("no room") << three << qsizetype(0) << QStringList() << qsizetype(0) << qsizetype(3);
+    }
+    void bounds()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(qsizetype, room);
+        const PlaylistLoad load = readPlaylist(lines, {}, 0, room);
+        QTEST(load.entries, "entries");
+        QTEST(load.leftOut, "leftOut");
+        QTEST(load.pastLimit, "pastLimit");
     }
 
     // With 97 folders in use, the file's first new folder is 98; the next

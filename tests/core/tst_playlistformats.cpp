@@ -1,8 +1,10 @@
 // Playlists of other programs: M3U, PLS and XSPF as they are found on disk,
 // and what we write in those formats.
+#include "core/pathbounds.h"
 #include "core/playlistformat.h"
 #include "core/playlistformats.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace tunvaro;
@@ -110,10 +112,12 @@ private slots:
             << PlaylistType::M3u << QByteArray("file:///music/caf%E9.mp3\n") << QStringList() << 1;
         QTest::newRow("m3u blanks around a name kept")
             << PlaylistType::M3u << QByteArray("/a.mp3 \n  #EXTINF:1,x\n") << list({ "/a.mp3 " }) << 0;
+        // No line of a path here is near the line limit: it is left out
+        // unparsed, and a comment that long is passed over.
         const QByteArray longest = "/" + QByteArray(MaxPlaylistLineBytes - 1, 'x');
-        QTest::newRow("m3u longest line kept, longer left out")
-            << PlaylistType::M3u << QByteArray(longest + "\n" + longest + "y\n#" + longest + "\n")
-            << QStringList { QString::fromLatin1(longest) } << 1;
+        QTest::newRow("m3u line at the limit and past it left out, comment passed over")
+            << PlaylistType::M3u << QByteArray(longest + "\n" + longest + "y\n#" + longest + "\n/a.mp3")
+            << list({ "/a.mp3" }) << 2;
 
         // PLS
         QTest::newRow("pls numbered with gaps")
@@ -323,6 +327,308 @@ private slots:
         QCOMPARE(back.paths, names);
         QCOMPARE(back.leftOut, 0);
         QCOMPARE(back.error, QString());
+    }
+
+    // Files as other players write them, read and written back unchanged:
+    // the same bytes, byte for byte, and a file that holds more than we take
+    // is not whole.
+    void writeBackUnchanged_data()
+    {
+        QTest::addColumn<PlaylistType>("type");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("whole");
+
+        QTest::newRow("m3u extended, relative, titles and options")
+            << PlaylistType::M3u8
+            << QByteArray(
+                   "#EXTM3U\n#PLAYLIST:Road\n# side A\n#EXTINF:123,Ann - Song\n#EXTVLCOPT:start-time=5\n"
+                   "sub/a.mp3\n#EXTINF:-1,\n/music/b.mp3\n\n# the end\n")
+            << true;
+        QTest::newRow("m3u CR LF, byte order mark, no last line end")
+            << PlaylistType::M3u << QByteArray("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:1,T\r\na.mp3\r\n../b.mp3")
+            << true;
+        QTest::newRow("m3u of one path and nothing else")
+            << PlaylistType::M3u8 << QByteArray("a.mp3") << true;
+        QTest::newRow("m3u Windows-1252 line kept as its bytes")
+            << PlaylistType::M3u << QByteArray("#EXTINF:3,Caf\xE9\nCaf\xE9.mp3\n") << true;
+        QTest::newRow("m3u lone CR") << PlaylistType::M3u << QByteArray("#EXTM3U\ra.mp3\r\rb.mp3\r") << true;
+        QTest::newRow("m3u with a stream is not whole")
+            << PlaylistType::M3u8 << QByteArray("#EXTM3U\nhttp://radio/x\na.mp3\n") << false;
+
+        QTest::newRow("pls with titles and lengths")
+            << PlaylistType::Pls
+            << QByteArray("[playlist]\nFile1=a.mp3\nTitle1=Ann - Song\nLength1=123\nFile2=/m/b.mp3\n"
+                          "NumberOfEntries=2\nVersion=2\n")
+            << true;
+        QTest::newRow("pls with a key between its entries is not whole")
+            << PlaylistType::Pls << QByteArray("[playlist]\nFile1=a.mp3\nComment=x\nFile2=b.mp3\n") << false;
+        QTest::newRow("pls title of no file is not whole")
+            << PlaylistType::Pls << QByteArray("[playlist]\nFile1=a.mp3\nTitle2=lost\n") << false;
+
+        QTest::newRow("xspf with titles and extensions")
+            << PlaylistType::Xspf
+            << QByteArray(
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist version=\"1\" "
+                   "xmlns=\"http://xspf.org/ns/0/\">\n  <title>Road</title>\n  <trackList>\n"
+                   "    <track>\n      <location>a%20b.mp3</location>\n      <title>Caf\xC3\xA9</title>\n"
+                   "      <extension application=\"x\"><y z=\"1\"/></extension>\n    </track>\n"
+                   "    <!-- next -->\n    <track><location>file:///m/c.mp3</location></track>\n"
+                   "  </trackList>\n</playlist>\n")
+            << true;
+        QTest::newRow("xspf byte order mark and prefix")
+            << PlaylistType::Xspf
+            << QByteArray("\xEF\xBB\xBF<x:playlist xmlns:x=\"http://xspf.org/ns/0/\"><x:trackList><x:track>"
+                          "<x:location>a.mp3</x:location></x:track></x:trackList></x:playlist>")
+            << true;
+        QTest::newRow("xspf stream beside a file is not whole")
+            << PlaylistType::Xspf
+            << QByteArray("<playlist><trackList><track><location>http://radio/x</location>"
+                          "<location>a.mp3</location></track></trackList></playlist>")
+            << false;
+        QTest::newRow("xspf in another encoding is not whole")
+            << PlaylistType::Xspf
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><playlist><trackList><track>"
+                          "<location>a.mp3</location><title>Caf\xE9</title></track></trackList></playlist>")
+            << false;
+    }
+    void writeBackUnchanged()
+    {
+        QFETCH(PlaylistType, type);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, whole);
+        const PlaylistFiles files = readPlaylistFiles(type, bytes, Folder);
+        QVERIFY(!files.paths.isEmpty());
+        QCOMPARE(files.kept.whole, whole);
+        QCOMPARE(canWriteBack(files.kept, type, Folder + QLatin1Char('/')), whole);
+        QVERIFY(!canWriteBack(files.kept, type, QStringLiteral("/elsewhere")));
+        if (!whole)
+            return;
+        QList<PlaylistTrack> tracks;
+        for (const QString &path : files.paths)
+            tracks.append({ path, {}, QStringLiteral("ignored"), 999 });
+        QCOMPARE(playlistBytesKeeping(type, Folder, tracks, files.kept), bytes);
+    }
+
+    // A changed playlist written back keeps each entry's own lines and text
+    // with it wherever it moved, drops a deleted one's, writes a new one
+    // under the folder relative to it, and reads back as the same files.
+    void writeBackChanged_data()
+    {
+        QTest::addColumn<PlaylistType>("type");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("expected");
+
+        // Tracks: c.mp3, then a.mp3 (moved down), b.mp3 deleted, new/d.mp3
+        // under the folder and /else/e.mp3 outside it added.
+        QTest::newRow("m3u")
+            << PlaylistType::M3u8
+            << QByteArray("#EXTM3U\n#EXTINF:1,Ann - A\n#EXTVLCOPT:x\nsub/../a.mp3\n#EXTINF:2,B\nb.mp3\n"
+                          "# before c\nfile:///music/lists/c.mp3\n# tail\n")
+            << QByteArray(
+                   "#EXTM3U\n# before c\nfile:///music/lists/c.mp3\n#EXTINF:1,Ann - A\n#EXTVLCOPT:x\n"
+                   "sub/../a.mp3\n#EXTINF:4,Dee - new/d\nnew/d.mp3\n#EXTINF:-1,e\n/else/e.mp3\n# tail\n");
+        QTest::newRow("m3u not extended, no last line end")
+            << PlaylistType::M3u << QByteArray("a.mp3\r\nb.mp3\r\nc.mp3")
+            << QByteArray("c.mp3\r\na.mp3\r\nnew/d.mp3\r\n/else/e.mp3\r\n");
+        QTest::newRow("pls")
+            << PlaylistType::Pls
+            << QByteArray(
+                   "[playlist]\nNumberOfEntries=3\nFile1=a.mp3\nTitle1=Ann - A\nLength1=1\nFile2=b.mp3\n"
+                   "File3=c.mp3\nLength3=3\nVersion=2\n")
+            << QByteArray(
+                   "[playlist]\nNumberOfEntries=4\nFile1=c.mp3\nLength1=3\nFile2=a.mp3\nTitle2=Ann - A\n"
+                   "Length2=1\nFile3=new/d.mp3\nTitle3=Dee - new/d\nLength3=4\nFile4=/else/e.mp3\n"
+                   "Title4=e\nLength4=-1\nVersion=2\n");
+        QTest::newRow("xspf")
+            << PlaylistType::Xspf
+            << QByteArray(
+                   "<playlist xmlns=\"http://xspf.org/ns/0/\">\n <trackList>\n  <track><location>a.mp3"
+                   "</location><title>A &amp; co</title></track>\n  <track><location>b.mp3</location>"
+                   "</track>\n  <track><location>c.mp3</location></track>\n </trackList>\n</playlist>\n")
+            << QByteArray("<playlist xmlns=\"http://xspf.org/ns/0/\">\n <trackList>\n  <track><location>c.mp3"
+                          "</location></track>\n  <track><location>a.mp3</location><title>A &amp; co</title>"
+                          "</track>\n  <track><location>new/d.mp3</location><title>new/d</title><creator>Dee"
+                          "</creator><duration>4000</duration></track>\n  <track><location>file:///else/e.mp3"
+                          "</location><title>e</title></track>\n </trackList>\n</playlist>\n");
+    }
+    void writeBackChanged()
+    {
+        QFETCH(PlaylistType, type);
+        QFETCH(QByteArray, bytes);
+        const PlaylistFiles files = readPlaylistFiles(type, bytes, Folder);
+        QVERIFY(files.kept.whole);
+        const QList<PlaylistTrack> tracks { { QStringLiteral("/music/lists/c.mp3"), {}, {}, -1 },
+            { QStringLiteral("/music/lists/a.mp3"), {}, {}, -1 },
+            { QStringLiteral("/music/lists/new/d.mp3"), QStringLiteral("new/d"), QStringLiteral("Dee"), 4 },
+            { QStringLiteral("/else/e.mp3"), {}, {}, -1 } };
+        const QByteArray written = playlistBytesKeeping(type, Folder, tracks, files.kept);
+        QTEST(written, "expected");
+        const PlaylistFiles back = readPlaylistFiles(type, written, Folder);
+        QCOMPARE(back.paths,
+            (QStringList { QStringLiteral("/music/lists/c.mp3"), QStringLiteral("/music/lists/a.mp3"),
+                QStringLiteral("/music/lists/new/d.mp3"), QStringLiteral("/else/e.mp3") }));
+        QVERIFY(back.kept.whole);
+    }
+
+    // One file named twice keeps both of its texts in order; a playlist
+    // saved in another folder or type is written anew, with the titles its
+    // entries had.
+    void writtenElsewhere()
+    {
+        const QByteArray m3u("#EXTM3U\n#EXTINF:1,First\na.mp3\n#EXTINF:2,Second\n./a.mp3\n");
+        const PlaylistFiles files = readPlaylistFiles(PlaylistType::M3u8, m3u, Folder);
+        const QList<PlaylistTrack> twice { { QStringLiteral("/music/lists/a.mp3"), {}, {}, -1 },
+            { QStringLiteral("/music/lists/a.mp3"), {}, {}, -1 } };
+        QCOMPARE(playlistBytesKeeping(PlaylistType::M3u8, Folder, twice, files.kept), m3u);
+
+        QCOMPARE(playlistBytesKeeping(PlaylistType::M3u8, QStringLiteral("/else"), twice, files.kept),
+            QByteArray(
+                "#EXTM3U\n#EXTINF:1,First\n/music/lists/a.mp3\n#EXTINF:2,Second\n/music/lists/a.mp3\n"));
+        const QByteArray pls = playlistBytesKeeping(PlaylistType::Pls, Folder, twice, files.kept);
+        QVERIFY2(
+            pls.contains("Title1=First\nLength1=1\n") && pls.contains("Title2=Second\nLength2=2\n"), pls);
+
+        const QByteArray xspf(
+            "<playlist><trackList><track><location>a.mp3</location><title>T</title>"
+            "<creator>C</creator><duration>61500</duration></track></trackList></playlist>");
+        const PlaylistFiles fromXspf = readPlaylistFiles(PlaylistType::Xspf, xspf, Folder);
+        QCOMPARE(playlistBytesKeeping(PlaylistType::M3u8, Folder, { twice.at(0) }, fromXspf.kept),
+            QByteArray("#EXTM3U\n#EXTINF:62,C - T\n/music/lists/a.mp3\n"));
+    }
+
+    // A DTD refuses the file whole, however small, before any entity grows
+    // it.
+    void xspfDtd_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray laughs("<?xml version=\"1.0\"?>\n<!DOCTYPE playlist [\n<!ENTITY a \"aaaaaaaaaa\">\n");
+        for (int i = 1; i < 10; ++i) {
+            const char name = char('a' + i);
+            const char before = char('a' + i - 1);
+            laughs += QByteArray("<!ENTITY ") + name + " \"";
+            for (int k = 0; k < 10; ++k)
+                laughs += QByteArray("&") + before + ';';
+            laughs += "\">\n";
+        }
+        laughs += "]>\n<playlist><trackList><track><location>&j;.mp3</location></track><track><location>"
+                  "b.mp3</location></track></trackList></playlist>";
+        QTest::newRow("a billion laughs") << laughs;
+        QTest::newRow("an external entity") << QByteArray(
+            "<!DOCTYPE p [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><playlist><trackList><track>"
+            "<location>&x;</location></track></trackList></playlist>");
+        QTest::newRow("a DTD with no entity")
+            << QByteArray("<!DOCTYPE playlist><playlist><trackList><track><location>a.mp3</location></track>"
+                          "</trackList></playlist>");
+    }
+    void xspfDtd()
+    {
+        QFETCH(QByteArray, bytes);
+        QElapsedTimer timer;
+        timer.start();
+        const PlaylistFiles files = readPlaylistFiles(PlaylistType::Xspf, bytes, Folder);
+        QVERIFY2(timer.elapsed() < 1000, "a DTD must be refused before it is expanded");
+        QCOMPARE(files.paths, QStringList());
+        QVERIFY2(files.error.contains(QLatin1String("DTD")), qPrintable(files.error));
+        QVERIFY(!files.kept.whole);
+    }
+
+    // Texts no file here can have are never parsed as paths: a location of
+    // megabytes, a name past 255 bytes, a path past 4,096; a row on each
+    // bound and one past it.
+    void readerBounds_data()
+    {
+        QTest::addColumn<PlaylistType>("type");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("taken");
+        QTest::addColumn<int>("leftOut");
+        const QByteArray name255 = QByteArray(251, 'n') + ".mp3";
+        QTest::newRow("m3u name of 255 bytes") << PlaylistType::M3u8 << QByteArray(name255 + '\n') << 1 << 0;
+        QTest::newRow("m3u name of 256 bytes")
+            << PlaylistType::M3u8 << QByteArray('n' + name255 + '\n') << 0 << 1;
+        QTest::newRow("pls name of 256 bytes")
+            << PlaylistType::Pls << QByteArray("File1=n" + name255 + "\nFile2=a.mp3\n") << 1 << 1;
+        QTest::newRow("xspf escaped name of 256 bytes") << PlaylistType::Xspf
+                                                        << QByteArray("<playlist><trackList><track><location>"
+                                                               + QByteArray(128, 'x').replace("x", "%C3%A9")
+                                                               + "</location></track></trackList></playlist>")
+                                                        << 0 << 1;
+        QByteArray deep = "/";
+        for (int i = 0; i < 16; ++i)
+            deep += QByteArray(254, 'd') + '/';
+        // 1 + 16 * 255 = 4,081 bytes; a name of 15 bytes makes 4,096.
+        QTest::newRow("m3u path of 4,096 bytes")
+            << PlaylistType::M3u8 << QByteArray(deep + "abcdefghijk.mp3\n") << 1 << 0;
+        QTest::newRow("m3u path of 4,097 bytes")
+            << PlaylistType::M3u8 << QByteArray(deep + "abcdefghijkl.mp3\n") << 0 << 1;
+        QTest::newRow("xspf location of 4 MB")
+            << PlaylistType::Xspf
+            << QByteArray("<playlist><trackList><track><location>" + QByteArray(4 << 20, 'a')
+                   + "</location></track><track><location>b.mp3</location></track></trackList></playlist>")
+            << 1 << 1;
+        QTest::newRow("m3u8 names that look like schemes")
+            << PlaylistType::M3u8 << QByteArray("a+b-c.d:e.mp3\nfile:a.mp3\nfile:/m/b.mp3\n") << 1 << 2;
+        QTest::newRow("m3u line of blanks and a last line without end")
+            << PlaylistType::M3u8 << QByteArray(" \t \n#c\nlast.mp3") << 1 << 0;
+        QTest::newRow("pls unusual keys")
+            << PlaylistType::Pls
+            << QByteArray("File 1=a.mp3\n FILE02 = b.mp3\nFile=c.mp3\nFile-3=d.mp3\nFile3x=e\n") << 1 << 0;
+    }
+    void readerBounds()
+    {
+        QFETCH(PlaylistType, type);
+        QFETCH(QByteArray, bytes);
+        QElapsedTimer timer;
+        timer.start();
+        const PlaylistFiles files = readPlaylistFiles(type, bytes, Folder);
+        QVERIFY(timer.elapsed() < 2000);
+        QTEST(int(files.paths.size()), "taken");
+        QTEST(int(files.leftOut), "leftOut");
+    }
+
+    // No more than a million entries are taken from a file of millions of
+    // short lines; the rest are counted.
+    void entryLimit()
+    {
+        QByteArray bytes;
+        const qsizetype lines = MaxPlaylistEntries + 2;
+        bytes.reserve(lines * 2);
+        for (qsizetype i = 0; i < lines; ++i)
+            bytes += "a\n";
+        const PlaylistFiles files = readPlaylistFiles(PlaylistType::M3u8, bytes, QStringLiteral("/"));
+        QCOMPARE(files.paths.size(), MaxPlaylistEntries);
+        QCOMPARE(files.pastLimit, qsizetype(2));
+        QVERIFY(!files.kept.whole);
+        QCOMPARE(files.paths.constLast(), QStringLiteral("/a"));
+    }
+
+    // The reading asks whether to go on between entries and stops when told.
+    void stopped()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 10000; ++i)
+            bytes += "a.mp3\n";
+        int asked = 0;
+        const PlaylistFiles files
+            = readPlaylistFiles(PlaylistType::M3u8, bytes, Folder, [&asked] { return ++asked < 3; });
+        QVERIFY(!files.error.isEmpty());
+        QVERIFY(files.paths.size() < 10000);
+        QVERIFY(!files.kept.whole);
+        QCOMPARE(asked, 3);
+    }
+
+    // Titles with characters no line can hold are written with blanks in
+    // their place, so the written file reads back with the same entries.
+    void controlsInTitlesWritten()
+    {
+        const QList<PlaylistTrack> tracks { { QStringLiteral("/m/a.mp3"), QStringLiteral("A\nB\rC\x01"),
+            QStringLiteral("X\tY"), 5 } };
+        QCOMPARE(playlistBytes(PlaylistType::M3u8, tracks),
+            QByteArray("#EXTM3U\n#EXTINF:5,X Y - A B C \n/m/a.mp3\n"));
+        for (const PlaylistType type : { PlaylistType::Pls, PlaylistType::Xspf }) {
+            const QByteArray bytes = playlistBytes(type, tracks);
+            QCOMPARE(
+                readPlaylistFiles(type, bytes, Folder).paths, QStringList { QStringLiteral("/m/a.mp3") });
+        }
     }
 };
 

@@ -170,7 +170,9 @@ private slots:
         const QString path = music.dir.path() + QStringLiteral("/lists/two.plt");
         QDir().mkpath(QFileInfo(path).absolutePath());
 
-        QVERIFY(rig.player->playlistFile().savePlaylistAs(path));
+        rig.player->playlistFile().savePlaylistAs(path);
+        rig.settle();
+        QVERIFY(rig.prompts->shown.isEmpty());
         QCOMPARE(f.state.PlaylistPath, path);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -179,8 +181,8 @@ private slots:
         QCOMPARE(file.readAll(), expected);
 
         // A path that cannot be written: the message, and nothing follows it.
-        QVERIFY(!rig.player->playlistFile().savePlaylistAs(
-            music.dir.path() + QStringLiteral("/no/such/dir/x.plt")));
+        rig.player->playlistFile().savePlaylistAs(music.dir.path() + QStringLiteral("/no/such/dir/x.plt"));
+        rig.settle();
         QCOMPARE(rig.prompts->shown.size(), 1);
         QCOMPARE(f.state.PlaylistPath, path);
 
@@ -214,7 +216,9 @@ private slots:
         rig.player->folders().addFiles({ music.path(QStringLiteral("r:x.mp3")),
             music.path(QStringLiteral("j:a.mp3")), music.path(QStringLiteral("r:x.mp3")) });
         const QString path = music.dir.path() + QLatin1Char('/') + name;
-        QVERIFY(rig.player->playlistFile().savePlaylistAs(path));
+        rig.player->playlistFile().savePlaylistAs(path);
+        rig.settle();
+        QVERIFY(rig.prompts->shown.isEmpty());
 
         // Emptied, then opened again: the same files in the same order.
         rig.player->folders().mClearFold_Click();
@@ -229,6 +233,7 @@ private slots:
         // Save writes the format it was opened as.
         QFile::remove(path);
         rig.player->playlistFile().mSavePlistok_Click();
+        rig.settle();
         QVERIFY(rig.dialogs->requests.isEmpty());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -280,9 +285,14 @@ private slots:
         QVERIFY(f.ListB->count() > 0);
         QCOMPARE(f.state.PlaylistPath, QString());
 
-        // Closing with the save on exit ticked asks where to save (cancelled
-        // here); the file stays as it was.
+        // Closing with the save on exit ticked and nothing changed writes
+        // nothing; once the playlist changed, it asks where to save
+        // (cancelled here). The file stays as it was.
         QVERIFY(f.options().oSaveOnExit->isChecked());
+        QVERIFY(!rig.player->playlistFile().changedSinceSaved());
+        rig.player->playlistEditing().ComClose_Click();
+        rig.settle();
+        QVERIFY(rig.player->playlistFile().changedSinceSaved());
         f.close();
         QCOMPARE(rig.dialogs->requests.size(), 1);
         QVERIFY(rig.dialogs->requests.constFirst().save);
@@ -309,7 +319,9 @@ private slots:
         f.Quanti->setText(QStringLiteral("all"));
         rig.player->candidates().comAddG_Click();
         const QString path = music.dir.path() + QStringLiteral("/saved.plt");
-        QVERIFY(rig.player->playlistFile().savePlaylistAs(path));
+        rig.player->playlistFile().savePlaylistAs(path);
+        rig.settle();
+        QVERIFY(rig.prompts->shown.isEmpty());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll().count("\r\n"), 1 + 1 + 3);

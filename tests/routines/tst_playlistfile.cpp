@@ -100,6 +100,7 @@ private slots:
             p.prepare(1);
             p.rig.dialogs->answers = { target };
             p.file().mSavePlistok_Click(); // no file yet: Save As asks
+            p.rig.settle();
 
             QCOMPARE(p.rig.dialogs->requests.size(), 1);
             const FakeDialogs::Request asked = p.rig.dialogs->requests.constFirst();
@@ -206,6 +207,7 @@ private slots:
         const QString target = path(QStringLiteral("header.plt"));
         p.rig.dialogs->answers = { target };
         p.file().mSavePlist_Click();
+        p.rig.settle();
         QVERIFY(contents(target).startsWith(header));
         QCOMPARE(p.state().FolderTag, QString::fromLatin1(header.mid(2, 2)));
     }
@@ -220,6 +222,7 @@ private slots:
         p.state().FolderTag = QStringLiteral("04");
         p.state().CurrentFile = QStringLiteral("gone.mp3");
         p.file().mSavePlistok_Click();
+        p.rig.settle();
         QVERIFY(p.rig.dialogs->requests.isEmpty());
         QCOMPARE(contents(target), QByteArray("@ 04-gone.mp3\r\n# 01-/m/\r\n"));
     }
@@ -417,36 +420,45 @@ private slots:
         QCOMPARE(p.rig.device->commands, sentBefore);
     }
 
-    // Odd files open without a crash or a hang: nothing usable is nothing
-    // added; a long file is read whole.
+    // Odd files open without a crash or a hang: a file with no playlist
+    // line at all is refused with a message and becomes no PlaylistPath;
+    // a playlist of nothing usable adds nothing; a long file is read whole.
     void oddFiles_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("entries");
-        QTest::newRow("empty") << QByteArray() << 0;
-        QTest::newRow("header only") << QByteArray("@ 01-a.mp3\r\n") << 0;
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("empty") << QByteArray() << 0 << true;
+        QTest::newRow("header only") << QByteArray("@ 01-a.mp3\r\n") << 0 << false;
         QByteArray binary;
         for (int i = 0; i < 200000; ++i)
             binary.append(static_cast<char>((i * 7919) % 256));
-        QTest::newRow("binary") << binary << 0;
-        QTest::newRow("one endless line") << QByteArray("# 01-/m/\n$ 01-" + QByteArray(3'000'000, 'x')) << 0;
+        QTest::newRow("binary") << binary << 0 << true;
+        QTest::newRow("one endless line")
+            << QByteArray("# 01-/m/\n$ 01-" + QByteArray(3'000'000, 'x')) << 0 << false;
         QByteArray many("# 01-/m/\r\n");
         for (int i = 0; i < 100000; ++i)
             many += "$ 01-song " + QByteArray::number(i) + ".mp3\r\n";
-        QTest::newRow("100,000 lines") << many << 100000;
+        QTest::newRow("100,000 lines") << many << 100000 << false;
     }
     void oddFiles()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(int, entries);
+        QFETCH(bool, refused);
         Playlist p({}, {});
         const QString name = path(QStringLiteral("odd.plt"));
         QVERIFY(writeFile(name, bytes));
         p.open(name);
         QCOMPARE(p.form().ListB->count(), entries);
-        QVERIFY(p.rig.prompts->shown.isEmpty());
+        QCOMPARE(p.rig.prompts->shown.size(), refused ? 1 : 0);
+        QCOMPARE(p.state().PlaylistPath, refused ? QString() : name);
+        if (refused) {
+            QCOMPARE(p.rig.prompts->shown.constFirst().text,
+                QStringLiteral("The playlist could not be opened:\n") + name
+                    + QStringLiteral("\n\nIt is not a playlist: it holds no header, folder or entry line."));
+        }
         QVERIFY(p.form().ListB->isEnabled() && p.form().PleaseWait->isHidden());
-        QCOMPARE(p.state().PlaylistPath, name);
     }
 
     // A save that fails leaves the file there as it was, says so, and the
@@ -496,6 +508,7 @@ private slots:
             setrlimit(RLIMIT_FSIZE, &small);
         }
         p.file().mSavePlist_Click();
+        p.rig.settle();
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, savedSignal);
 
@@ -545,6 +558,7 @@ private slots:
         QSignalSpy ended(&p.form(), &Form1::unloaded);
 
         p.form().close();
+        p.rig.settle();
 
         QCOMPARE(ended.size(), 1);
         QCOMPARE(QFile::exists(target), ticked && known);
@@ -581,6 +595,7 @@ private slots:
         p.state().PlaylistPath = QStringLiteral("   ");
         p.rig.dialogs->answers = { QString() };
         p.file().mSavePlistok_Click();
+        p.rig.settle();
         QCOMPARE(p.rig.dialogs->requests.size(), 1);
         QVERIFY(!QFile::exists(QStringLiteral("   ")));
         p.form().PleaseWait->show();

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/playlistformats.h"
+
+#include <QString>
+#include <QStringList>
+
+// When a playlist file is written. The player writes a user's file only when
+// it changed what the file holds: a Save the user asks for always writes,
+// the save on closing only what changed since the file was opened or saved.
+namespace tunvaro {
+
+// What the player holds that a playlist file records.
+struct PlaylistContent {
+    QStringList folders; // folder entries, "NN-/path/"
+    QStringList entries; // playlist entries, "NN-name"
+    int currentIndex = 0;
+    // How many files have started playing: the song last played changes
+    // with each.
+    quint64 started = 0;
+};
+
+// Whether a file of type that holds saved would hold something else if now
+// were written to it. A ".plt" records the folders, the entries and the song
+// last played (the current entry and the files started); the other types
+// only the files the entries name, in order.
+bool playlistChanged(PlaylistType type, const PlaylistContent &saved, const PlaylistContent &now);
+
+// What closing the player does with the playlist.
+enum class ExitSave {
+    Nothing, // nothing changed (or the save on closing is off)
+    Write, // written to the file it came from or was last saved to
+    AskForName, // it changed and has no file yet: Save As asks for one
+};
+ExitSave exitSaveOf(bool saveOnExit, bool changed, const QString &playlistPath);
+
+// The whole paths the entries name through their folders, in order; an
+// entry of a folder not listed gives an empty path.
+QStringList entryPaths(const QStringList &folders, const QStringList &entries);
+
+} // namespace tunvaro

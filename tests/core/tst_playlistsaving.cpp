@@ -1,0 +1,122 @@
+// When the playlist is written on closing: only what changed since its file
+// was opened or saved, in what that file's type records.
+#include "core/playlistsaving.h"
+
+#include <QTest>
+
+using namespace tunvaro;
+
+Q_DECLARE_METATYPE(tunvaro::PlaylistType)
+Q_DECLARE_METATYPE(tunvaro::PlaylistContent)
+Q_DECLARE_METATYPE(tunvaro::ExitSave)
+
+namespace {
+
+QStringList list(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *item : items)
+        out.append(QString::fromUtf8(item));
+    return out;
+}
+
+const PlaylistContent Saved { list({ "01-/m/", "02-/s/" }), list({ "01-a.mp3", "02-b.mp3", "01-c.mp3" }), 1,
+    4 };
+
+PlaylistContent withChange(const std::function<void(PlaylistContent &)> &change)
+{
+    PlaylistContent content = Saved;
+    change(content);
+    return content;
+}
+
+} // namespace
+
+class TestPlaylistSaving : public QObject {
+    Q_OBJECT
+
+private slots:
+    void changed_data()
+    {
+        QTest::addColumn<PlaylistType>("type");
+        QTest::addColumn<PlaylistContent>("now");
+        QTest::addColumn<bool>("changed");
+        const PlaylistType plt = PlaylistType::Plt;
+        const PlaylistType m3u = PlaylistType::M3u8;
+        QTest::newRow("plt untouched") << plt << Saved << false;
+        QTest::newRow("plt entry added")
+            << plt << withChange([](auto &c) { c.entries.append(QStringLiteral("02-d.mp3")); }) << true;
+        QTest::newRow("plt entry deleted")
+            << plt << withChange([](auto &c) { c.entries.removeLast(); }) << true;
+        QTest::newRow("plt entries moved")
+            << plt << withChange([](auto &c) { c.entries.swapItemsAt(0, 1); }) << true;
+        QTest::newRow("plt moved down and up again")
+            << plt << withChange([](auto &c) { c.entries.swapItemsAt(0, 1), c.entries.swapItemsAt(0, 1); })
+            << false;
+        QTest::newRow("plt folder opened")
+            << plt << withChange([](auto &c) { c.folders.append(QStringLiteral("03-/t/")); }) << true;
+        QTest::newRow("plt new current entry")
+            << plt << withChange([](auto &c) { c.currentIndex = 2; }) << true;
+        QTest::newRow("plt a file played") << plt << withChange([](auto &c) { ++c.started; }) << true;
+        QTest::newRow("plt cleared") << plt << PlaylistContent {} << true;
+
+        QTest::newRow("m3u untouched") << m3u << Saved << false;
+        // Another program's playlist records neither the song last played
+        // nor the folders, only the files in order.
+        QTest::newRow("m3u new current entry")
+            << m3u << withChange([](auto &c) { c.currentIndex = 2; }) << false;
+        QTest::newRow("m3u a file played") << m3u << withChange([](auto &c) { ++c.started; }) << false;
+        QTest::newRow("m3u folder opened")
+            << m3u << withChange([](auto &c) { c.folders.append(QStringLiteral("03-/t/")); }) << false;
+        QTest::newRow("m3u entry added")
+            << m3u << withChange([](auto &c) { c.entries.append(QStringLiteral("01-a.mp3")); }) << true;
+        QTest::newRow("m3u entries moved")
+            << m3u << withChange([](auto &c) { c.entries.move(2, 0); }) << true;
+        QTest::newRow("m3u same files under other numbers") << m3u << withChange([](auto &c) {
+            c.folders = list({ "01-/s/", "02-/m/" });
+            c.entries = list({ "02-a.mp3", "01-b.mp3", "02-c.mp3" });
+        }) << false;
+        QTest::newRow("m3u a folder renumbered to another path") << m3u << withChange([](auto &c) {
+            c.folders = list({ "01-/m/", "02-/other/" });
+        }) << true;
+    }
+    void changed()
+    {
+        QFETCH(PlaylistType, type);
+        QFETCH(PlaylistContent, now);
+        QTEST(playlistChanged(type, Saved, now), "changed");
+    }
+
+    void exitSave_data()
+    {
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<ExitSave>("save");
+        const QString file = QStringLiteral("/m/list.plt");
+        QTest::newRow("changed, file known") << true << true << file << ExitSave::Write;
+        QTest::newRow("unchanged, file known") << true << false << file << ExitSave::Nothing;
+        QTest::newRow("changed, no file yet") << true << true << QString() << ExitSave::AskForName;
+        QTest::newRow("changed, a name of blanks")
+            << true << true << QStringLiteral("  ") << ExitSave::AskForName;
+        QTest::newRow("unchanged, no file yet") << true << false << QString() << ExitSave::Nothing;
+        QTest::newRow("switched off") << false << true << file << ExitSave::Nothing;
+    }
+    void exitSave()
+    {
+        QFETCH(bool, ticked);
+        QFETCH(bool, changed);
+        QFETCH(QString, path);
+        QTEST(exitSaveOf(ticked, changed, path), "save");
+    }
+
+    void entryPaths()
+    {
+        QCOMPARE(tunvaro::entryPaths(
+                     list({ "01-/m/", "03-/t/" }), list({ "03-x.mp3", "01-a b.mp3", "02-gone.mp3" })),
+            list({ "/t/x.mp3", "/m/a b.mp3", "" }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlaylistSaving)
+#include "tst_playlistsaving.moc"
