@@ -467,6 +467,73 @@ private slots:
         QCOMPARE(slow.finished(), 1);
     }
 
+    // Paths checked already but waiting behind a check stuck on a hung
+    // mount still wait: they count against the bound of waiting paths until
+    // their call is queued, so a flood of calls cannot pile up behind it.
+    void waitingBehindAStuckCheck_data()
+    {
+        QTest::addColumn<int>("behind"); // paths of calls checked after the stuck one
+        QTest::addColumn<int>("looked"); // of the next call's two paths
+        QTest::addColumn<QStringList>("refused"); // the next call's answer
+        QTest::newRow("room for both") << 19997 << 2 << QStringList();
+        QTest::newRow("room for one")
+            << 19998 << 1
+            << QStringList { QStringLiteral(
+                   "Tunvaro takes at most 20000 files and folders at a time: 1 more was not opened") };
+        QTest::newRow("full")
+            << 19999 << 0
+            << QStringList { QStringLiteral(
+                   "Tunvaro takes at most 20000 files and folders at a time: 2 more were not opened") };
+    }
+    void waitingBehindAStuckCheck()
+    {
+        QFETCH(int, behind);
+        QFETCH(int, looked);
+        QFETCH(QStringList, refused);
+        QCOMPARE(OpenRequests::MaxWaiting, qsizetype(20000));
+        DesktopRig rig;
+        Form1 &f = rig.form();
+        HeldCheck stuck(rig.files[0]);
+        rig.desktop().requests().checkWith(stuck.check());
+        const auto first = rig.openFrom(QString(), { rig.files[0] });
+        QVERIFY(QTest::qWaitFor([&stuck] { return stuck.holding(); }, 10000));
+        // Checked on the other worker, then held back by the first call.
+        QList<std::shared_ptr<std::optional<OpenOutcome>>> waiting;
+        for (int from = 0; from < behind; from += OpenRequests::MaxPathsPerCall) {
+            QStringList paths;
+            for (int i = from; i < std::min(behind, from + int(OpenRequests::MaxPathsPerCall)); ++i)
+                paths.append(QStringLiteral("gone/%1.mp3").arg(i));
+            waiting.append(rig.openFrom(rig.tmp.path(), paths));
+        }
+        // Their results are back on the window's thread; only the stuck
+        // check is still out.
+        QVERIFY(
+            QTest::qWaitFor([&] { return stuck.finished() == waiting.size() && pendingWork() == 1; }, 10000));
+
+        const auto next = rig.openFrom(QString(), { rig.files[1], rig.files[2] });
+        // Answered at once when nothing of it waits.
+        QCOMPARE(next->has_value(), looked == 0);
+        for (const auto &w : std::as_const(waiting))
+            QVERIFY(!w->has_value());
+        QCOMPARE(f.ListB->count(), 0);
+
+        stuck.release();
+        QVERIFY(QTest::qWaitFor([&] { return next->has_value() && rig.desktop().requests().idle(); }, 10000));
+        QCOMPARE((*first)->refused, QStringList());
+        qsizetype refusedBehind = 0;
+        for (const auto &w : std::as_const(waiting))
+            refusedBehind += (*w)->refused.size();
+        QCOMPARE(refusedBehind, qsizetype(behind));
+        QCOMPARE((*next)->refused, refused);
+        QStringList entries { QStringLiteral("01-a.mp3"), QStringLiteral("01-b.mp3"),
+            QStringLiteral("01-c.mp3") };
+        QCOMPARE(itemsOf(f.ListB), entries.first(1 + looked));
+        // Nothing waits any more: a call is looked at whole again.
+        QCOMPARE(rig.refusalsOf({ QStringLiteral("gone.mp3") }),
+            QStringList { QStringLiteral("Tunvaro cannot open \"%1/gone.mp3\": no such file or folder")
+                              .arg(rig.tmp.path()) });
+    }
+
     // Sound files handed over together are added in one go: one insertion
     // into the playlist, one total.
     void soundFilesAddedTogether()
