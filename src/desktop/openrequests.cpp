@@ -90,17 +90,22 @@ void OpenRequests::take(const Call &call)
 {
     OpenOutcome outcome;
     qsizetype taken = 0;
+    qsizetype tooLong = 0;
     for (const CheckedPath &path : *call.checked) {
         if (m_queue.size() >= MaxWaiting)
             break;
         ++taken;
         if (path.repeated)
             continue;
-        if (path.refusal.isEmpty())
+        if (path.arrival.kind == ArrivalKind::TooLong)
+            ++tooLong; // counted, not named: such a text may be of any length
+        else if (path.refusal.isEmpty())
             m_queue.enqueue(path.arrival);
         else
             outcome.refused.append(path.refusal);
     }
+    if (tooLong > 0)
+        outcome.refused.append(TooLongText(tooLong));
     if (taken < call.total)
         outcome.refused.append(
             pastBound(taken == MaxPathsPerCall ? MaxPathsPerCall : MaxWaiting, call.total - taken));

@@ -1,5 +1,6 @@
 // Files, folders and playlists handed to the window from outside (the
 // command line, "Open With", drops) run the window's own commands.
+#include "desktop/mediaplayer.h"
 #include "desktop/openrequests.h"
 #include "desktop/windowdrops.h"
 #include "desktoprig.h"
@@ -532,6 +533,69 @@ private slots:
         QCOMPARE(rig.refusalsOf({ QStringLiteral("gone.mp3") }),
             QStringList { QStringLiteral("Tunvaro cannot open \"%1/gone.mp3\": no such file or folder")
                               .arg(rig.tmp.path()) });
+    }
+
+    // A path too long to be a file here is left out before the disk is
+    // looked at, and counted in one line rather than shown back.
+    void tooLongPathsAreCounted()
+    {
+        DesktopRig rig;
+        const QString longName = QString(256, u'n') + QStringLiteral(".mp3");
+        const QStringList refused = rig.openAndWait({ longName, rig.files[0],
+            QStringLiteral("/") + QString(4096, u'p'), QStringLiteral("gone.mp3") });
+        QCOMPARE(refused,
+            (QStringList { QStringLiteral("Tunvaro cannot open \"%1/gone.mp3\": no such file or folder")
+                               .arg(rig.tmp.path()),
+                QStringLiteral("Tunvaro left out 2 paths: a name longer than 255 bytes or a path longer than "
+                               "4096 bytes cannot be a file here") }));
+        QCOMPARE(itemsOf(rig.form().ListB), QStringList { QStringLiteral("01-a.mp3") });
+    }
+
+    // A file: address from a drop or a media client is taken only for a
+    // file of this computer: no host, or "localhost" in any letter case.
+    void addressesFromOutside_data()
+    {
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<QString>("prefix"); // put before the file's path
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("refusal"); // printed on standard error; empty: nothing printed
+        for (const char *via : { "drop", "OpenUri" }) {
+            const auto row
+                = [via](const char *name) -> QTestData & { return QTest::addRow("%s, %s", via, name); };
+            row("no host") << via << "file://" << true << QString();
+            row("localhost") << via << "file://localhost" << true << QString();
+            row("LOCALHOST") << via << "file://LOCALHOST" << true << QString();
+            row("another host")
+                << via << "file://otherhost" << false
+                << "Tunvaro cannot open \"file://otherhost%1\": the file is on another computer";
+            // An address, not the name "localhost".
+            row("127.0.0.1") << via << "file://127.0.0.1" << false
+                             << "Tunvaro cannot open \"file://127.0.0.1%1\": the file is on another computer";
+            row("smb") << via << "smb://server" << false << QString();
+        }
+    }
+    void addressesFromOutside()
+    {
+        QFETCH(QString, via);
+        QFETCH(QString, prefix);
+        QFETCH(bool, taken);
+        QFETCH(QString, refusal);
+        DesktopRig rig;
+        const QUrl url(prefix + rig.files[0]);
+        if (!refusal.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal.arg(rig.files[0])));
+        if (via == QLatin1String("drop")) {
+            // A drop with no file: address at all is not taken, as before.
+            QCOMPARE(dropOn(rig.form().ListB->viewport(), { url }), url.scheme() == QLatin1String("file"));
+        } else {
+            rig.desktop().mediaPlayer().OpenUri(url.toString());
+        }
+        QTest::qWait(20);
+        rig.settle();
+        QTRY_VERIFY(rig.desktop().requests().idle());
+        QCOMPARE(
+            itemsOf(rig.form().ListB), taken ? QStringList { QStringLiteral("01-a.mp3") } : QStringList());
+        QCOMPARE(rig.form().ListOrigini->count(), taken ? 1 : 0);
     }
 
     // Sound files handed over together are added in one go: one insertion
