@@ -23,7 +23,22 @@ class Player : public QObject {
 
 public:
     explicit Player(Form1Services services, QObject *parent = nullptr);
+    // Waits for the work running off the window's thread (finishWork).
+    // Should a worker still be stuck then, the window and its services are
+    // left alive, not destroyed under it (see the destructor).
     ~Player() override;
+
+    // The longest closing waits for work still running off the window's
+    // thread: a save, a scan, a lookup or a check that ends normally ends
+    // well within it; one stuck on a hung file system is given up. With the
+    // end of the event loop around it, the program ends within 2 s of the
+    // window's close.
+    static constexpr int ClosingWaitMs = 1500;
+
+    // Waits at most ClosingWaitMs for the work off the window's thread
+    // (routines/offthread.h, both pools); true when it has all ended, false
+    // when a worker is still in a call that has not returned.
+    bool finishWork();
 
     Form1 &form() { return *m_form; }
     DeviceRoutines &deviceRoutines() { return m_device; }
@@ -53,5 +68,12 @@ private:
     PlaylistFile m_playlistFile;
     std::unique_ptr<DesktopSession> m_desktop; // last: it works on all of the above
 };
+
+// The end of main, once the event loop has ended with exitCode: returns
+// when the work off the window's thread has ended (Player::finishWork), and
+// main then returns exitCode as usual. When a worker is still stuck, ends
+// the process at once with exitCode instead and never returns: see the
+// definition for why that is safe.
+void leaveWhenWorkEnds(Player &player, int exitCode);
 
 } // namespace tunvaro
