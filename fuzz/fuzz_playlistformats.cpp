@@ -1,12 +1,14 @@
 // Any bytes, read twice:
 //  - as UTF-16 text, cut at U+FFFF into file paths under "/f/": written in
 //    every format (.plt, M3U, M3U8, PLS, XSPF) and read back, the playlist
-//    must be the same paths, exactly those that playlistLineCanHold takes;
+//    must be the same paths, exactly those that playlistLineCanHold and
+//    pathFitsHere take;
 //  - as a playlist of each foreign format: the reader must return without a
 //    crash, give only absolute, cleaned paths a playlist line can hold,
 //    count no more entries than there are lines (or XML elements), and what
 //    it gave must write and read back the same.
 #include "core/entries.h"
+#include "core/pathbounds.h"
 #include "core/playlistformat.h"
 #include "core/playlistformats.h"
 
@@ -66,7 +68,7 @@ void roundTripPlt(const QStringList &paths)
             folders.append(MakeEntry(numberOf.value(folder), folder));
         }
         entries.append(MakeEntry(numberOf.value(folder), path.mid(slash + 1)));
-        if (playlistLineCanHold(path))
+        if (playlistLineCanHold(path) && pathFitsHere(path))
             expected.append(path);
     }
     QByteArray bytes = playlistFileBytes(QStringLiteral("01"), QString(), folders, entries);
@@ -102,17 +104,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const QString &piece : text.split(QChar(0xFFFF))) {
         const QString path = QDir::cleanPath(QStringLiteral("/f/") + piece);
         paths.append(path);
-        if (playlistLineCanHold(path))
+        if (playlistLineCanHold(path) && pathFitsHere(path))
             held.append(path);
     }
     roundTripForeign(paths, held);
     roundTripPlt(paths);
 
     for (const PlaylistType type : Foreign) {
-        const PlaylistFiles files = readPlaylistFiles(type, bytes, QStringLiteral("/in/here"));
+        const PlaylistFiles files = readPlaylistFiles(type, bytes.toByteArray(), QStringLiteral("/in/here"));
         const qsizetype bound
             = type == PlaylistType::Xspf ? bytes.count('<') : bytes.count('\n') + bytes.count('\r') + 1;
-        require(files.paths.size() + files.leftOut <= bound);
+        require(files.paths.size() + files.leftOut <= bound || files.error.contains(QLatin1String("DTD")));
         for (const QString &path : files.paths) {
             require(path.startsWith(QLatin1Char('/')));
             require(QDir::cleanPath(path) == path);

@@ -43,5 +43,9 @@ int main(int argc, char *argv[])
     // screen, so that the window comes first and the first Play is quick.
     tunvaro::warmUpEngineOnceShown(&player.form());
     player.form().show();
-    return app.exec();
+    const int exitCode = app.exec();
+    // Work still running is waited for a short while; a worker stuck on a
+    // hung file system ends the process here.
+    tunvaro::leaveWhenWorkEnds(player, exitCode);
+    return exitCode;
 }

@@ -11,18 +11,26 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace tunvaro {
 
 namespace {
 
+// How long the end of a process whose worker is stuck waits for the bus to
+// take what was sent on it; within the 2 s of the close.
+constexpr int FlushBusMs = 250;
+
 // Hands every key pressed in a box to its key handler before the box sees
 // the key. Tab and Shift+Tab only move the focus on and are not handed over.
+// The filter belongs to the player whose handler it calls, so it goes with
+// the player even when the window stays (see ~Player).
 class KeyDownFilter : public QObject {
 public:
-    KeyDownFilter(QWidget *box, std::function<void(int, int)> handler)
-        : QObject(box)
+    KeyDownFilter(QWidget *box, QObject *owner, std::function<void(int, int)> handler)
+        : QObject(owner)
         , m_handler(std::move(handler))
     {
         box->installEventFilter(this);
@@ -67,9 +75,49 @@ Player::Player(Form1Services services, QObject *parent)
 Player::~Player()
 {
     // Work still running off the window's thread may be using the window's
-    // services; it ends before they go.
-    workPool().waitForDone();
-    lookupPool().waitForDone();
+    // services (the file details, the device's open ahead); it ends before
+    // they go. A worker stuck in a call that does not return (a stat on a
+    // hung mount) would hold this for ever: after the bound the window is
+    // let go of without being destroyed, so that the services it owns stay
+    // valid for that worker whenever its call returns. Nothing of the player
+    // refers to the window any more (its key filters are the player's
+    // children, its connections end with the player). main never gets here
+    // with a worker stuck (leaveWhenWorkEnds ends the process first); any
+    // other owner keeps the window's memory until the process ends.
+    if (!finishWork())
+        static_cast<void>(m_form.release());
+}
+
+bool Player::finishWork()
+{
+    return waitForWork(m_closing.value_or(QDeadlineTimer(ClosingWaitMs)));
+}
+
+void Player::emitClosed()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    emit closed();
+}
+
+void leaveWhenWorkEnds(Player &player, int exitCode)
+{
+    if (player.finishWork())
+        return;
+    // A worker is stuck in a call that does not return. Returning from
+    // main would destroy the window and its services under it, and then
+    // the static objects (TagLib's among them) while it may still wake and
+    // use them. So the process ends here without running any destructor:
+    // everything that must outlast it is written already. A save that
+    // ended has renamed its file into place; one stuck on a hung disk has
+    // only its temporary file beside the old playlist, which stays whole.
+    // Standard error carries the refusals of the hand-overs answered at the
+    // close, and the bus the dropped answer to a waiting second start:
+    // both are flushed first.
+    player.desktop().flushBus(FlushBusMs);
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }
 
 void Player::wireEditing()
@@ -114,8 +162,9 @@ void Player::wireCandidates()
     connect(f.ListA, &QListWidget::itemSelectionChanged, this, [this] { m_candidates.ListA_Click(); });
     connect(f.ListA, &QListWidget::itemDoubleClicked, this, [this] { m_candidates.ListA_DblClick(); });
     connect(f.ComAddG, &QPushButton::clicked, this, [this] { m_candidates.comAddG_Click(); });
-    new KeyDownFilter(f.Quanti, [this](int key, int shift) { m_candidates.Quanti_KeyDown(key, shift); });
-    new KeyDownFilter(f.Tempo, [this](int key, int shift) { m_candidates.Tempo_KeyDown(key, shift); });
+    new KeyDownFilter(
+        f.Quanti, this, [this](int key, int shift) { m_candidates.Quanti_KeyDown(key, shift); });
+    new KeyDownFilter(f.Tempo, this, [this](int key, int shift) { m_candidates.Tempo_KeyDown(key, shift); });
 }
 
 void Player::wireFolders()
@@ -142,7 +191,16 @@ void Player::wirePlaylistFile()
     connect(&f, &Form1::saveOnExit, this, [this] { m_saveOnExit = true; });
     connect(&f, &Form1::unloaded, this, [this] {
         m_playlistFile.stopReading();
-        m_playlistFile.saveOnExit(m_saveOnExit, [this] { emit closed(); });
+        // The program ends once the save on the way out is written and its
+        // failure, if any, shown; a save stuck on a hung disk is given up at
+        // the closing's bound (its temporary file leaves the old playlist
+        // whole).
+        m_playlistFile.saveOnExit(m_saveOnExit, [this] { emitClosed(); });
+        m_closing = QDeadlineTimer(ClosingWaitMs);
+        QTimer::singleShot(ClosingWaitMs, this, [this] {
+            if (m_playlistFile.saving())
+                emitClosed();
+        });
     });
 }
 

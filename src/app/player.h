@@ -12,7 +12,10 @@
 
 #include <QObject>
 
+#include <QDeadlineTimer>
+
 #include <memory>
+#include <optional>
 
 namespace tunvaro {
 
@@ -23,7 +26,24 @@ class Player : public QObject {
 
 public:
     explicit Player(Form1Services services, QObject *parent = nullptr);
+    // Waits for the work running off the window's thread (finishWork).
+    // Should a worker still be stuck then, the window and its services are
+    // left alive, not destroyed under it (see the destructor).
     ~Player() override;
+
+    // The longest closing waits for work still running off the window's
+    // thread: a save, a scan, a lookup or a check that ends normally ends
+    // well within it; one stuck on a hung file system is given up. With the
+    // end of the event loop around it, the program ends within 2 s of the
+    // window's close.
+    static constexpr int ClosingWaitMs = 1500;
+
+    // Waits for the work off the window's thread (routines/offthread.h, both
+    // pools) at most until ClosingWaitMs after the window's close (after the
+    // close's own dialogs), or ClosingWaitMs from now when the window has not
+    // closed; true when it has all ended, false when a worker is still in a
+    // call that has not returned.
+    bool finishWork();
 
     Form1 &form() { return *m_form; }
     DeviceRoutines &deviceRoutines() { return m_device; }
@@ -58,6 +78,16 @@ private:
     PlaylistFile m_playlistFile;
     std::unique_ptr<DesktopSession> m_desktop; // last: it works on all of the above
     bool m_saveOnExit = false; // the window asked for the save on its way out
+    bool m_closed = false; // closed() was emitted
+    std::optional<QDeadlineTimer> m_closing; // the bound of the closing's waits
+    void emitClosed();
 };
+
+// The end of main, once the event loop has ended with exitCode: returns
+// when the work off the window's thread has ended (Player::finishWork), and
+// main then returns exitCode as usual. When a worker is still stuck, ends
+// the process at once with exitCode instead and never returns: see the
+// definition for why that is safe.
+void leaveWhenWorkEnds(Player &player, int exitCode);
 
 } // namespace tunvaro

@@ -1,5 +1,6 @@
 #include "core/folderscan.h"
 
+#include "core/pathbounds.h"
 #include "core/playlistformat.h"
 
 #include <QDirIterator>
@@ -100,8 +101,8 @@ ScanResult ScanFolder(const QString &folder, const QString &chosenName, const Sc
 {
     ScanResult result;
     // No entry of a folder whose own name a playlist line cannot hold could
-    // be saved.
-    if (!playlistLineCanHold(folder)) {
+    // be saved, and none of a folder too long to be opened could be played.
+    if (!playlistLineCanHold(folder) || !pathFitsHere(folder)) {
         result.finished = keepGoing();
         return result;
     }
@@ -121,13 +122,15 @@ ScanResult ScanFolder(const QString &folder, const QString &chosenName, const Sc
             sinceEvents.restart();
         }
         const QString name = it.nextFileInfo().fileName();
-        if (!AcceptCandidate(name, chosenName, filter))
+        if (!AcceptCandidate(name, chosenName, filter) || !playlistLineCanHold(name))
             continue;
+        if (!pathFitsHere(QString(folder + name))) {
+            ++result.tooLong;
+            continue;
+        }
         // Bytes that do not decode come back as U+FFFD; such a text no longer
         // names the file, which then could be neither looked up nor played.
         if (name.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(folder + name))
-            continue;
-        if (!playlistLineCanHold(name))
             continue;
         result.names.append(name);
     }

@@ -52,6 +52,9 @@ void SortCandidates(QStringList &names);
 
 struct ScanResult {
     QStringList names; // accepted names, in the file system's order
+    // Names AcceptCandidate took that were left out all the same because
+    // their path cannot be a file here (pathFitsHere).
+    qsizetype tooLong = 0;
     bool finished = true; // false when keepGoing asked to stop
 };
 
@@ -61,7 +64,10 @@ struct ScanResult {
 // gives no names. A name whose bytes are not valid in the file system's
 // encoding cannot be named again by its decoded text and is left out, and
 // so is a name that playlistLineCanHold refuses (a folder it refuses gives
-// no names at all): a saved playlist could not hold it.
+// no names at all): a saved playlist could not hold it. A name longer than
+// MaxNameBytes, or one that makes folder + name longer than MaxPathBytes,
+// cannot be opened here: it is left out and counted in tooLong (a folder
+// whose own path is too long gives no names).
 //
 // About every intervalMs milliseconds, and once after the last name,
 // keepGoing is called (it lets pending window events run); when it answers

@@ -4,16 +4,19 @@ namespace tunvaro {
 
 namespace {
 
-// The UTF-8 length of one UTF-16 unit: a surrogate pair's two units make
-// four bytes, two each.
-qsizetype utf8Bytes(char16_t c)
+// The UTF-8 length of the character starting at text[i]; i moves past a
+// surrogate pair.
+qsizetype utf8Bytes(QStringView text, qsizetype &i)
 {
+    const char16_t c = text[i].unicode();
     if (c < 0x80)
         return 1;
     if (c < 0x800)
         return 2;
-    if (QChar::isSurrogate(c))
-        return 2;
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+        ++i;
+        return 4;
+    }
     return 3;
 }
 
@@ -21,17 +24,20 @@ qsizetype utf8Bytes(char16_t c)
 
 bool pathFitsHere(QStringView path)
 {
-    // A path of more than MaxPathBytes units has more bytes still: no walk.
-    if (path.size() > MaxPathBytes)
-        return false;
     qsizetype total = 0;
     qsizetype name = 0;
-    for (const QChar ch : path) {
-        const char16_t c = ch.unicode();
-        const qsizetype bytes = utf8Bytes(c);
-        total += bytes;
-        name = c == u'/' ? 0 : name + bytes;
-        if (name > MaxNameBytes || total > MaxPathBytes)
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (path[i] == u'/') {
+            name = 0;
+            ++total;
+        } else {
+            const qsizetype bytes = utf8Bytes(path, i);
+            name += bytes;
+            total += bytes;
+            if (name > MaxNameBytes)
+                return false;
+        }
+        if (total > MaxPathBytes)
             return false;
     }
     return true;

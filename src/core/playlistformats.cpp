@@ -530,7 +530,7 @@ std::vector<Written> writable(const QList<PlaylistTrack> &tracks)
         if (!track.path.startsWith(QLatin1Char('/')) || !playlistLineCanHold(track.path))
             continue;
         const QString path = QDir::cleanPath(track.path);
-        if (path.toUtf8().size() > LongestPathBytes)
+        if (path.toUtf8().size() > LongestPathBytes || !pathFitsHere(path))
             continue;
         Written out;
         out.path = path;

@@ -149,8 +149,9 @@ struct PlaylistTrack {
 //         <title>, <creator> (when there is an artist), <duration> in
 //         milliseconds (when known).
 // Paths are written cleaned (as readPlaylistFiles gives them back). A track
-// whose path is not absolute, is refused by playlistLineCanHold or is
-// longer than MaxPlaylistLineBytes - 32 bytes is left out, so that every
+// whose path is not absolute, is refused by playlistLineCanHold or
+// pathFitsHere, or is longer than MaxPlaylistLineBytes - 32 bytes is left
+// out, so that every
 // path written reads back as the same text. In titles and artists,
 // characters no line or XML text can hold (control characters, lone
 // surrogates, U+FFFE, U+FFFF) are written as spaces.

@@ -1,12 +1,14 @@
 #include "desktop/arrivals.h"
 
 #include "core/folderscan.h"
+#include "core/pathbounds.h"
 #include "core/playlistformat.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QStringDecoder>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -31,8 +33,11 @@ QString firstSoundFile(const QString &folder)
     for (const QString &name : std::as_const(names)) {
         if (!IsSoundFileName(name) || !playlistLineCanHold(name))
             continue;
+        const QString path = dir.filePath(name);
+        if (!pathFitsHere(path))
+            continue;
         // A name whose bytes do not decode cannot be opened by its text.
-        const QFileInfo file(dir.filePath(name));
+        const QFileInfo file(path);
         if (file.isFile() && !file.isHidden())
             return file.absoluteFilePath();
     }
@@ -44,12 +49,23 @@ QString firstSoundFile(const QString &folder)
 Arrival ClassifyArrival(const QString &path, const QString &workingDir)
 {
     Arrival a;
+    // A path the system would not open is neither kept nor made absolute:
+    // it may be of any length.
+    if (!pathFitsHere(path)) {
+        a.kind = ArrivalKind::TooLong;
+        return a;
+    }
     if (path.isEmpty() || path.contains(QChar::ReplacementCharacter)) {
         a.path = path;
         return a;
     }
     const QFileInfo info(QDir(workingDir), path);
     a.path = QDir::cleanPath(info.absoluteFilePath());
+    if (!pathFitsHere(a.path)) {
+        a.kind = ArrivalKind::TooLong;
+        a.path.clear();
+        return a;
+    }
     // The working folder's own name counts as well. Nothing on disk is
     // looked at: no playlist could hold what is found there.
     if (!playlistLineCanHold(a.path)) {
@@ -91,8 +107,19 @@ QString RefusalText(const Arrival &arrival)
                    [](QChar c) { return c.category() == QChar::Other_Control; })
                     ? QStringLiteral("the name has a line break or another control character")
                     : QStringLiteral("the name is not valid UTF-8"));
+    case ArrivalKind::TooLong: return TooLongText(1);
     }
     return {};
+}
+
+QString TooLongText(qsizetype count)
+{
+    return QStringLiteral("Tunvaro left out %1 %2: a name longer than %3 bytes or a path longer than %4 "
+                          "bytes cannot be a file here")
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("path") : QStringLiteral("paths"))
+        .arg(MaxNameBytes)
+        .arg(MaxPathBytes);
 }
 
 QList<CheckedPath> CheckArrivals(
@@ -106,6 +133,12 @@ QList<CheckedPath> CheckArrivals(
         if (token.cancelled())
             break;
         CheckedPath &one = checked.emplace_back();
+        // Refused before the disk is looked at.
+        if (!pathFitsHere(path)) {
+            one.arrival.kind = ArrivalKind::TooLong;
+            one.refusal = RefusalText(one.arrival);
+            continue;
+        }
         const QFileInfo info(base, path);
         if (info.isDir()) {
             const QString folder = info.absoluteFilePath();
@@ -133,7 +166,9 @@ QList<CheckedPath> CheckArrivals(
 QStringList ArgumentsAsPaths(int argc, const char *const *argv, QStringList *refused)
 {
     QStringList paths;
-    for (int i = 1; i < argc; ++i) {
+    const qsizetype given = argc > 1 ? argc - 1 : 0;
+    const qsizetype taken = std::min(given, MaxPlaylistEntries);
+    for (int i = 1; i <= taken; ++i) {
         const QByteArray bytes(argv[i]);
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = utf8(bytes);
@@ -145,6 +180,63 @@ QStringList ArgumentsAsPaths(int argc, const char *const *argv, QStringList *ref
         }
         paths.append(text);
     }
+    if (taken < given && refused)
+        refused->append(QStringLiteral("Tunvaro reads at most %1 files and folders from its command line: "
+                                       "%2 more %3 left out")
+                            .arg(MaxPlaylistEntries)
+                            .arg(given - taken)
+                            .arg(given - taken == 1 ? QStringLiteral("was") : QStringLiteral("were")));
+    return paths;
+}
+
+UrlArrival ArrivalOfUrl(const QUrl &url)
+{
+    UrlArrival a;
+    if (!url.isValid() || url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
+        return a;
+    // "127.0.0.1" and the like are addresses, not the name "localhost": they
+    // could stand for this computer or another, and a playlist reads them
+    // as another's too.
+    if (!url.host().isEmpty() && url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
+        a.kind = UrlArrival::Kind::OtherHost;
+        return a;
+    }
+    // toLocalFile would name "//localhost/a.mp3" for the host, keep "%E9" as
+    // it stands and turn noncharacters into replacement characters.
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!bytes.isValidUtf8() || !bytes.startsWith('/')) {
+        a.kind = UrlArrival::Kind::NoLocalPath;
+        return a;
+    }
+    a.kind = UrlArrival::Kind::LocalFile;
+    a.path = QString::fromUtf8(bytes);
+    return a;
+}
+
+QStringList LocalPathsOfUrls(const QList<QUrl> &urls, qsizetype maxUrls, QStringList *refused)
+{
+    QStringList paths;
+    const qsizetype taken = std::min(urls.size(), maxUrls);
+    for (qsizetype i = 0; i < taken; ++i) {
+        const UrlArrival a = ArrivalOfUrl(urls[i]);
+        QString why;
+        switch (a.kind) {
+        case UrlArrival::Kind::LocalFile: paths.append(a.path); break;
+        case UrlArrival::Kind::NotAFile: break;
+        case UrlArrival::Kind::OtherHost: why = QStringLiteral("the file is on another computer"); break;
+        case UrlArrival::Kind::NoLocalPath:
+            why = QStringLiteral("the address holds no absolute path in UTF-8");
+            break;
+        }
+        if (!why.isEmpty() && refused)
+            refused->append(QStringLiteral("Tunvaro cannot open \"%1\": %2")
+                                .arg(withControlsShown(urls[i].toString()), why));
+    }
+    if (taken < urls.size() && refused)
+        refused->append(QStringLiteral("Tunvaro reads at most %1 addresses at a time: %2 more %3 left out")
+                            .arg(maxUrls)
+                            .arg(urls.size() - taken)
+                            .arg(urls.size() - taken == 1 ? QStringLiteral("was") : QStringLiteral("were")));
     return paths;
 }
 

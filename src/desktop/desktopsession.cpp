@@ -85,6 +85,18 @@ bool DesktopSession::handOver(
     return true;
 }
 
+bool DesktopSession::flushBus(int timeoutMs)
+{
+    if (m_busName.isEmpty())
+        return true;
+    // The bus reads a connection's messages in the order they were sent, so
+    // once it answers a ping it holds everything sent before.
+    const QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.Peer"),
+        QStringLiteral("Ping"));
+    return bus().call(ping, QDBus::Block, timeoutMs).type() == QDBusMessage::ReplyMessage;
+}
+
 void DesktopSession::open(const QStringList &paths, const QString &workingDir, OpenRequests::Answer answer)
 {
     m_requests->open(paths, workingDir, std::move(answer));

@@ -65,6 +65,13 @@ public:
     // publish).
     QDBusConnection bus() const { return QDBusConnection(m_busName); }
 
+    // Waits, at most timeoutMs, until what was sent on that connection (the
+    // answers to hand-overs dropped at the close) has reached the bus, which
+    // delivers it even once this process is gone. For a process that ends
+    // without closing its connection. True when it has, or when there is
+    // no connection.
+    bool flushBus(int timeoutMs);
+
 private:
     Form1 &m_form;
     std::unique_ptr<OpenRequests> m_requests;

@@ -177,10 +177,15 @@ void MediaPlayer::SetPosition(const QDBusObjectPath &trackId, qint64 positionUs)
 
 void MediaPlayer::OpenUri(const QString &uri)
 {
-    const QUrl url(uri);
-    if (!url.isLocalFile())
+    // As a drop: a file of another computer is refused, other schemes are
+    // left alone.
+    QStringList refused;
+    const QStringList paths = LocalPathsOfUrls({ QUrl(uri) }, 1, &refused);
+    for (const QString &text : std::as_const(refused))
+        qWarning("%s", qPrintable(text));
+    if (paths.isEmpty())
         return;
-    m_requests.open({ url.toLocalFile() }, QString(), [](const OpenOutcome &outcome) {
+    m_requests.open(paths, QString(), [](const OpenOutcome &outcome) {
         for (const QString &text : outcome.refused)
             qWarning("%s", qPrintable(text));
     });

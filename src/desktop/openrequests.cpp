@@ -50,8 +50,9 @@ void OpenRequests::open(const QStringList &paths, const QString &workingDir, Ans
         return;
     }
     // Every path is looked at on the disk, some folders listed: a call is
-    // bounded, and so is what waits for its check.
-    const qsizetype looked = std::min({ paths.size(), MaxPathsPerCall, MaxWaiting - m_checking });
+    // bounded, and so is what waits for its check, including the paths of
+    // calls checked already that wait behind a check stuck on a hung mount.
+    const qsizetype looked = std::min({ paths.size(), MaxPathsPerCall, MaxWaiting - m_pending });
     if (looked == 0) {
         OpenOutcome outcome;
         if (!paths.isEmpty())
@@ -61,7 +62,7 @@ void OpenRequests::open(const QStringList &paths, const QString &workingDir, Ans
     }
     const quint64 id = ++m_lastCall;
     m_calls.append(Call { id, paths.size(), looked, std::nullopt, std::move(answer) });
-    m_checking += looked;
+    m_pending += looked;
     runOffThread(
         this, m_open,
         [check = m_check, paths = paths.first(looked), workingDir](
@@ -75,12 +76,12 @@ void OpenRequests::checked(quint64 id, QList<CheckedPath> result)
         = std::find_if(m_calls.begin(), m_calls.end(), [id](const Call &c) { return c.id == id; });
     if (call == m_calls.end())
         return;
-    m_checking -= call->looked;
     call->checked = std::move(result);
     // A call's requests go behind those of every call that came before it,
-    // whichever check ends first.
+    // whichever check ends first; its paths wait until then.
     while (!m_calls.isEmpty() && m_calls.constFirst().checked) {
         const Call first = m_calls.takeFirst();
+        m_pending -= first.looked;
         take(first);
     }
 }
@@ -89,17 +90,22 @@ void OpenRequests::take(const Call &call)
 {
     OpenOutcome outcome;
     qsizetype taken = 0;
+    qsizetype tooLong = 0;
     for (const CheckedPath &path : *call.checked) {
         if (m_queue.size() >= MaxWaiting)
             break;
         ++taken;
         if (path.repeated)
             continue;
-        if (path.refusal.isEmpty())
+        if (path.arrival.kind == ArrivalKind::TooLong)
+            ++tooLong; // counted, not named: such a text may be of any length
+        else if (path.refusal.isEmpty())
             m_queue.enqueue(path.arrival);
         else
             outcome.refused.append(path.refusal);
     }
+    if (tooLong > 0)
+        outcome.refused.append(TooLongText(tooLong));
     if (taken < call.total)
         outcome.refused.append(
             pastBound(taken == MaxPathsPerCall ? MaxPathsPerCall : MaxWaiting, call.total - taken));
@@ -113,7 +119,7 @@ void OpenRequests::close()
     m_closed = true;
     m_open.cancel();
     m_queue.clear();
-    m_checking = 0;
+    m_pending = 0;
     const QList<Call> dropped = std::exchange(m_calls, {});
     for (const Call &call : dropped)
         call.answer(OpenOutcome { {}, true });

@@ -21,7 +21,8 @@ class PlaylistFile;
 // What became of one call to OpenRequests::open.
 struct OpenOutcome {
     // The refusal texts of the paths not taken, in their order, then the
-    // text of a bound the call went past.
+    // line counting those too long to be files here (TooLongText), then
+    // the text of a bound the call went past.
     QStringList refused;
     // The window was closed before the paths were checked: nothing was
     // taken, and refused is empty.
@@ -53,8 +54,12 @@ public:
     // A call without a path to check is answered before open returns.
     // One call looks at no more than MaxPathsPerCall paths and lists no more
     // than MaxFoldersPerCall folders (a folder named again is taken once);
-    // no more than MaxWaiting paths wait for their check, and no more than
-    // MaxWaiting requests wait to run. What is past a bound is refused.
+    // no more than MaxWaiting paths wait for their check (those of calls
+    // checked but waiting behind an earlier call's check count too, until
+    // they are queued), and no more than MaxWaiting requests wait to run.
+    // What is past a bound is refused, in one line naming how many. A path
+    // too long to be a file here (pathFitsHere) is left out and counted in
+    // one line, not named.
     // Closing the window drops the checks running (answered as dropped)
     // and the requests waiting; a later call is dropped at once.
     void open(const QStringList &paths, const QString &workingDir, Answer answer);
@@ -105,7 +110,7 @@ private:
     bool m_closed = false;
     QList<Call> m_calls; // in the order the calls came
     quint64 m_lastCall = 0;
-    qsizetype m_checking = 0; // paths of m_calls not yet checked
+    qsizetype m_pending = 0; // paths of m_calls: being checked, or checked and waiting their turn
     QQueue<Arrival> m_queue;
     bool m_running = false;
     bool m_scheduled = false;

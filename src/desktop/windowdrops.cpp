@@ -1,5 +1,7 @@
 #include "desktop/windowdrops.h"
 
+#include "core/pathbounds.h"
+#include "desktop/arrivals.h"
 #include "desktop/openrequests.h"
 #include "ui/form1.h"
 
@@ -92,12 +94,14 @@ void WindowDrops::dropped(const QMimeData *data, bool folderPanel, bool windowRu
 {
     if (folderPanel && !windowRuleRuns)
         m_form.Frame3_DragDrop();
-    QStringList paths;
-    const QList<QUrl> urls = data->urls();
-    for (const QUrl &url : urls) {
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
-    }
+    // A file of another computer, or one whose address names no path here,
+    // is refused at once; the rest is checked on a worker.
+    QStringList refused;
+    const QStringList paths = LocalPathsOfUrls(data->urls(), MaxPlaylistEntries, &refused);
+    for (const QString &text : std::as_const(refused))
+        qWarning("%s", qPrintable(text));
+    if (paths.isEmpty())
+        return;
     m_requests.open(paths, QString(), [](const OpenOutcome &outcome) {
         for (const QString &text : outcome.refused)
             qWarning("%s", qPrintable(text));

@@ -14,8 +14,12 @@ class OpenRequests;
 // playlist panel (its frame and ListB) and the folder panel (Frame3 with
 // ListA, Origine and the used folders) take them; whatever lands is opened
 // by OpenRequests: sound files join the playlist, a ".plt" file is opened as
-// a playlist, a folder is opened as by the Open button. A drop on the folder
-// panel first runs the window's own drop rule (the used folders are hidden).
+// a playlist, a folder is opened as by the Open button. Only file: addresses
+// of this computer are taken (ArrivalOfUrl): one of another host is refused
+// with a line on standard error, as a path that cannot be opened is, and at
+// most MaxPlaylistEntries addresses of one drop are read. A drop on the
+// folder panel first runs the window's own drop rule (the used folders are
+// hidden).
 class WindowDrops : public QObject {
     Q_OBJECT
 

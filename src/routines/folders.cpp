@@ -2,6 +2,7 @@
 
 #include "core/entries.h"
 #include "core/folderregistry.h"
+#include "core/pathbounds.h"
 #include "core/textconv.h"
 #include "routines/candidates.h"
 #include "routines/offthread.h"
@@ -134,8 +135,11 @@ void Folders::scanFolder(const QString &folder, int number, const QString &chose
         },
         [this, folder, number](ScanResult result) {
             m_scanning = false;
-            if (result.finished && scanStillWanted(folder, number))
+            if (result.finished && scanStillWanted(folder, number)) {
                 showCandidates(result.names, number);
+                if (result.tooLong > 0)
+                    showTooLong(result.tooLong);
+            }
         });
 }
 
@@ -162,6 +166,18 @@ void Folders::showCandidates(const QStringList &names, int number)
     f.GroupInputsOn();
     f.state.Controls.clear = true;
     f.drawTransport();
+}
+
+void Folders::showTooLong(qsizetype count)
+{
+    m_form.prompts().message(&m_form,
+        QStringLiteral("%1 %2 of this folder could not be taken: a name longer than %3 bytes or a path "
+                       "longer than %4 bytes cannot be opened here.")
+            .arg(count)
+            .arg(count == 1 ? QStringLiteral("sound file") : QStringLiteral("sound files"))
+            .arg(MaxNameBytes)
+            .arg(MaxPathBytes),
+        QString(), Prompts::Icon::Information);
 }
 
 void Folders::showNoCandidates()

@@ -32,6 +32,8 @@ public:
     // opening, a clear or closing the window meanwhile cancels it, and so
     // does opening a playlist that renumbers the folder. A folder past the
     // numbering's limit is refused with a message and nothing changes.
+    // Sound files whose path is too long to be opened here are left out,
+    // counted in one message once the candidates are shown.
     void openFolder(const QString &chosenFile);
     // Appends the files (full paths) to the playlist in order, registering
     // their folders; the candidates are cleared. Files whose folder would be
@@ -62,6 +64,8 @@ private:
     bool scanStillWanted(const QString &folder, int number) const;
     void showCandidates(const QStringList &names, int number);
     void showNoCandidates();
+    // The one message for the files a scan left out as too long.
+    void showTooLong(qsizetype count);
     // Ends a scan that is running, if any: its result is dropped.
     void endScan()
     {

@@ -2,7 +2,9 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 
 namespace tunvaro {
 
@@ -30,6 +32,16 @@ QThreadPool &lookupPool()
         return p;
     }();
     return *pool;
+}
+
+bool waitForWork(QDeadlineTimer deadline)
+{
+    for (QThreadPool *pool : { &workPool(), &lookupPool() }) {
+        const qint64 left = deadline.remainingTime();
+        if (!pool->waitForDone(left < 0 ? -1 : static_cast<int>(std::min<qint64>(left, INT_MAX))))
+            return false;
+    }
+    return true;
 }
 
 int pendingWork()

@@ -2,6 +2,7 @@
 
 #include "core/worklane.h"
 
+#include <QDeadlineTimer>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QtConcurrent/QtConcurrentRun>
@@ -20,11 +21,16 @@
 namespace tunvaro {
 
 // The threads of this work. Closing the player cancels the work and waits
-// here for what is still running.
+// here, for a bounded time, for what is still running (waitForWork).
 QThreadPool &workPool();
 // The threads that look many files up at once, one per core (at least
 // two); apart from Qt's global pool, which the window's painting uses.
 QThreadPool &lookupPool();
+
+// Waits until no work runs or waits to run on either pool, or until
+// deadline; true when the work has ended. A worker stuck in a call that
+// does not return (a stat or a read on a hung mount) keeps it false.
+bool waitForWork(QDeadlineTimer deadline);
 
 // Work started and not yet applied or dropped; tests wait for it to reach 0.
 int pendingWork();

@@ -1,4 +1,5 @@
 #include "core/folderscan.h"
+#include "longpaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -262,6 +263,40 @@ private slots:
         const ScanResult result = ScanFolder(folder, QString(), ScanFilter {}, [] { return true; });
         QVERIFY(result.finished);
         QCOMPARE(sorted(result.names), sorted(names));
+    }
+
+    // A sound file whose path is longer than 4,096 bytes cannot be opened:
+    // it is left out and counted. Other files past the bound are not
+    // counted: they would not have been candidates anyway.
+    void pathTooLongToOpen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<qsizetype>("tooLong");
+        // In a folder whose path is 4,000 bytes with its "/".
+        QTest::newRow("path of 4096 bytes")
+            << QString(92, u'n') + QStringLiteral(".mp3") << true << qsizetype(0);
+        QTest::newRow("path of 4097 bytes")
+            << QString(93, u'n') + QStringLiteral(".mp3") << false << qsizetype(1);
+        QTest::newRow("not a sound file")
+            << QString(93, u'n') + QStringLiteral(".txt") << false << qsizetype(0);
+    }
+    void pathTooLongToOpen()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, taken);
+        QFETCH(qsizetype, tooLong);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = test::makeFolderOfLength(dir.path(), 4000);
+        QVERIFY(!folder.isEmpty());
+        QVERIFY(test::touchAt(folder, name));
+        QVERIFY(test::touchAt(folder, QStringLiteral("b.mp3")));
+        const ScanResult result = ScanFolder(folder, QString(), ScanFilter {}, [] { return true; });
+        QVERIFY(result.finished);
+        QCOMPARE(sorted(result.names),
+            taken ? sorted({ name, QStringLiteral("b.mp3") }) : QStringList { QStringLiteral("b.mp3") });
+        QCOMPARE(result.tooLong, tooLong);
     }
 
     void unreadableOrMissing()

@@ -1,19 +1,37 @@
 // What a path handed over from outside is taken for.
 #include "desktop/arrivals.h"
 
+#include "core/pathbounds.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QUrl>
+
+#include <vector>
 
 using namespace tunvaro;
 
 Q_DECLARE_METATYPE(tunvaro::ArrivalKind)
+Q_DECLARE_METATYPE(tunvaro::UrlArrival::Kind)
 
 class TestArrivals : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
+
+    // A relative path of `bytes` ASCII bytes, of names of 100 bytes.
+    static QString relativeOfLength(qsizetype bytes)
+    {
+        QString path;
+        while (path.size() < bytes)
+            path += QString(100, u'p') + QLatin1Char('/');
+        path.truncate(bytes);
+        if (path.endsWith(u'/'))
+            path[path.size() - 1] = u'q';
+        return path;
+    }
 
     void touch(const QString &relative)
     {
@@ -77,6 +95,19 @@ private slots:
         QTest::newRow("lone surrogate")
             << QStringLiteral("x/") + QChar(0xD800) << ArrivalKind::UnlistableName << "";
         QTest::newRow("folder's first holdable file") << "nl" << ArrivalKind::Folder << "nl/1.mp3";
+        // Too long to be a file here, as given or once made absolute; one
+        // byte less is looked for on disk as usual.
+        QTest::newRow("name of 255 bytes")
+            << QString(251, u'n') + QStringLiteral(".mp3") << ArrivalKind::Missing << "";
+        QTest::newRow("name of 256 bytes")
+            << QString(252, u'n') + QStringLiteral(".mp3") << ArrivalKind::TooLong << "";
+        // m_dir + "/" + the path: 4,096 bytes, then 4,097.
+        const qsizetype room = MaxPathBytes - m_dir.path().size() - 1;
+        QTest::newRow("absolute path of 4096 bytes") << relativeOfLength(room) << ArrivalKind::Missing << "";
+        QTest::newRow("absolute path of 4097 bytes")
+            << relativeOfLength(room + 1) << ArrivalKind::TooLong << "";
+        QTest::newRow("given path of 4097 bytes")
+            << QStringLiteral("/") + relativeOfLength(MaxPathBytes) << ArrivalKind::TooLong << "";
     }
     void classify()
     {
@@ -122,8 +153,21 @@ private slots:
                 + QStringLiteral("/x/\\uDC00\": the name is not valid UTF-8"));
     }
 
-    // Bytes that are not UTF-8 are turned away with a readable name; the
-    // program's own name is never a path.
+    // A path too long to be a file is not shown back: it may be of any
+    // length. The hand-over counts such paths in one line.
+    void tooLongIsCountedNotShown()
+    {
+        const Arrival a = ClassifyArrival(QString(300, u'n'), m_dir.path());
+        QCOMPARE(a.kind, ArrivalKind::TooLong);
+        QCOMPARE(RefusalText(a),
+            QStringLiteral("Tunvaro left out 1 path: a name longer than 255 bytes or a path longer than 4096 "
+                           "bytes cannot be a file here"));
+        QCOMPARE(TooLongText(3),
+            QStringLiteral(
+                "Tunvaro left out 3 paths: a name longer than 255 bytes or a path longer than 4096 "
+                "bytes cannot be a file here"));
+    }
+
     // One call's paths checked together: a folder named again is listed
     // once, and no more than maxFolders distinct folders are listed.
     // Outcomes: T taken, R repeated, B refused for the folder bound, X
@@ -141,6 +185,10 @@ private slots:
             << list("music,music/a.mp3,x/list.pls,empty") << 1 << "TTTB";
         QTest::newRow("no folder allowed") << list("x/SONG.WAV,music,music") << 0 << "TBB";
         QTest::newRow("missing and not sound") << list("gone.mp3,x/cover.jpg") << 0 << "XX";
+        // Neither listed nor counted as a folder.
+        QTest::newRow("too long") << QStringList { QString(256, u'f'), QStringLiteral("music"),
+            QString(256, u'f') + QStringLiteral("/") }
+                                  << 1 << "LTL";
     }
     void checkArrivals()
     {
@@ -152,8 +200,9 @@ private slots:
         for (qsizetype i = 0; i < checked.size(); ++i) {
             const CheckedPath &c = checked[i];
             const QChar expected = outcomes[i];
-            QString got = c.repeated  ? QStringLiteral("R")
-                : c.refusal.isEmpty() ? QStringLiteral("T")
+            QString got = c.repeated                     ? QStringLiteral("R")
+                : c.arrival.kind == ArrivalKind::TooLong ? QStringLiteral("L")
+                : c.refusal.isEmpty()                    ? QStringLiteral("T")
                 : c.refusal.endsWith(
                       QStringLiteral(": at most %1 folders are opened at a time").arg(maxFolders))
                 ? QStringLiteral("B")
@@ -189,6 +238,110 @@ private slots:
         QCOMPARE(refused.size(), 1);
         QVERIFY(refused[0].contains(QLatin1String("b%FF%FE.mp3")));
         QVERIFY(refused[0].endsWith(QLatin1String("not valid UTF-8")));
+    }
+
+    // A million arguments are taken; past that, one line counts the rest.
+    void commandLineBound_data()
+    {
+        QTest::addColumn<qsizetype>("given");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("1000000") << qsizetype(1000000) << QString();
+        QTest::newRow("1000001")
+            << qsizetype(1000001)
+            << "Tunvaro reads at most 1000000 files and folders from its command line: 1 "
+               "more was left out";
+        QTest::newRow("1000002")
+            << qsizetype(1000002)
+            << "Tunvaro reads at most 1000000 files and folders from its command line: 2 "
+               "more were left out";
+    }
+    void commandLineBound()
+    {
+        QFETCH(qsizetype, given);
+        QFETCH(QString, line);
+        std::vector<const char *> argv(given + 1, "a.mp3");
+        argv[0] = "tunvaro";
+        argv[given] = "last.mp3";
+        QStringList refused;
+        const QStringList paths = ArgumentsAsPaths(static_cast<int>(argv.size()), argv.data(), &refused);
+        QCOMPARE(paths.size(), std::min<qsizetype>(given, 1000000));
+        QCOMPARE(paths.constLast(), given <= 1000000 ? QStringLiteral("last.mp3") : QStringLiteral("a.mp3"));
+        QCOMPARE(refused, line.isEmpty() ? QStringList() : QStringList { line });
+    }
+
+    // Addresses: a file of this computer only, its path taken from the
+    // address's own bytes.
+    void urls_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<UrlArrival::Kind>("kind");
+        QTest::addColumn<QString>("path");
+        using K = UrlArrival::Kind;
+        QTest::newRow("no host") << "file:///a.mp3" << K::LocalFile << "/a.mp3";
+        QTest::newRow("localhost") << "file://localhost/a.mp3" << K::LocalFile << "/a.mp3";
+        QTest::newRow("LOCALHOST") << "file://LOCALHOST/a.mp3" << K::LocalFile << "/a.mp3";
+        QTest::newRow("LocalHost") << "file://LocalHost/music/a.mp3" << K::LocalFile << "/music/a.mp3";
+        QTest::newRow("scheme in capitals") << "FILE:///a.mp3" << K::LocalFile << "/a.mp3";
+        QTest::newRow("another host") << "file://otherhost/a.mp3" << K::OtherHost << "";
+        // 127.0.0.1 is an address, not the name "localhost": it is refused
+        // as a playlist refuses it.
+        QTest::newRow("127.0.0.1") << "file://127.0.0.1/a.mp3" << K::OtherHost << "";
+        QTest::newRow("longer name") << "file://localhost.localdomain/a.mp3" << K::OtherHost << "";
+        QTest::newRow("escapes decoded")
+            << "file:///caf%C3%A9%20b.mp3" << K::LocalFile << QStringLiteral("/café b.mp3");
+        QTest::newRow("escape that is not UTF-8") << "file:///a%E9.mp3" << K::NoLocalPath << "";
+        QTest::newRow("relative") << "file:a.mp3" << K::NoLocalPath << "";
+        QTest::newRow("smb") << "smb://server/share/a.mp3" << K::NotAFile << "";
+        QTest::newRow("web") << "https://example.org/a.mp3" << K::NotAFile << "";
+        QTest::newRow("bare path") << "/home/a.mp3" << K::NotAFile << "";
+    }
+    void urls()
+    {
+        QFETCH(QString, url);
+        QFETCH(UrlArrival::Kind, kind);
+        QFETCH(QString, path);
+        const UrlArrival a = ArrivalOfUrl(QUrl(url));
+        QCOMPARE(a.kind, kind);
+        QCOMPARE(a.path, path);
+    }
+
+    // The refusals of a list of addresses, in order, then the bound.
+    void localPathsOfUrls_data()
+    {
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QStringList>("refused");
+        const QStringList three { QStringLiteral("file:///a.mp3"), QStringLiteral("file://pc/b.mp3"),
+            QStringLiteral("smb://pc/c.mp3") };
+        const QString otherHost
+            = QStringLiteral("Tunvaro cannot open \"file://pc/b.mp3\": the file is on another computer");
+        QTest::newRow("as many as allowed")
+            << three << QStringList { QStringLiteral("/a.mp3") } << QStringList { otherHost };
+        QTest::newRow("one past the bound")
+            << three + QStringList { QStringLiteral("file:///d.mp3") }
+            << QStringList { QStringLiteral("/a.mp3") }
+            << QStringList { otherHost,
+                   QStringLiteral("Tunvaro reads at most 3 addresses at a time: 1 more was left out") };
+        QTest::newRow("two past the bound")
+            << QStringList(5, QStringLiteral("file:///e.mp3")) << QStringList(3, QStringLiteral("/e.mp3"))
+            << QStringList { QStringLiteral(
+                   "Tunvaro reads at most 3 addresses at a time: 2 more were left out") };
+        QTest::newRow("not UTF-8") << QStringList { QStringLiteral("file:///a%E9.mp3") } << QStringList()
+                                   << QStringList { QStringLiteral(
+                                          "Tunvaro cannot open \"file:///a%E9.mp3\": the address holds no "
+                                          "absolute path in UTF-8") };
+    }
+    void localPathsOfUrls()
+    {
+        QFETCH(QStringList, urls);
+        QFETCH(QStringList, paths);
+        QFETCH(QStringList, refused);
+        QList<QUrl> list;
+        for (const QString &u : std::as_const(urls))
+            list.append(QUrl(u));
+        QStringList got;
+        QCOMPARE(LocalPathsOfUrls(list, 3, &got), paths);
+        QCOMPARE(got, refused);
     }
 };
 

@@ -1,5 +1,6 @@
 // Files, folders and playlists handed to the window from outside (the
 // command line, "Open With", drops) run the window's own commands.
+#include "desktop/mediaplayer.h"
 #include "desktop/openrequests.h"
 #include "desktop/windowdrops.h"
 #include "desktoprig.h"
@@ -465,6 +466,136 @@ private slots:
         const auto later = rig.openFrom(QString(), { rig.files[2] });
         QVERIFY(later->has_value() && (*later)->dropped);
         QCOMPARE(slow.finished(), 1);
+    }
+
+    // Paths checked already but waiting behind a check stuck on a hung
+    // mount still wait: they count against the bound of waiting paths until
+    // their call is queued, so a flood of calls cannot pile up behind it.
+    void waitingBehindAStuckCheck_data()
+    {
+        QTest::addColumn<int>("behind"); // paths of calls checked after the stuck one
+        QTest::addColumn<int>("looked"); // of the next call's two paths
+        QTest::addColumn<QStringList>("refused"); // the next call's answer
+        QTest::newRow("room for both") << 19997 << 2 << QStringList();
+        QTest::newRow("room for one")
+            << 19998 << 1
+            << QStringList { QStringLiteral(
+                   "Tunvaro takes at most 20000 files and folders at a time: 1 more was not opened") };
+        QTest::newRow("full")
+            << 19999 << 0
+            << QStringList { QStringLiteral(
+                   "Tunvaro takes at most 20000 files and folders at a time: 2 more were not opened") };
+    }
+    void waitingBehindAStuckCheck()
+    {
+        QFETCH(int, behind);
+        QFETCH(int, looked);
+        QFETCH(QStringList, refused);
+        QCOMPARE(OpenRequests::MaxWaiting, qsizetype(20000));
+        DesktopRig rig;
+        Form1 &f = rig.form();
+        HeldCheck stuck(rig.files[0]);
+        rig.desktop().requests().checkWith(stuck.check());
+        const auto first = rig.openFrom(QString(), { rig.files[0] });
+        QVERIFY(QTest::qWaitFor([&stuck] { return stuck.holding(); }, 10000));
+        // Checked on the other worker, then held back by the first call.
+        QList<std::shared_ptr<std::optional<OpenOutcome>>> waiting;
+        for (int from = 0; from < behind; from += OpenRequests::MaxPathsPerCall) {
+            QStringList paths;
+            for (int i = from; i < std::min(behind, from + int(OpenRequests::MaxPathsPerCall)); ++i)
+                paths.append(QStringLiteral("gone/%1.mp3").arg(i));
+            waiting.append(rig.openFrom(rig.tmp.path(), paths));
+        }
+        // Their results are back on the window's thread; only the stuck
+        // check is still out.
+        QVERIFY(
+            QTest::qWaitFor([&] { return stuck.finished() == waiting.size() && pendingWork() == 1; }, 10000));
+
+        const auto next = rig.openFrom(QString(), { rig.files[1], rig.files[2] });
+        // Answered at once when nothing of it waits.
+        QCOMPARE(next->has_value(), looked == 0);
+        for (const auto &w : std::as_const(waiting))
+            QVERIFY(!w->has_value());
+        QCOMPARE(f.ListB->count(), 0);
+
+        stuck.release();
+        QVERIFY(QTest::qWaitFor([&] { return next->has_value() && rig.desktop().requests().idle(); }, 10000));
+        QCOMPARE((*first)->refused, QStringList());
+        qsizetype refusedBehind = 0;
+        for (const auto &w : std::as_const(waiting))
+            refusedBehind += (*w)->refused.size();
+        QCOMPARE(refusedBehind, qsizetype(behind));
+        QCOMPARE((*next)->refused, refused);
+        QStringList entries { QStringLiteral("01-a.mp3"), QStringLiteral("01-b.mp3"),
+            QStringLiteral("01-c.mp3") };
+        QCOMPARE(itemsOf(f.ListB), entries.first(1 + looked));
+        // Nothing waits any more: a call is looked at whole again.
+        QCOMPARE(rig.refusalsOf({ QStringLiteral("gone.mp3") }),
+            QStringList { QStringLiteral("Tunvaro cannot open \"%1/gone.mp3\": no such file or folder")
+                              .arg(rig.tmp.path()) });
+    }
+
+    // A path too long to be a file here is left out before the disk is
+    // looked at, and counted in one line rather than shown back.
+    void tooLongPathsAreCounted()
+    {
+        DesktopRig rig;
+        const QString longName = QString(256, u'n') + QStringLiteral(".mp3");
+        const QStringList refused = rig.openAndWait({ longName, rig.files[0],
+            QStringLiteral("/") + QString(4096, u'p'), QStringLiteral("gone.mp3") });
+        QCOMPARE(refused,
+            (QStringList { QStringLiteral("Tunvaro cannot open \"%1/gone.mp3\": no such file or folder")
+                               .arg(rig.tmp.path()),
+                QStringLiteral("Tunvaro left out 2 paths: a name longer than 255 bytes or a path longer than "
+                               "4096 bytes cannot be a file here") }));
+        QCOMPARE(itemsOf(rig.form().ListB), QStringList { QStringLiteral("01-a.mp3") });
+    }
+
+    // A file: address from a drop or a media client is taken only for a
+    // file of this computer: no host, or "localhost" in any letter case.
+    void addressesFromOutside_data()
+    {
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<QString>("prefix"); // put before the file's path
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("refusal"); // printed on standard error; empty: nothing printed
+        for (const char *via : { "drop", "OpenUri" }) {
+            const auto row
+                = [via](const char *name) -> QTestData & { return QTest::addRow("%s, %s", via, name); };
+            row("no host") << via << "file://" << true << QString();
+            row("localhost") << via << "file://localhost" << true << QString();
+            row("LOCALHOST") << via << "file://LOCALHOST" << true << QString();
+            row("another host")
+                << via << "file://otherhost" << false
+                << "Tunvaro cannot open \"file://otherhost%1\": the file is on another computer";
+            // An address, not the name "localhost".
+            row("127.0.0.1") << via << "file://127.0.0.1" << false
+                             << "Tunvaro cannot open \"file://127.0.0.1%1\": the file is on another computer";
+            row("smb") << via << "smb://server" << false << QString();
+        }
+    }
+    void addressesFromOutside()
+    {
+        QFETCH(QString, via);
+        QFETCH(QString, prefix);
+        QFETCH(bool, taken);
+        QFETCH(QString, refusal);
+        DesktopRig rig;
+        const QUrl url(prefix + rig.files[0]);
+        if (!refusal.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal.arg(rig.files[0])));
+        if (via == QLatin1String("drop")) {
+            // A drop with no file: address at all is not taken, as before.
+            QCOMPARE(dropOn(rig.form().ListB->viewport(), { url }), url.scheme() == QLatin1String("file"));
+        } else {
+            rig.desktop().mediaPlayer().OpenUri(url.toString());
+        }
+        QTest::qWait(20);
+        rig.settle();
+        QTRY_VERIFY(rig.desktop().requests().idle());
+        QCOMPARE(
+            itemsOf(rig.form().ListB), taken ? QStringList { QStringLiteral("01-a.mp3") } : QStringList());
+        QCOMPARE(rig.form().ListOrigini->count(), taken ? 1 : 0);
     }
 
     // Sound files handed over together are added in one go: one insertion

@@ -1,3 +1,4 @@
+#include "longpaths.h"
 #include "playerrig.h"
 #include "routines/folders.h"
 #include "ui/form3.h"
@@ -345,6 +346,56 @@ private slots:
         QCOMPARE(f.ListA->item(0)->text(), QStringLiteral("01-a Track 00001.mp3"));
         QCOMPARE(f.ListA->item(4999)->text(), QStringLiteral("01-a Track 09999.mp3"));
         QCOMPARE(f.ListA->item(5000)->text(), QStringLiteral("01-B Track 00000.mp3"));
+    }
+
+    // Sound files whose path is longer than the system opens are left out
+    // of the candidates and counted in one message once they are shown.
+    void tooLongFilesAreCounted_data()
+    {
+        QTest::addColumn<QStringList>("names"); // besides "a.mp3", chosen
+        QTest::addColumn<QString>("message"); // empty: none
+        // In a folder whose path is 4,000 bytes with its "/": 96 bytes more
+        // make 4,096.
+        const QString fits = QString(92, u'n') + QStringLiteral(".mp3");
+        const QString past = QString(93, u'n') + QStringLiteral(".mp3");
+        const QString pastToo = QString(93, u'o') + QStringLiteral(".wav");
+        QTest::newRow("on the bound") << QStringList { fits } << QString();
+        QTest::newRow("one past it") << QStringList { past }
+                                     << "1 sound file of this folder could not be taken: a name longer than "
+                                        "255 bytes or a path longer than "
+                                        "4096 bytes cannot be opened here.";
+        QTest::newRow("two past it") << QStringList { past, pastToo,
+            QString(93, u'n') + QStringLiteral(".txt") }
+                                     << "2 sound files of this folder could not be taken: a name longer than "
+                                        "255 bytes or a path longer "
+                                        "than 4096 bytes cannot be opened here.";
+    }
+    void tooLongFilesAreCounted()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString folder = makeFolderOfLength(dir.path(), 4000);
+        QVERIFY(!folder.isEmpty());
+        QVERIFY(touchAt(folder, QStringLiteral("a.mp3")));
+        for (const QString &name : std::as_const(names))
+            QVERIFY(touchAt(folder, name));
+        PlayerRig rig;
+        Form1 &f = rig.form();
+        open(rig, folder + QStringLiteral("a.mp3"));
+        QStringList expected { QStringLiteral("01-a.mp3") };
+        if (message.isEmpty())
+            expected.append(QStringLiteral("01-") + names.constFirst());
+        QCOMPARE(itemsOf(f.ListA), expected);
+        QCOMPARE(f.labelTuttiA->text(), QStringLiteral(" %1  Candidate Files").arg(expected.size()));
+        if (message.isEmpty()) {
+            QCOMPARE(rig.prompts->shown.size(), 0);
+            return;
+        }
+        QCOMPARE(rig.prompts->shown.size(), 1);
+        QCOMPARE(rig.prompts->shown.constFirst().text, message);
+        QCOMPARE(rig.prompts->shown.constFirst().title, QString());
+        QCOMPARE(rig.prompts->shown.constFirst().icon, Prompts::Icon::Information);
     }
 
     // Something done while a scan lets events run ends that scan; the

@@ -1,0 +1,323 @@
+// Closing ends the program within 2 s of the window's close, even when a
+// worker is stuck in a call that does not return (a stat on a hung mount),
+// and what closing writes is written. The program's end is run in a child
+// process: this test program started again with "--child", which builds the
+// player with fakes and ends as main does (leaveWhenWorkEnds).
+#include "../desktop/privatebus.h"
+#include "app/player.h"
+#include "namedpipe.h"
+#include "playerrig.h"
+#include "routines/offthread.h"
+#include "ui/form1.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPointer>
+#include <QProcess>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace tunvaro;
+using namespace tunvaro::test;
+
+namespace {
+
+// What the child ends with when it ends as main does.
+constexpr int ChildExitCode = 3;
+
+void say(const char *line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+bool touch(const QString &path, const QByteArray &bytes = {})
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The child: a player with three files in its playlist, named so that the
+// save on exit writes it to <dir>/saved.plt. Scenarios:
+//   stuck: a hand-over whose check opens the named pipe <dir>/hung for
+//          reading and waits there for a writer, as a stat waits on a hung
+//          mount, whatever the closing says;
+//   bus:   the same check, for the hand-over of a second start that comes
+//          over the session bus once the player is published ("published");
+//   slow:  no check; the save on exit also starts work on a worker that
+//          ends 300 ms later by writing <dir>/slow-done.
+// Says "closing" just before it closes the window, and "returned" when
+// leaveWhenWorkEnds returns (all work ended).
+int runChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString scenario = QString::fromLocal8Bit(argv[2]);
+    const QString dir = QString::fromLocal8Bit(argv[3]);
+    const QString fifo = dir + QStringLiteral("/hung");
+
+    PlayerRig rig;
+    Form1 &f = rig.form();
+    QStringList files;
+    for (const char *name : { "a.mp3", "b.mp3", "c.mp3" }) {
+        const QString path = dir + QLatin1Char('/') + QLatin1String(name);
+        if (!touch(path))
+            return 10;
+        rig.details->add(path, QStringLiteral("0.03.20"));
+        files.append(path);
+    }
+    rig.player->folders().addFiles(files);
+    if (!QTest::qWaitFor([] { return pendingWork() == 0; }, 10000))
+        return 11;
+    f.state.PlaylistPath = dir + QStringLiteral("/saved.plt");
+
+    const auto holding = std::make_shared<std::atomic<bool>>(false);
+    rig.player->desktop().requests().checkWith(
+        [fifo, holding](const QStringList &paths, const QString &workingDir, const CancelToken &token) {
+            if (paths.contains(fifo)) {
+                *holding = true;
+                const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            return CheckArrivals(paths, workingDir, OpenRequests::MaxFoldersPerCall, token);
+        });
+    QObject context;
+    if (scenario == QLatin1String("slow")) {
+        QObject::connect(&f, &Form1::saveOnExit, &context, [&context, dir] {
+            runOffThread(
+                &context, CancelToken(),
+                [dir](const CancelToken &) {
+                    QThread::msleep(300);
+                    return touch(dir + QStringLiteral("/slow-done"), "done");
+                },
+                [](bool) {});
+        });
+    } else if (scenario == QLatin1String("bus")) {
+        if (rig.player->desktop().publish(QDBusConnection::sessionBus()) != DesktopSession::Published::Yes)
+            return 12;
+        say("published");
+    } else {
+        rig.player->desktop().open({ fifo }, QString(), [](const OpenOutcome &) {});
+    }
+    if (scenario != QLatin1String("slow")) {
+        if (!QTest::qWaitFor([&holding] { return holding->load(); }, 20000))
+            return 13;
+        QTest::qWait(20); // into the open by now
+    }
+
+    QObject::connect(&f, &Form1::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
+    say("closing");
+    f.close();
+    app.exec();
+    leaveWhenWorkEnds(*rig.player, ChildExitCode);
+    say("returned");
+    return ChildExitCode;
+}
+
+// A run of the child as the parent saw it.
+struct ChildRun {
+    bool closed = false; // it said "closing"
+    qint64 endedMs = -1; // after it said so
+    int exitCode = -1; // -1 when it crashed or was killed
+    QString out, err;
+    ToolResult secondStart; // bus only
+};
+
+ChildRun runChildProcess(const QString &scenario, const QString &dir, const QString &busAddress = QString(),
+    const QString &secondStartProgram = QString())
+{
+    ChildRun run;
+    QProcess child;
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!busAddress.isEmpty())
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+    child.setProcessEnvironment(env);
+    second.setProcessEnvironment(env);
+    QElapsedTimer sinceClose;
+    QEventLoop loop;
+    QByteArray out;
+    QObject::connect(&child, &QProcess::readyReadStandardOutput, &loop, [&] {
+        out += child.readAllStandardOutput();
+        if (!run.closed && out.contains("closing\n")) {
+            run.closed = true;
+            sinceClose.start();
+        }
+        if (!secondStartProgram.isEmpty() && second.program().isEmpty() && out.contains("published\n"))
+            second.start(secondStartProgram, { dir + QStringLiteral("/hung") });
+    });
+    QObject::connect(&child, &QProcess::finished, &loop, [&] {
+        if (run.closed)
+            run.endedMs = sinceClose.elapsed();
+        loop.quit();
+    });
+    QObject::connect(&child, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--child"), scenario, dir });
+    loop.exec();
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    out += child.readAllStandardOutput();
+    run.out = QString::fromUtf8(out);
+    run.err = QString::fromUtf8(child.readAllStandardError());
+    if (child.exitStatus() == QProcess::NormalExit)
+        run.exitCode = child.exitCode();
+    if (!second.program().isEmpty()) {
+        if (!second.waitForFinished(15000))
+            second.kill();
+        second.waitForFinished(5000);
+        run.secondStart.exitCode = second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+        run.secondStart.err = QString::fromUtf8(second.readAllStandardError()).trimmed();
+    }
+    return run;
+}
+
+// The playlist lines the save on exit writes for the child's three files.
+bool savedWhole(const QString &dir)
+{
+    QFile saved(dir + QStringLiteral("/saved.plt"));
+    return saved.open(QIODevice::ReadOnly)
+        && saved.readAll().endsWith("$ 01-a.mp3\r\n$ 01-b.mp3\r\n$ 01-c.mp3\r\n");
+}
+
+} // namespace
+
+class TestClosing : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The program ends within 2 s of the close: a worker stuck in a call
+    // that does not return is given up, work that ends is waited for.
+    void endsWithinTwoSeconds_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<bool>("returned"); // leaveWhenWorkEnds returned: all work ended
+        QTest::newRow("stuck check") << "stuck" << false;
+        QTest::newRow("work that ends after the close") << "slow" << true;
+    }
+    void endsWithinTwoSeconds()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(bool, returned);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString fifo = dir.filePath(QStringLiteral("hung"));
+        QVERIFY(makeNamedPipe(fifo));
+        // Should the child not end, its reader is woken so that it can.
+        PipeWatchdog watchdog(fifo, std::chrono::seconds(10));
+        const ChildRun run = runChildProcess(scenario, dir.path());
+        QVERIFY2(run.closed, qPrintable(run.out + run.err));
+        QVERIFY2(run.endedMs >= 0 && run.endedMs < 2000, qPrintable(QString::number(run.endedMs)));
+        QCOMPARE(run.exitCode, ChildExitCode);
+        QCOMPARE(run.out.contains(QLatin1String("returned\n")), returned);
+        QVERIFY(!watchdog.fired());
+        // Written before the end: the save on exit, and the work that ended.
+        QVERIFY(savedWhole(dir.path()));
+        if (scenario == QLatin1String("slow")) {
+            QFile done(dir.filePath(QStringLiteral("slow-done")));
+            QVERIFY(done.open(QIODevice::ReadOnly));
+            QCOMPARE(done.readAll(), QByteArray("done"));
+        }
+    }
+
+    // A second start waits on the bus while the check of its hand-over is
+    // stuck: the player still ends within 2 s of its close, and the second
+    // start is told the files were not taken before the player went.
+    void secondStartIsAnsweredBeforeTheEnd()
+    {
+        const QString program
+            = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/app/tunvaro");
+        QVERIFY2(QFileInfo(program).isExecutable(), "build the tunvaro program first (make test builds it)");
+        PrivateBus bus;
+        QVERIFY2(bus.ok(), qPrintable(bus.error()));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString fifo = dir.filePath(QStringLiteral("hung"));
+        QVERIFY(makeNamedPipe(fifo));
+        PipeWatchdog watchdog(fifo, std::chrono::seconds(10));
+        const ChildRun run = runChildProcess(QStringLiteral("bus"), dir.path(), bus.address(), program);
+        QVERIFY2(run.closed, qPrintable(run.out + run.err));
+        QVERIFY2(run.endedMs >= 0 && run.endedMs < 2000, qPrintable(QString::number(run.endedMs)));
+        QCOMPARE(run.exitCode, ChildExitCode);
+        QVERIFY(!run.out.contains(QLatin1String("returned\n")));
+        QVERIFY(savedWhole(dir.path()));
+        QCOMPARE(run.secondStart.exitCode, 1);
+        QCOMPARE(run.secondStart.err.split(u'\n').constLast(),
+            QStringLiteral("tunvaro: the running player did not take the files: the window was closed before "
+                           "they were looked at"));
+        QVERIFY(!watchdog.fired());
+    }
+
+    // A player destroyed while a worker is stuck waits no longer than the
+    // bound, and leaves its window with the services alive: the worker uses
+    // the file details when its call returns.
+    void destroyedWhileAWorkerIsStuck()
+    {
+        auto rig = std::make_unique<PlayerRig>();
+        const QPointer<Form1> window(&rig->form());
+        FakeDetails *details = rig->details;
+        const auto gate = std::make_shared<QSemaphore>();
+        const auto holding = std::make_shared<std::atomic<bool>>(false);
+        rig->player->desktop().requests().checkWith(
+            [gate, holding, details](const QStringList &, const QString &, const CancelToken &) {
+                *holding = true;
+                // Deaf to the closing, as a stat on a hung mount is.
+                gate->tryAcquire(1, 10000);
+                details->lookup(QStringLiteral("/"), QStringLiteral("x.mp3"));
+                return QList<CheckedPath>();
+            });
+        rig->player->desktop().open({ QStringLiteral("/x.mp3") }, QString(), [](const OpenOutcome &) {});
+        QVERIFY(QTest::qWaitFor([&holding] { return holding->load(); }, 10000));
+        rig->form().close();
+        QElapsedTimer took;
+        took.start();
+        rig->player.reset();
+        const qint64 waited = took.elapsed();
+        QVERIFY2(waited >= Player::ClosingWaitMs - 50 && waited < Player::ClosingWaitMs + 500,
+            qPrintable(QString::number(waited)));
+        QVERIFY(window);
+        const int before = details->lookups;
+        gate->release();
+        QVERIFY(waitForWork(QDeadlineTimer(10000)));
+        QCOMPARE(details->lookups.load(), before + 1);
+        delete window.data();
+    }
+
+    // A player whose work has ended is destroyed whole, at once.
+    void destroyedWithItsWindow()
+    {
+        PlayerRig rig;
+        const QPointer<Form1> window(&rig.form());
+        rig.form().close();
+        QElapsedTimer took;
+        took.start();
+        rig.player.reset();
+        QVERIFY(took.elapsed() < 500);
+        QVERIFY(!window);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--child") == 0)
+        return runChild(argc, argv);
+    QApplication app(argc, argv);
+    TestClosing test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_closing.moc"
