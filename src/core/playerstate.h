@@ -10,15 +10,15 @@ namespace tunvaro {
 // Everything the player knows while it runs, with its start values. The
 // main window owns one of these for the whole run.
 struct PlayerState {
-    qint16 CurrentIndex = 0; // index in ListB of the current entry
+    int CurrentIndex = 0; // index in ListB of the current entry
     QString CurrentFile; // file name part of the current entry
     QString CurrentPath; // full path of the entry last prepared
     QString FolderTag; // two-digit folder number last taken apart
     QString PendingEntry; // file entry about to be added; scan scratch
     qint64 CandidateCount = 0; // candidates found by the last scan
-    qint16 PauseState = 0; // 2 while paused, 0 otherwise
+    int PauseState = 0; // 2 while paused, 0 otherwise
     int FolderCount = 0; // highest folder number given out so far
-    qint16 OpenedFolder = 0; // folder number of the folder opened last
+    int OpenedFolder = 0; // folder number of the folder opened last
     QString PlaylistDir; // where playlist dialogs open; empty = cwd
     QString PlaylistPath; // playlist file last saved or opened
     quint64 StartedCount = 0; // files handed to the device to play, this run

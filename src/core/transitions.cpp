@@ -21,7 +21,7 @@ enum class To : quint8 {
 
 enum class Face : quint8 { K, Play, Pause };
 
-constexpr qint16 KeptPause = -1;
+constexpr int KeptPause = -1;
 
 struct Row {
     Transition transition;
@@ -35,7 +35,7 @@ struct Row {
     To volume;
     To clock;
     To playMode;
-    qint16 pauseState; // KeptPause: as it was
+    int pauseState; // KeptPause: as it was
     To goingBack;
     To fastWasOn;
     bool barToZero;
@@ -139,7 +139,7 @@ TransportView ApplyTransition(Transition t, TransportView view, int currentIndex
     return view;
 }
 
-PlaybackStatus PlaybackStatusOf(const TransportControls &controls, qint16 pauseState)
+PlaybackStatus PlaybackStatusOf(const TransportControls &controls, int pauseState)
 {
     if (pauseState == 2)
         return PlaybackStatus::Paused;

@@ -54,7 +54,7 @@ struct TransportControls {
 // What a transition changes: the controls and the transport's flags.
 struct TransportView : TransportControls {
     bool playMode = false;
-    qint16 pauseState = 0; // 2 while paused
+    int pauseState = 0; // 2 while paused
     bool goingBack = false;
     bool fastWasOn = false;
     double elapsedSeconds = 0;
@@ -71,7 +71,7 @@ TransportView ApplyTransition(Transition t, TransportView view, int currentIndex
 // PauseState is 2, Playing while Play/Pause shows Pause (also while an entry
 // is being shown on its way to play), Stopped otherwise.
 enum class PlaybackStatus { Stopped, Playing, Paused };
-PlaybackStatus PlaybackStatusOf(const TransportControls &controls, qint16 pauseState);
+PlaybackStatus PlaybackStatusOf(const TransportControls &controls, int pauseState);
 
 // The transition's name as the table spells it, for messages and test rows.
 QString TransitionName(Transition t);

@@ -31,13 +31,11 @@ constexpr qint64 MicrosPerSecond = 1000000;
 constexpr int BusyRetryMs = 20;
 
 // Whole seconds of a microsecond offset from a client, halves to even and
-// kept within what a seek can carry; a huge offset simply goes to the end
-// or the start of the file.
-qint16 secondsOf(qint64 micros)
+// kept within the range of int (RoundHalfEven clamps); SeekTo keeps the
+// target within the file, so a huge offset simply goes to its end or start.
+int secondsOf(qint64 micros)
 {
-    const double seconds = static_cast<double>(micros) / MicrosPerSecond;
-    constexpr double limit = std::numeric_limits<qint16>::max();
-    return static_cast<qint16>(RoundHalfEven(std::clamp(seconds, -limit, limit)));
+    return RoundHalfEven(static_cast<double>(micros) / MicrosPerSecond);
 }
 
 } // namespace
@@ -144,7 +142,7 @@ void MediaPlayer::Previous()
 
 void MediaPlayer::Seek(qint64 offsetUs)
 {
-    const qint16 delta = secondsOf(offsetUs);
+    const int delta = secondsOf(offsetUs);
     if (delta == 0)
         return;
     const auto allowed = delta > 0 ? std::function<bool()>([this] { return m_form.state.Controls.forward; })
@@ -170,7 +168,8 @@ void MediaPlayer::SetPosition(const QDBusObjectPath &trackId, qint64 positionUs)
             const qint64 delta = target - m_device.GetPositionInSec();
             if (delta == 0)
                 return;
-            m_device.SeekTo(static_cast<qint16>(std::clamp<qint64>(delta, -32767, 32767)));
+            m_device.SeekTo(static_cast<int>(std::clamp<qint64>(
+                delta, -std::numeric_limits<int>::max(), std::numeric_limits<int>::max())));
             announceSeek();
         });
 }

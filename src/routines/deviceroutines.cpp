@@ -106,7 +106,7 @@ qint32 DeviceRoutines::GetPositionInSec()
     return MillisecondsToSeconds(NumberOf(position));
 }
 
-void DeviceRoutines::SeekTo(qint16 Delta)
+void DeviceRoutines::SeekTo(int Delta)
 {
     PlayerState &st = m_form.state;
     send(TimeFormatCommand);

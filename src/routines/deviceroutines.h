@@ -29,7 +29,7 @@ public:
     // Moves the position by Delta seconds, kept within 0 and the shorter of
     // the two known lengths; jumps only while playing. ElapsedSeconds follows
     // the device's position either way.
-    void SeekTo(qint16 Delta);
+    void SeekTo(int Delta);
 
     void MP3Pause();
     void MP3Resume();

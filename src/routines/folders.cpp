@@ -60,7 +60,7 @@ std::optional<int> Folders::registerFolderOf(const QString &file)
         return std::nullopt;
     if (reg.outcome == FolderRegistration::Added)
         f.ListOrigini->addItem(entries.constLast());
-    st.OpenedFolder = static_cast<qint16>(reg.number);
+    st.OpenedFolder = reg.number;
     return reg.number;
 }
 

@@ -199,7 +199,7 @@ void PlaylistEditing::moveSelected(bool upwards)
     m_form.comUp->setEnabled(buttons.up);
     m_form.comDw->setEnabled(buttons.down);
 
-    st.CurrentIndex = static_cast<qint16>(move.currentIndex);
+    st.CurrentIndex = move.currentIndex;
     m_form.ApplyTransportNeighbours();
     m_form.ShowCurrentFileCaption();
 }
@@ -223,7 +223,7 @@ void PlaylistEditing::Form_KeyDown(int KeyCode, int Shift)
     request.selectedName = EntryName(list->item(selected)->text());
     request.currentFile = st.CurrentFile;
     const DeleteOutcome outcome = DeleteSelected(request);
-    st.CurrentIndex = static_cast<qint16>(outcome.currentIndex);
+    st.CurrentIndex = outcome.currentIndex;
     if (outcome.removes)
         delete list->takeItem(selected);
 

@@ -16,6 +16,8 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <limits>
+
 namespace tunvaro {
 
 namespace {
@@ -226,7 +228,7 @@ void Transport::prepared(Preparing p, const FoundDetails &found)
         done();
         return;
     }
-    st.CurrentIndex = static_cast<qint16>(next);
+    st.CurrentIndex = next;
     playCurrent(false, std::move(p.then));
 }
 
@@ -236,7 +238,7 @@ void Transport::Restart(int index)
     // Whatever played before is stopped even when the entry is missing: an
     // entry is prepared below, and it is never prepared over an open one.
     comStop_Click();
-    st.CurrentIndex = static_cast<qint16>(index);
+    st.CurrentIndex = index;
     m_form.selectPlaylistEntry(st.CurrentIndex);
     st.PauseState = 0;
     if (deferred({}, [this] { restartPrepared(); }))
@@ -326,7 +328,7 @@ void Transport::moveTo(int target, Transition how)
     if (target < 0)
         return;
     const Step step(*this);
-    m_form.state.CurrentIndex = static_cast<qint16>(target);
+    m_form.state.CurrentIndex = target;
     enter(how);
     send(CloseAll);
     playCurrent();
@@ -444,7 +446,7 @@ void Transport::goOnAfterTheEnd(bool chained)
     enter(Transition::FileEnded);
     const int next = NextTarget(st.CurrentIndex, list->count());
     if (next >= 0) {
-        st.CurrentIndex = static_cast<qint16>(next);
+        st.CurrentIndex = next;
         if (!chained)
             send(CloseAll);
         st.ListedSeconds = 0;
@@ -452,7 +454,7 @@ void Transport::goOnAfterTheEnd(bool chained)
         return;
     }
     // The last entry stays current, with its caption and details.
-    st.CurrentIndex = static_cast<qint16>(qMax(0, list->count() - 1));
+    st.CurrentIndex = qMax(0, list->count() - 1);
     enter(Transition::Finished);
     send(CloseAll);
 }
@@ -518,8 +520,10 @@ void Transport::ProgSong_Seek(int seconds)
     if (!playing)
         return;
     const qint64 delta = qint64(seconds) - m_device.GetPositionInSec();
-    const qint64 furthest = std::numeric_limits<qint16>::max();
-    m_device.SeekTo(static_cast<qint16>(qBound(-furthest, delta, furthest)));
+    // SeekTo keeps the target within the file, so a step past the range of
+    // int goes to the start or the end all the same.
+    constexpr qint64 furthest = std::numeric_limits<int>::max();
+    m_device.SeekTo(static_cast<int>(qBound(-furthest, delta, furthest)));
     const ClockReading r = ClockAt(st.ElapsedSeconds, st.ListedSeconds);
     st.ElapsedWhole = r.elapsedWhole;
     st.Controls.elapsedCaption = r.caption;

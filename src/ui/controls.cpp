@@ -1,9 +1,12 @@
 #include "ui/controls.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
+#include <QStyle>
 #include <QWidget>
 
 namespace tunvaro {
@@ -47,6 +50,21 @@ QColor foreColor(const QWidget *widget)
 QColor buttonShadowColor()
 {
     return QApplication::palette().color(QPalette::Active, QPalette::Dark);
+}
+
+int plainLabelWidth(const QLabel &label, QStringView text)
+{
+    const QString whole = text.toString();
+    // QLabel leaves out the horizontal centring, which only moves the box,
+    // and measures in a 2000-pixel box that a line without wrapping
+    // overflows freely.
+    const Qt::Alignment align = QStyle::visualAlignment(
+        whole.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight, label.alignment());
+    const int flags = static_cast<int>(align & ~(Qt::AlignVCenter | Qt::AlignHCenter));
+    const QMargins margins = label.contentsMargins();
+    const int width = label.fontMetrics().boundingRect(0, 0, 2000, 2000, flags, whole).width()
+        + 2 * label.margin() + margins.left() + margins.right();
+    return qBound(label.minimumWidth(), width, label.maximumWidth());
 }
 
 QStringList itemTexts(const QListWidget *list)

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 
@@ -65,6 +66,13 @@ QColor foreColor(const QWidget *widget);
 
 // The desktop's button-shadow colour, used for labels of inputs that are off.
 QColor buttonShadowColor();
+
+// How wide label becomes, in pixels, when adjustSize() follows
+// setText(text), worked out from its font without touching it. Holds for a
+// plain-text label without word wrap, picture, frame or indent, as QLabel
+// sizes one: its text's bounding box plus its margins, within its minimum
+// and maximum widths.
+int plainLabelWidth(const QLabel &label, QStringView text);
 
 // The texts of a list's items, top to bottom.
 QStringList itemTexts(const QListWidget *list);

@@ -1,5 +1,6 @@
 #include "ui/form1.h"
 
+#include "core/captionfit.h"
 #include "core/textconv.h"
 #include "ui/controls.h"
 #include "ui/form3.h"
@@ -115,10 +116,8 @@ void Form1::ShowPlaylistCount()
 
 void Form1::ShowCurrentFileCaption()
 {
-    TxtFile->setText(QStringLiteral("File nr.") + PlainNumber(state.CurrentIndex + 1) + QStringLiteral(" - ")
+    FitFileCaption(QStringLiteral("File nr.") + PlainNumber(state.CurrentIndex + 1) + QStringLiteral(" - ")
         + state.CurrentFile);
-    TxtFile->adjustSize();
-    FitFileCaption();
 }
 
 void Form1::HideUsedFoldersIfShown()
@@ -211,17 +210,18 @@ void Form1::selectPlaylistEntry(int index)
     emit ListBSelected();
 }
 
-void Form1::FitFileCaption()
+void Form1::FitFileCaption(const QString &caption)
 {
-    QString marker;
-    TxtFile->adjustSize();
-    while (TxtFile->width() * TwipsPerPixel >= MaxCaptionTwips && !TxtFile->text().isEmpty()) {
-        TxtFile->setText(TxtFile->text().chopped(1));
-        TxtFile->adjustSize();
-        marker = QStringLiteral("...");
-    }
-    TxtFile->setToolTip(marker.isEmpty() ? QString() : state.CurrentFile);
-    TxtFile->setText(TxtFile->text() + marker);
+    // The label is measured from its font, not laid out again for each
+    // length tried: one text and one announcement to screen readers.
+    TxtFile->ensurePolished();
+    const auto fits = [this](QStringView start) {
+        return plainLabelWidth(*TxtFile, start) * TwipsPerPixel < MaxCaptionTwips;
+    };
+    const qsizetype kept = LongestFittingStart(caption, fits);
+    const bool shortened = kept < caption.size();
+    TxtFile->setToolTip(shortened ? state.CurrentFile : QString());
+    TxtFile->setText(shortened ? caption.first(kept) + QStringLiteral("...") : caption);
     TxtFile->adjustSize();
 }
 

@@ -171,10 +171,12 @@ public:
     // through ListBSelected even when that entry was already selected.
     void selectPlaylistEntry(int index);
 
-    // Shortens TxtFile's caption while it is 4100 twips wide or more, ends a
-    // shortened caption with "..." and puts the bare file name in its tool
-    // tip (empty tool tip when the caption fits).
-    void FitFileCaption();
+    // Shows caption in TxtFile, shortened to its longest start narrower than
+    // 4100 twips when it is 4100 twips wide or more; a shortened caption ends
+    // with "..." and has the bare file name in its tool tip (empty tool tip
+    // when the caption fits). The label gets its text once, whatever the
+    // caption's length, and is measured O(log n) times on the way.
+    void FitFileCaption(const QString &caption);
 
     // No handler lets events run by itself, but a message box it shows does
     // (an open the device refuses, a file that cannot be saved): a step of

@@ -151,6 +151,9 @@ void Form1::buildControls()
     TxtFile = label(Frame2, "TxtFile", QStringLiteral("File Name"), twRect(120, 2445, 705, 195), Red);
     txtArtist = label(Frame2, "txtArtist", QStringLiteral("Artist"), twRect(120, 2655, 345, 195), Red);
     txtYear = label(Frame2, "txtYear", QStringLiteral("Year"), twRect(3480, 2650, 855, 195), Red);
+    // A file name is shown as it is, never read as markup; the caption's fit
+    // measures it as plain text.
+    TxtFile->setTextFormat(Qt::PlainText);
     TxtFile->adjustSize();
     txtArtist->adjustSize();
 

@@ -93,9 +93,17 @@ private:
         return r.out;
     }
     // A rig published on the bus with the three files in its playlist.
-    std::unique_ptr<DesktopRig> publishedRig(bool withFiles = true)
+    // listed ("h.mm.ss") and lengthMs, when given, replace the files'
+    // 200 s in the details and the device.
+    std::unique_ptr<DesktopRig> publishedRig(
+        bool withFiles = true, const QString &listed = {}, const QString &lengthMs = {})
     {
         auto rig = std::make_unique<DesktopRig>();
+        if (!listed.isEmpty()) {
+            for (const QString &file : std::as_const(rig->files))
+                rig->details->add(file, listed);
+            rig->device->setReply(QStringLiteral("status MP3Play length"), lengthMs);
+        }
         if (withFiles)
             rig->openAndWait(rig->files);
         if (rig->desktop().publish(m_bus->player()) != DesktopSession::Published::Yes)
@@ -184,7 +192,7 @@ private slots:
         QCOMPARE(playerctl({ QStringLiteral("status") }), QStringLiteral("Stopped"));
         QCOMPARE(f.ComPlayPause->toolTip(), QStringLiteral("Play"));
         QVERIFY(f.ComPlayPause->isEnabled());
-        QCOMPARE(f.state.PauseState, qint16(0));
+        QCOMPARE(f.state.PauseState, 0);
         QCOMPARE(get(PlayerIface, QStringLiteral("CanPlay")).toBool(), true);
         playerctl({ QStringLiteral("play") });
         QVERIFY(rig->newCommands().contains(QStringLiteral("play MP3Play")));
@@ -207,19 +215,19 @@ private slots:
         QCOMPARE(get(PlayerIface, QStringLiteral("CanGoPrevious")).toBool(), false);
         // Previous is disabled on the first entry.
         playerctl({ QStringLiteral("previous") });
-        QCOMPARE(f.state.CurrentIndex, qint16(0));
+        QCOMPARE(f.state.CurrentIndex, 0);
 
         playerctl({ QStringLiteral("next") });
-        QCOMPARE(f.state.CurrentIndex, qint16(1));
+        QCOMPARE(f.state.CurrentIndex, 1);
         QCOMPARE(playerctl({ QStringLiteral("metadata"), QStringLiteral("title") }), QStringLiteral("b.mp3"));
         QCOMPARE(playerctl({ QStringLiteral("metadata"), QStringLiteral("artist") }), QStringLiteral("Bo"));
         playerctl({ QStringLiteral("next") });
-        QCOMPARE(f.state.CurrentIndex, qint16(2));
+        QCOMPARE(f.state.CurrentIndex, 2);
         QCOMPARE(get(PlayerIface, QStringLiteral("CanGoNext")).toBool(), false);
         playerctl({ QStringLiteral("next") }); // disabled at the last entry
-        QCOMPARE(f.state.CurrentIndex, qint16(2));
+        QCOMPARE(f.state.CurrentIndex, 2);
         playerctl({ QStringLiteral("previous") });
-        QCOMPARE(f.state.CurrentIndex, qint16(1));
+        QCOMPARE(f.state.CurrentIndex, 1);
         // Prepared, not played: PlayMode was never set.
         QVERIFY(!rig->newCommands().contains(QStringLiteral("play MP3Play")));
 
@@ -368,7 +376,49 @@ private slots:
         const QStringList jumps = sent.filter(QStringLiteral("play MP3Play from"));
         QCOMPARE(jumps, expected.isEmpty() ? QStringList() : QStringList { expected });
         QCOMPARE(playerctl({ QStringLiteral("status") }), QStringLiteral("Playing"));
-        QCOMPARE(rig->form().state.CurrentIndex, qint16(0));
+        QCOMPARE(rig->form().state.CurrentIndex, 0);
+    }
+
+    // A file of 11 h 6' 40" (40,000 s): a jump of more than 32,767 s is sent
+    // whole, and one to a point past that too.
+    void seekPastSixteenBits_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<qlonglong>("seconds"); // the offset or the position
+        QTest::addColumn<QString>("positionMs"); // where the device is
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("forward 32,767 s") << "Seek" << 32767LL << "0"
+                                          << "play MP3Play from 32767000";
+        QTest::newRow("forward 32,768 s") << "Seek" << 32768LL << "0"
+                                          << "play MP3Play from 32768000";
+        QTest::newRow("forward 32,768 s from 1,000 s") << "Seek" << 32768LL << "1000000"
+                                                       << "play MP3Play from 33768000";
+        QTest::newRow("back 32,768 s") << "Seek" << -32768LL << "39000000"
+                                       << "play MP3Play from 6232000";
+        QTest::newRow("to 32,768 s") << "SetPosition" << 32768LL << "0"
+                                     << "play MP3Play from 32768000";
+        QTest::newRow("to 40,000 s, the end") << "SetPosition" << 40000LL << "0"
+                                              << "play MP3Play from 40000000";
+    }
+    void seekPastSixteenBits()
+    {
+        QFETCH(QString, method);
+        QFETCH(qlonglong, seconds);
+        QFETCH(QString, positionMs);
+        QFETCH(QString, expected);
+        auto rig = publishedRig(true, QStringLiteral("11.06.40"), QStringLiteral("40000000"));
+        playerctl({ QStringLiteral("play") });
+        QVERIFY(rig->form().state.Controls.forward);
+        rig->device->setReply(QStringLiteral("status MP3Play position"), positionMs);
+        rig->newCommands();
+        QVariantList args { seconds * 1000000 };
+        if (method == QLatin1String("SetPosition"))
+            args.prepend(
+                QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/example/tunvaro/entry/0"))));
+
+        QCOMPARE(call(PlayerIface, method, args).type(), QDBusMessage::ReplyMessage);
+
+        QCOMPARE(rig->newCommands().filter(QStringLiteral("play MP3Play from")), QStringList { expected });
     }
 
     // Quit closes the window as its close box does: the device is stopped and

@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(itemsOf(f.ListB), (QStringList { QStringLiteral("01-c.mp3"), QStringLiteral("01-a.mp3") }));
         QCOMPARE(f.ListA->count(), 0);
         // The first entry is prepared, not played.
-        QCOMPARE(f.state.CurrentIndex, qint16(0));
+        QCOMPARE(f.state.CurrentIndex, 0);
         QVERIFY(f.ComPlayPause->isEnabled());
         QVERIFY(!rig.device->commands.contains(QStringLiteral("play MP3Play")));
         // No dialog was shown, and none is answered in advance any more.
@@ -182,7 +182,7 @@ private slots:
                 QStringLiteral("01-a.mp3"), QStringLiteral("01-b.mp3"), QStringLiteral("01-c.mp3") }));
         QCOMPARE(f.state.PlaylistPath, plt);
         // Restarted at the song last played.
-        QCOMPARE(f.state.CurrentIndex, qint16(1));
+        QCOMPARE(f.state.CurrentIndex, 1);
         QVERIFY(f.ListB->isEnabled());
     }
 

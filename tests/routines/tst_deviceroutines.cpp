@@ -58,7 +58,7 @@ private slots:
         };
         QCOMPARE(rig.device->commands, expected);
         QCOMPARE(rig.form->state.DeviceSeconds, 188);
-        QCOMPARE(rig.form->state.PauseState, qint16(0));
+        QCOMPARE(rig.form->state.PauseState, 0);
         QCOMPARE(rig.form->state.ElapsedSeconds, 0.0);
         QVERIFY(rig.form->TimeMusic->isActive());
         // The bar is drawn live while a file plays.
@@ -242,6 +242,20 @@ private slots:
         QTest::newRow("inside") << 60000 << 20 << 200 << 200 << QStringLiteral("playing")
                                 << QStringLiteral("play MP3Play from 80000");
         QTest::newRow("paused") << 60000 << 20 << 200 << 200 << QStringLiteral("paused") << QString();
+        // A file of 11 h 6' 40" (40,000 s): a jump of more than 32,767 s
+        // goes as far as it says.
+        QTest::newRow("forward 32,767 s") << 0 << 32767 << 40000 << 40000 << QStringLiteral("playing")
+                                          << QStringLiteral("play MP3Play from 32767000");
+        QTest::newRow("forward 32,768 s") << 0 << 32768 << 40000 << 40000 << QStringLiteral("playing")
+                                          << QStringLiteral("play MP3Play from 32768000");
+        QTest::newRow("forward 39,000 s from 1,000 s")
+            << 1000000 << 39000 << 40000 << 40000 << QStringLiteral("playing")
+            << QStringLiteral("play MP3Play from 40000000");
+        QTest::newRow("back 32,768 s") << 39000000 << -32768 << 40000 << 40000 << QStringLiteral("playing")
+                                       << QStringLiteral("play MP3Play from 6232000");
+        QTest::newRow("back past the start of a long file")
+            << 39000000 << -40000 << 40000 << 40000 << QStringLiteral("playing")
+            << QStringLiteral("play MP3Play from 0");
     }
     void seekTo()
     {
@@ -258,7 +272,7 @@ private slots:
         rig.device->setReply(Position, QString::number(positionMs));
         rig.device->setReply(Mode, mode);
 
-        routines.SeekTo(qint16(delta));
+        routines.SeekTo(delta);
 
         QStringList expected = { TimeFormat, TimeFormat, Position, Mode };
         if (!jump.isEmpty())

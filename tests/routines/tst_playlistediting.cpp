@@ -48,7 +48,7 @@ void fillPlaylist(PlayerRig &rig, const QStringList &entries, int current = 0)
     f.ListOrigini->addItem(QStringLiteral("02-") + Rock);
     f.state.FolderCount = 2;
     f.ListB->addItems(entries);
-    f.state.CurrentIndex = static_cast<qint16>(current);
+    f.state.CurrentIndex = current;
     f.state.CurrentFile = entries.value(current).mid(3);
     f.ShowCurrentFileCaption();
 }

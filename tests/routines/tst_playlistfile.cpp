@@ -60,7 +60,7 @@ struct Playlist {
     // Makes entry index current and prepares it, as Previous/Next would.
     void prepare(int index)
     {
-        state().CurrentIndex = static_cast<qint16>(index);
+        state().CurrentIndex = index;
         rig.player->transport().PlayCurrent();
     }
     void open(const QString &path)
@@ -201,7 +201,7 @@ private slots:
         Playlist p({ QStringLiteral("01-/m/"), QStringLiteral("02-/n/") },
             { QStringLiteral("01-intro.mp3"), QStringLiteral("01-x.mp3"), QStringLiteral("02-intro.mp3") });
         p.options().oSaveSuoFile->setChecked(keepName);
-        p.state().CurrentIndex = static_cast<qint16>(current);
+        p.state().CurrentIndex = current;
         p.state().CurrentFile = QStringLiteral("intro.mp3");
         // Save As looks the folder up just as Save does.
         const QString target = path(QStringLiteral("header.plt"));

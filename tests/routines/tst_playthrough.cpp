@@ -113,7 +113,7 @@ private slots:
         QTest::qWait(600); // one tick of the clock
         f.ComPlayPause->click();
         rig.settle();
-        QCOMPARE(f.state.PauseState, qint16(2));
+        QCOMPARE(f.state.PauseState, 2);
         QVERIFY(!f.TimeMusic->isActive());
         const int atPause = position();
         const double elapsedAtPause = f.state.ElapsedSeconds;

@@ -166,6 +166,11 @@ private slots:
             << "0.03.10"
             << "200000"
             << "p404 r" << jumpsTo({ 190000 }) << " 3' 10\"" << 190;
+        // 11 h 6' 40" (40,000 s): the jump is more than 32,767 s.
+        QTest::newRow("click at the end of a long file")
+            << "11.06.40"
+            << "40000000"
+            << "p404 r" << jumpsTo({ 40000000 }) << " 666' 40\"" << 40000;
     }
     void seekWhilePlaying()
     {

@@ -115,7 +115,7 @@ struct Rig {
     // Every step below waits until the entry it prepares has its details.
     void prepare(int index)
     {
-        state().CurrentIndex = qint16(index);
+        state().CurrentIndex = index;
         transport().PlayCurrent();
         player.settle();
     }
@@ -534,6 +534,71 @@ private slots:
         rig.tick();
         rig.act(QStringLiteral("end"));
         QCOMPARE(rig.describe(), QStringLiteral("clear i=0"));
+    }
+
+    // A playlist far longer than a 16-bit index reaches, put into ListB in one
+    // insertion: every step goes past entry 32,767 and on to the last one.
+    // Only the entries a row plays are on disk and in the details table.
+    void stepsPastSixteenBits_data()
+    {
+        QTest::addColumn<int>("from"); // the entry playing
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("to"); // the entry current afterwards
+        QTest::addColumn<QString>("commands");
+        QTest::newRow("next at 32,766") << 32766 << "next" << 32767 << "close all|start:32767.mp3";
+        QTest::newRow("next at 32,767") << 32767 << "next" << 32768 << "close all|start:32768.mp3";
+        QTest::newRow("previous at 32,768") << 32768 << "prev" << 32767 << "close all|start:32767.mp3";
+        QTest::newRow("end of file at 32,766")
+            << 32766 << "end" << 32767 << "status MP3Play mode|close all|start:32767.mp3";
+        QTest::newRow("end of file at 32,767")
+            << 32767 << "end" << 32768 << "status MP3Play mode|close all|start:32768.mp3";
+        QTest::newRow("next at 39,998") << 39998 << "next" << 39999 << "close all|start:39999.mp3";
+        QTest::newRow("end of file at 39,998")
+            << 39998 << "end" << 39999 << "status MP3Play mode|close all|start:39999.mp3";
+        QTest::newRow("double-click on the last") << 0 << "dbl:39999" << 39999 << "close all|start:39999.mp3";
+        QTest::newRow("end of file at the last: the playlist is done")
+            << 39999 << "end" << 39999 << "status MP3Play mode|close all";
+    }
+    void stepsPastSixteenBits()
+    {
+        QFETCH(int, from);
+        QFETCH(QString, action);
+        QFETCH(int, to);
+        QFETCH(QString, commands);
+        constexpr int Entries = 40000;
+        const auto nameAt
+            = [](int index) { return QStringLiteral("%1.mp3").arg(index, 5, 10, QLatin1Char('0')); };
+        Rig rig({});
+        Form1 &f = rig.form();
+        QStringList entries;
+        entries.reserve(Entries);
+        for (int i = 0; i < Entries; ++i)
+            entries << QStringLiteral("01-") + nameAt(i);
+        f.ListB->addItems(entries);
+        for (const int index : { from, to }) {
+            QFile file(rig.folder + nameAt(index));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            rig.details->add(rig.folder + nameAt(index), QStringLiteral("0.03.07"));
+        }
+        f.ComPlayPause->setEnabled(true);
+        rig.play(from);
+        QCOMPARE(rig.state().CurrentIndex, from);
+        QVERIFY(rig.state().Controls.clock);
+        rig.device->commands.clear();
+
+        rig.act(action);
+
+        QCOMPARE(rig.state().CurrentIndex, to);
+        QCOMPARE(rig.device->commands, rig.expand(commands));
+        QCOMPARE(f.ListB->currentRow(), to);
+        QCOMPARE(f.TxtFile->text(), QStringLiteral("File nr.%1 - %2").arg(to + 1).arg(nameAt(to)));
+        // The clock's next tick turns Previous and Next on by the neighbours.
+        if (rig.state().Controls.clock) {
+            rig.device->setReply(Mode, QStringLiteral("playing"));
+            rig.tick();
+            QCOMPARE(rig.state().Controls.previous, to > 0);
+            QCOMPARE(rig.state().Controls.next, to < Entries - 1);
+        }
     }
 
     void openFailure_data()

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +27,64 @@ namespace {
 QRect clientRect(Form1 &form, QWidget *w)
 {
     return QRect(w->mapTo(form.centralWidget(), QPoint(0, 0)), w->size());
+}
+
+// U+1D11E MUSICAL SYMBOL G CLEF, one character in two UTF-16 units.
+const QString Clef = QString::fromUcs4(U"\U0001D11E");
+
+// The widest the label may be before its caption is shortened.
+constexpr int MaxCaptionTwips = 4100;
+
+// How wide label is once laid out with text.
+int referenceWidth(QLabel *label, const QString &text)
+{
+    const QString was = label->text();
+    label->setText(text);
+    label->adjustSize();
+    const int width = label->width();
+    label->setText(was);
+    label->adjustSize();
+    return width;
+}
+
+struct Fitted {
+    QString text;
+    QString toolTip;
+};
+
+// The first ReferenceWindow characters of a caption decide where it is cut:
+// the reference below is fed no more (a longer caption must be shortened
+// within them, which the test checks), since it would take minutes over
+// 60,000.
+constexpr qsizetype ReferenceWindow = 400;
+
+// The fit as the window did it before: the label laid out again after each
+// character taken off the end of its caption (a surrogate pair going as one
+// character), while it is 4100 twips wide or more.
+Fitted referenceFit(QLabel *label, const QString &caption, const QString &file)
+{
+    label->setText(caption);
+    label->adjustSize();
+    QString marker;
+    while (label->width() * TwipsPerPixel >= MaxCaptionTwips && !label->text().isEmpty()) {
+        QString text = label->text().chopped(1);
+        if (!text.isEmpty() && text.back().isHighSurrogate())
+            text.chop(1);
+        label->setText(text);
+        label->adjustSize();
+        marker = QStringLiteral("...");
+    }
+    return { label->text() + marker, marker.isEmpty() ? QString() : file };
+}
+
+// "Take Five" and as many x as the caption lead + name can hold without
+// being shortened, measured on the label itself.
+QString widestFittingName(QLabel *label, const QString &lead)
+{
+    QString name = QStringLiteral("Take Five");
+    while (referenceWidth(label, lead + name + QLatin1Char('x')) * TwipsPerPixel < MaxCaptionTwips)
+        name += QLatin1Char('x');
+    return name;
 }
 
 } // namespace
@@ -289,35 +348,88 @@ private slots:
 
     void fitFileCaption_data()
     {
-        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("file"); // empty: built at the boundary
+        QTest::addColumn<int>("overBoundary"); // letters past the widest name that fits
         QTest::addColumn<bool>("shortened");
-        QTest::newRow("fits") << QStringLiteral("Take Five.mp3") << false;
+        QTest::newRow("short") << QStringLiteral("Take Five.mp3") << 0 << false;
+        QTest::newRow("exactly fitting") << QString() << 0 << false;
+        QTest::newRow("one letter too long") << QString() << 1 << true;
         QTest::newRow("too wide") << QStringLiteral(
             "A very long name of a live recording, with all the musicians named one by one.mp3")
-                                  << true;
+                                  << 0 << true;
+        QTest::newRow("multi-byte, fits") << QStringLiteral("Žluťoučký kůň.mp3") << 0 << false;
+        QTest::newRow("multi-byte, too wide")
+            << QStringLiteral("Dvořák – Symfonie č. 9 „Z Nového světa“, Largo, Česká filharmonie.mp3") << 0
+            << true;
+        QTest::newRow("CJK, too wide")
+            << QStringLiteral("坂本龍一 – 戦場のメリークリスマス、ライヴ・イン・東京、一九八四年.mp3") << 0
+            << true;
+        QTest::newRow("surrogate pairs, too wide") << Clef.repeated(80) + QStringLiteral(".mp3") << 0 << true;
+        QTest::newRow("markup shown as written")
+            << QStringLiteral("<b>Bold</b> &amp; <i>Italic</i> and a few more words to go past the end.mp3")
+            << 0 << true;
+        QTest::newRow("60,000 characters")
+            << QStringLiteral("A") + QString(59995, QLatin1Char('x')) + QStringLiteral(".mp3") << 0 << true;
     }
     void fitFileCaption()
     {
         QFETCH(QString, file);
+        QFETCH(int, overBoundary);
         QFETCH(bool, shortened);
         FormRig rig;
         Form1 &f = *rig.form;
         f.state.CurrentIndex = 4;
+        const QString lead = QStringLiteral("File nr.5 - ");
+        if (file.isEmpty())
+            file = widestFittingName(f.TxtFile, lead) + QString(overBoundary, QLatin1Char('x'));
+        const Fitted expected = referenceFit(f.TxtFile, (lead + file).left(ReferenceWindow), file);
+        QCOMPARE(!expected.toolTip.isEmpty(), shortened);
+        f.TxtFile->setText(QStringLiteral("No file"));
+        f.TxtFile->setToolTip(QString());
+
         f.state.CurrentFile = file;
         f.ShowCurrentFileCaption();
-        const QString full = QStringLiteral("File nr.5 - ") + file;
-        if (shortened) {
-            QVERIFY(f.TxtFile->text().endsWith(QStringLiteral("...")));
-            QVERIFY(full.startsWith(f.TxtFile->text().chopped(3)));
-            QCOMPARE(f.TxtFile->toolTip(), file);
-            // Without the marker the caption is narrower than 4100 twips.
-            QLabel probe(f.TxtFile->text().chopped(3));
-            probe.setFont(f.TxtFile->font());
-            QVERIFY(probe.sizeHint().width() * TwipsPerPixel < 4100);
-        } else {
-            QCOMPARE(f.TxtFile->text(), full);
-            QCOMPARE(f.TxtFile->toolTip(), QString());
-        }
+
+        QCOMPARE(f.TxtFile->text(), expected.text);
+        QCOMPARE(f.TxtFile->toolTip(), expected.toolTip);
+        QCOMPARE(f.TxtFile->width(), referenceWidth(f.TxtFile, expected.text));
+    }
+
+    // The old fit took over 20 s for a name of 60,000 characters; each of
+    // these is fitted well inside a screen refresh or two.
+    void fitLongCaptionQuickly_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("60,000 letters") << QString(60000, QLatin1Char('W'));
+        QTest::newRow("60,000 CJK characters") << QString(60000, QChar(0x97F3));
+        QTest::newRow("30,000 surrogate pairs") << Clef.repeated(30000);
+    }
+    void fitLongCaptionQuickly()
+    {
+        QFETCH(QString, file);
+        FormRig rig;
+        Form1 &f = *rig.form;
+        // The font and any fallback font for these characters load first.
+        f.state.CurrentFile = file.left(10);
+        f.ShowCurrentFileCaption();
+        f.state.CurrentFile = file;
+
+        QElapsedTimer clock;
+        clock.start();
+        f.ShowCurrentFileCaption();
+        const qint64 ms = clock.elapsed();
+
+        QVERIFY2(ms < 50, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        // The longest start narrower than 4100 twips, measured on the label.
+        QVERIFY(f.TxtFile->text().endsWith(QStringLiteral("...")));
+        const QString kept = f.TxtFile->text().chopped(3);
+        const QString caption = QStringLiteral("File nr.1 - ") + file;
+        QVERIFY(caption.startsWith(kept));
+        QVERIFY(referenceWidth(f.TxtFile, kept) * TwipsPerPixel < MaxCaptionTwips);
+        const qsizetype next = caption.at(kept.size()).isHighSurrogate() ? 2 : 1;
+        QVERIFY(
+            referenceWidth(f.TxtFile, caption.left(kept.size() + next)) * TwipsPerPixel >= MaxCaptionTwips);
+        QCOMPARE(f.TxtFile->toolTip(), file);
     }
 
     void optionsMenu()
