@@ -12,6 +12,7 @@
 #include "core/entries.h"
 #include "core/playlistformat.h"
 #include "details/tagfiledetails.h"
+#include "routines/offthread.h"
 #include "ui/desktopopener.h"
 #include "ui/form3.h"
 
@@ -120,13 +121,23 @@ struct Rig {
     std::unique_ptr<Player> player;
 };
 
+// Lets the window turn until the work off its thread has been applied.
+void settle()
+{
+    while (pendingWork() != 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void BM_OpenPlaylistCached(benchmark::State &state)
 {
     Rig rig;
     PlaylistFile &file = rig.player->playlistFile();
     file.mOpenPlist_Click(); // every file's details looked up once
-    for (auto _ : state)
+    settle();
+    for (auto _ : state) {
         file.mOpenPlist_Click();
+        settle();
+    }
     if (!rig.opened())
         state.SkipWithError("the playlist did not open as written");
     state.SetItemsProcessed(state.iterations() * EntryCount);
@@ -156,8 +167,11 @@ void BM_SavePlaylist(benchmark::State &state)
     Rig rig;
     PlaylistFile &file = rig.player->playlistFile();
     file.mOpenPlist_Click();
-    for (auto _ : state)
+    settle();
+    for (auto _ : state) {
         file.mSavePlistok_Click();
+        settle();
+    }
     QFile written(SongLibrary::instance().playlistPath);
     if (!written.open(QIODevice::ReadOnly) || written.readAll() != SongLibrary::instance().playlistBytes
         || rig.prompts->shown != 0)

@@ -118,8 +118,9 @@ void Candidates::pickByMinutes(qint64 start, qint64 minutes)
     // The lookups are not about the current file, so they leave
     // ListedSeconds and FileMissing, which the clock reads, alone.
     FileDetails *details = &m_form.details();
+    const CancelToken token = m_groupLane.start();
     runOffThread(
-        &m_context, m_groupLane.start(),
+        &m_context, token,
         [candidates, folders, details, start, minutes](const CancelToken &token) {
             return PickByMinutes(candidates.size(), start, minutes * 60, [&](qsizetype i) -> qint64 {
                 if (token.cancelled())
@@ -134,10 +135,12 @@ void Candidates::pickByMinutes(qint64 start, qint64 minutes)
                 return info.exists ? ListedSecondsOf(info.duration) : 0;
             });
         },
-        [this, candidates](const QList<qsizetype> &picked) {
-            // Appended to the playlist as it stands when the group comes.
+        [this, candidates, token](const QList<qsizetype> &picked) {
+            // Appended to the playlist as it stands when the group comes,
+            // unless a new scan, a clear or closing cancelled it meanwhile.
             m_form.runWhenNotBusy(
-                [this, candidates, picked] { appendPicked(candidates, picked, m_form.ListB->count()); });
+                [this, candidates, picked] { appendPicked(candidates, picked, m_form.ListB->count()); },
+                [token] { return !token.cancelled(); });
         });
 }
 

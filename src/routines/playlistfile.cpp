@@ -264,10 +264,12 @@ void PlaylistFile::openPlaylist(const QString &chosen)
     m_reading = true;
     runOffThread(
         &m_context, token, [chosen](const CancelToken &token) { return readPlaylistAt(chosen, token); },
-        [this, chosen](PlaylistRead read) {
+        [this, chosen, token](PlaylistRead read) {
             m_reading = false;
-            // Not in the middle of other work that waits on a message box.
-            m_form.runWhenNotBusy([this, chosen, read] { showPlaylist(chosen, read); });
+            // Not in the middle of other work that waits on a message box;
+            // a newer open, a clear or closing meanwhile drops it there too.
+            m_form.runWhenNotBusy(
+                [this, chosen, read] { showPlaylist(chosen, read); }, [token] { return !token.cancelled(); });
         });
 }
 

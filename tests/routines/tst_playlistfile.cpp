@@ -588,6 +588,35 @@ private slots:
         QCOMPARE(contents(other), QByteArray("# 01-/x/\r\n$ 01-x.mp3\r\n"));
     }
 
+    // A playlist read while the window is busy waits for it; a clear or a
+    // newer open meanwhile cancels it, and it is dropped where it waited,
+    // never applied after them.
+    void cancelledWhileWaitingForTheWindow_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::newRow("cleared") << true;
+        QTest::newRow("not cleared") << false;
+    }
+    void cancelledWhileWaitingForTheWindow()
+    {
+        QFETCH(bool, clear);
+        const QString file = path(QStringLiteral("waits.plt"));
+        QVERIFY(writeFile(file, "# 01-/x/\r\n$ 01-x.mp3\r\n"));
+        Playlist p({}, {});
+        {
+            const Form1::Busy busy(p.form());
+            p.file().openPlaylist(file);
+            p.rig.settle(); // read, and waiting for the window
+            QCOMPARE(p.form().ListB->count(), 0);
+            if (clear)
+                p.rig.player->playlistEditing().ComClose_Click();
+        }
+        QTRY_COMPARE(p.form().ListB->count(), clear ? 0 : 1);
+        QTest::qWait(20);
+        QCOMPARE(p.form().ListB->count(), clear ? 0 : 1);
+        QCOMPARE(p.state().PlaylistPath, clear ? QString() : file);
+    }
+
     // A cancelled dialog reads and writes nothing.
     void cancelled()
     {
