@@ -194,7 +194,9 @@ QByteArray probeOutput()
 // plugin stays for good. So the probe runs in a short-lived copy of the
 // program, which answers "sink:<factory>" and goes away with what it loaded;
 // this process then loads the one sink it plays to. When the copy cannot run
-// the probe is done here, as a last resort.
+// the probe is done here, as a last resort. The copy knows itself by a
+// marker made for it alone (helperprocess.h): a value of the variable that
+// the user set or inherited starts the player as usual.
 constexpr const char *ProbeVariable = "TUNVARO_PROBE_SOUND_OUTPUT";
 constexpr std::chrono::milliseconds ProbeTimeout { 10000 };
 constexpr QByteArrayView ProbeAnswer = "sink:";
@@ -222,13 +224,9 @@ struct ProbeCopy {
         if (!isHelperCopy(ProbeVariable))
             return;
         int status = 1;
-        if (gst_init_check(nullptr, nullptr, nullptr)) {
-            const QByteArray answer = ProbeAnswer.toByteArray() + probeOutput() + '\n';
-            status = ::write(STDOUT_FILENO, answer.constData(), static_cast<size_t>(answer.size()))
-                    == answer.size()
-                ? 0
-                : 1;
-        }
+        if (gst_init_check(nullptr, nullptr, nullptr)
+            && writeHelperAnswer(ProbeVariable, ProbeAnswer.toByteArray() + probeOutput() + '\n'))
+            status = 0;
         ::_exit(status);
     }
 } const probeCopy;
