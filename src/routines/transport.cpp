@@ -159,7 +159,7 @@ void Transport::playCurrent(bool chained, std::function<void()> then)
                       file = st.CurrentFile, openAhead = st.PlayMode && !chained](const CancelToken &token) {
         FoundDetails found = DetailsLookup::lookupIn(details, folder, file);
         if (openAhead && !found.missing && !token.cancelled())
-            device.prepareOpen(folder + file);
+            device.prepareOpen(folder + file, token);
         return found;
     };
     runOffThread(&m_context, token, std::move(lookUp),
