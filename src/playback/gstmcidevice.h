@@ -61,7 +61,8 @@ public:
     // follows: the .asx is read, the engine started, the sound output looked
     // for again when none is in use (PlaybackPipeline::refreshOutput) and
     // the file prerolled there, not in the open command. A cancel is looked
-    // at between these steps and every 10 ms while the file prerolls; a
+    // at between these steps (the engine's start and a look for the output
+    // are not cut short) and every 10 ms while the file prerolls; a
     // pipeline let go of unused (cancelled, superseded, or dropped by a
     // close or another open) is released on a helper thread, unwaited for.
     void prepareOpen(const QString &path, const CancelToken &cancel) override;
