@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/worklane.h"
+
 #include <QString>
 
 namespace tunvaro {
@@ -55,7 +57,17 @@ public:
     // from its own. The next "open" of path takes what was prepared and
     // answers exactly as it would have; an open of another path, a "close",
     // or a newer prepareOpen lets it go. A device without it opens as usual.
-    virtual void prepareOpen(const QString &path) { Q_UNUSED(path); }
+    //
+    // cancel says the file is no longer wanted: once it is cancelled (from
+    // any thread) prepareOpen returns within a few milliseconds, however long
+    // the file's source has yet to answer (a stalled stream waits out its
+    // whole open timeout otherwise), and keeps nothing. Cancelling never
+    // waits: what was half opened is let go of off the cancelling thread.
+    virtual void prepareOpen(const QString &path, const CancelToken &cancel)
+    {
+        Q_UNUSED(path);
+        Q_UNUSED(cancel);
+    }
 };
 
 } // namespace tunvaro

@@ -1,6 +1,7 @@
 #include "playback/asxreader.h"
 
 #include "core/boundedfile.h"
+#include "core/pathbounds.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -133,8 +134,11 @@ bool isPlaylistName(const QString &path)
     return path.endsWith(QLatin1String(".asx"), Qt::CaseInsensitive);
 }
 
+// A path too long to be a file here is never handed to the file system.
 QUrl readableFile(const QString &path)
 {
+    if (!pathFitsHere(path))
+        return QUrl();
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable() || isPlaylistName(path))
         return QUrl();
@@ -251,10 +255,19 @@ QStringList AsxReader::references(const QByteArray &content)
     return referenceSectionValues(text);
 }
 
-QUrl AsxReader::resolve(const QString &reference, const QString &folder)
+namespace {
+
+// What a reference names: a local path (absolute, file://, or relative to
+// folder), or an address, or neither (both empty).
+struct Named {
+    QString path;
+    QUrl address;
+};
+
+Named named(const QString &reference, const QString &folder)
 {
     if (reference.isEmpty())
-        return QUrl();
+        return {};
     // A scheme is at least two letters, so "C:\Music\a.mp3" is taken as a
     // (missing) path rather than as an address.
     const qsizetype colon = reference.indexOf(QLatin1Char(':'));
@@ -264,18 +277,29 @@ QUrl AsxReader::resolve(const QString &reference, const QString &folder)
               return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c.isDigit() || c == QLatin1Char('+')
                   || c == QLatin1Char('-') || c == QLatin1Char('.');
           });
-    if (looksLikeScheme) {
-        const QUrl url(reference);
-        if (!url.isValid())
-            return QUrl();
-        if (scheme == QLatin1String("file"))
-            return url.isLocalFile() ? readableFile(url.toLocalFile()) : QUrl();
-        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty()
-            && !isPlaylistName(url.path()))
-            return url;
-        return QUrl();
-    }
-    return readableFile(QDir(folder).filePath(reference));
+    if (!looksLikeScheme)
+        return { QDir(folder).filePath(reference), {} };
+    const QUrl url(reference);
+    if (!url.isValid())
+        return {};
+    if (scheme == QLatin1String("file"))
+        return { url.isLocalFile() ? url.toLocalFile() : QString(), {} };
+    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty()
+        && !isPlaylistName(url.path()))
+        return { {}, url };
+    return {};
+}
+
+QUrl usable(const Named &named)
+{
+    return named.path.isEmpty() ? named.address : readableFile(named.path);
+}
+
+} // namespace
+
+QUrl AsxReader::resolve(const QString &reference, const QString &folder)
+{
+    return usable(named(reference, folder));
 }
 
 AsxReader::Choice AsxReader::firstPlayable(const QString &asxPath)
@@ -289,12 +313,17 @@ AsxReader::Choice AsxReader::firstPlayable(const QString &asxPath)
         return { {}, read.refusal->reason };
     }
     const QString folder = QFileInfo(asxPath).absolutePath();
+    Choice choice;
     for (const QString &reference : references(read.bytes)) {
-        const QUrl url = resolve(reference, folder);
-        if (!url.isEmpty())
-            return { url, {} };
+        const Named target = named(reference, folder);
+        choice.url = usable(target);
+        if (!choice.url.isEmpty())
+            return choice;
+        ++choice.leftOut;
+        if (!target.path.isEmpty() && !pathFitsHere(target.path))
+            ++choice.tooLong;
     }
-    return {};
+    return choice;
 }
 
 } // namespace tunvaro

@@ -25,7 +25,10 @@ public:
     // What one reference points at, or an empty QUrl when the device cannot
     // use it: an http or https address as written; a local file (absolute,
     // file://, or relative to folder) only when it is a readable file. Other
-    // schemes and references to other .asx playlists give an empty QUrl.
+    // schemes and references to other .asx playlists give an empty QUrl, and
+    // so does a local path that cannot be a file here (a name longer than
+    // 255 bytes or a path longer than 4,096, see pathFitsHere), which is
+    // refused without being looked for.
     static QUrl resolve(const QString &reference, const QString &folder);
 
     // An .asx larger than this is refused unread: hand-written and generated
@@ -36,10 +39,14 @@ public:
 
     // What firstPlayable found: the address to play, or an empty url with
     // refusal saying why the playlist could not be read (empty when it was
-    // read but names nothing usable).
+    // read but names nothing usable). leftOut counts the references passed
+    // over before the one chosen (all of them when none was); tooLong counts
+    // those among them whose local path cannot be a file here by its length.
     struct Choice {
         QUrl url;
         QString refusal;
+        int leftOut = 0;
+        int tooLong = 0;
     };
 
     // The first usable reference of the .asx file at asxPath. Refused: a file

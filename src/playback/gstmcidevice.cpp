@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace tunvaro {
@@ -43,6 +45,15 @@ bool isChainableType(const QString &path)
             return true;
     }
     return false;
+}
+
+// A pipeline opened ahead and not used goes without holding anyone: the
+// thread letting go of it may be the window's, or a worker the player waits
+// for when it closes.
+void letGo(std::unique_ptr<PlaybackPipeline> pipeline)
+{
+    if (pipeline)
+        pipeline->releaseWithoutWaiting();
 }
 
 QLatin1String modeWord(PlaybackPipeline::Mode mode)
@@ -150,7 +161,7 @@ int GstMciDevice::open(const MciCommand &command)
     if (m_pipelines.count(keyOf(command.alias)) > 0)
         return fail(MciError::AliasInUse, command.alias);
     std::optional<Opened> prepared = takePrepared(command.path);
-    Opened opened = prepared ? std::move(*prepared) : openFile(command.path);
+    Opened opened = prepared ? std::move(*prepared) : openFile(command.path, CancelToken(), false);
     if (opened.error != MciError::None)
         return fail(opened.error, opened.detail);
     if (isChainableType(command.path))
@@ -159,7 +170,8 @@ int GstMciDevice::open(const MciCommand &command)
     return 0;
 }
 
-GstMciDevice::Opened GstMciDevice::openFile(const QString &path) const
+GstMciDevice::Opened GstMciDevice::openFile(
+    const QString &path, const CancelToken &cancel, bool mayLookForOutput) const
 {
     Opened opened;
     const auto refuse = [&opened](MciError error, const QString &detail = QString()) {
@@ -182,35 +194,54 @@ GstMciDevice::Opened GstMciDevice::openFile(const QString &path) const
         }
     }
 
+    if (cancel.cancelled())
+        return refuse(MciError::OpenCancelled);
     if (!PlaybackPipeline::startEngine())
         return refuse(MciError::SoundSystemUnavailable);
-    auto pipeline = std::make_unique<PlaybackPipeline>(soundfont());
-    // The engine's start above is not part of the file's bound.
-    const PlaybackPipeline::Failure failure
-        = pipeline->open(target, target.isLocalFile() ? LocalOpenTimeout : m_openTimeout);
-    if (failure.error != MciError::None)
-        return refuse(failure.error, failure.detail);
-    opened.pipeline = std::move(pipeline);
-    return opened;
+    // Neither the engine's start nor the first look for the output is part
+    // of the file's bound.
+    if (mayLookForOutput)
+        PlaybackPipeline::refreshOutput();
+    const auto deadline
+        = std::chrono::steady_clock::now() + (target.isLocalFile() ? LocalOpenTimeout : m_openTimeout);
+    for (int attempt = 1;; ++attempt) {
+        auto pipeline = std::make_unique<PlaybackPipeline>(soundfont());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const PlaybackPipeline::Failure failure
+            = pipeline->open(target, std::max(left, std::chrono::milliseconds::zero()), cancel);
+        if (failure.error == MciError::None) {
+            opened.pipeline = std::move(pipeline);
+            return opened;
+        }
+        // The output refused, and is no longer used: once more with the
+        // one in use now.
+        if (!failure.outputFailed || attempt == 2)
+            return refuse(failure.error, failure.detail);
+        if (mayLookForOutput)
+            PlaybackPipeline::refreshOutput();
+    }
 }
 
-void GstMciDevice::prepareOpen(const QString &path)
+void GstMciDevice::prepareOpen(const QString &path, const CancelToken &cancel)
 {
     quint64 ticket = 0;
     {
         const std::lock_guard lock(m_preparedLock);
         ticket = ++m_tickets;
     }
-    Opened opened = openFile(path);
+    Opened opened = openFile(path, cancel, true);
     std::optional<Prepared> older;
     {
         const std::lock_guard lock(m_preparedLock);
-        // A newer preparation, or an open or close since, wins.
-        if (ticket != m_tickets)
-            return;
-        older = std::exchange(m_prepared, Prepared { ticket, path, std::move(opened) });
+        // A cancel, a newer preparation, or an open or close since, wins.
+        if (ticket == m_tickets && !cancel.cancelled())
+            older = std::exchange(m_prepared, Prepared { ticket, path, std::move(opened) });
     }
-    // An older pipeline is let go of outside the lock.
+    // What is not kept is let go of outside the lock.
+    letGo(std::move(opened.pipeline));
+    if (older)
+        letGo(std::move(older->opened.pipeline));
 }
 
 std::optional<GstMciDevice::Opened> GstMciDevice::takePrepared(const QString &path)
@@ -221,8 +252,11 @@ std::optional<GstMciDevice::Opened> GstMciDevice::takePrepared(const QString &pa
         ++m_tickets; // a preparation still under way is now too late
         prepared = std::exchange(m_prepared, std::nullopt);
     }
-    if (!prepared || prepared->path != path)
+    if (!prepared || prepared->path != path) {
+        if (prepared)
+            letGo(std::move(prepared->opened.pipeline));
         return std::nullopt;
+    }
     return std::move(prepared->opened);
 }
 

@@ -26,7 +26,10 @@ class PlaybackPipeline;
 // has neither prerolled nor failed within LocalOpenTimeout is refused with
 // OpenTimedOut (local files preroll in milliseconds), a stream named by an
 // .asx within the open timeout. Anything that is not a regular file (a named
-// pipe, a device node, a socket) is refused at once, unread.
+// pipe, a device node, a socket) is refused at once, unread. Should the
+// sound output refuse the file (the sound server went away), the file is
+// tried once more within what is left of its bound, with the output looked
+// for again in a preparation, in silence otherwise.
 //
 // status replies: length and position in decimal milliseconds, mode one of
 // "playing", "paused", "stopped" (after open, after stop, and once the end of
@@ -55,9 +58,14 @@ public:
     int chainedCount(const QString &alias) override;
     // Opens path's pipeline up to its first sound (or to its refusal) on
     // the calling thread and keeps it, one at most, for the open that
-    // follows: the .asx is read, the engine started and the file prerolled
-    // there, not in the open command.
-    void prepareOpen(const QString &path) override;
+    // follows: the .asx is read, the engine started, the sound output looked
+    // for again when none is in use (PlaybackPipeline::refreshOutput) and
+    // the file prerolled there, not in the open command. A cancel is looked
+    // at between these steps (the engine's start and a look for the output
+    // are not cut short) and every 10 ms while the file prerolls; a
+    // pipeline let go of unused (cancelled, superseded, or dropped by a
+    // close or another open) is released on a helper thread, unwaited for.
+    void prepareOpen(const QString &path, const CancelToken &cancel) override;
 
     // The soundfonts tried for MIDI files, in order; the first readable one
     // is used. An empty list, or one with no readable file, refuses MIDI.
@@ -83,8 +91,9 @@ private:
 
     int fail(MciError error, const QString &detail = QString());
     int open(const MciCommand &command);
-    // Safe from any thread.
-    Opened openFile(const QString &path) const;
+    // Safe from any thread. mayLookForOutput: the caller may be held while
+    // the sound output is looked for again (not the command's thread).
+    Opened openFile(const QString &path, const CancelToken &cancel, bool mayLookForOutput) const;
     // What was prepared for path, taken; nothing when another path (or none)
     // was prepared, which is then let go of all the same.
     std::optional<Opened> takePrepared(const QString &path);

@@ -1,16 +1,17 @@
 #include "playback/helperprocess.h"
 
+#include <QRandomGenerator>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -44,6 +45,45 @@ bool readAll(int fd, std::chrono::steady_clock::time_point deadline, QByteArray 
     }
 }
 
+constexpr qsizetype TokenDigits = 32;
+
+// The marker's token: 128 random bits as lowercase hexadecimal digits.
+QByteArray newToken()
+{
+    quint32 words[TokenDigits / 8];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex();
+}
+
+// "<device>.<inode>" of the file open on fd; empty when fd is not a pipe.
+QByteArray pipeIdentity(int fd)
+{
+    struct stat status { };
+    if (::fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode))
+        return {};
+    return QByteArray::number(quint64(status.st_dev)) + '.' + QByteArray::number(quint64(status.st_ino));
+}
+
+// The token of variable's marker when it is this copy's: the identity it
+// names is that of standard output. Empty otherwise.
+QByteArray tokenOfThisCopy(const char *variable)
+{
+    const char *value = std::getenv(variable);
+    if (!value)
+        return {};
+    const QByteArray marker(value);
+    const qsizetype dot = marker.lastIndexOf('.');
+    if (dot < 0 || marker.size() - dot - 1 != TokenDigits)
+        return {};
+    const QByteArray token = marker.mid(dot + 1);
+    for (const char c : token) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return {};
+    }
+    const QByteArray identity = pipeIdentity(STDOUT_FILENO);
+    return !identity.isEmpty() && marker.first(dot) == identity ? token : QByteArray();
+}
+
 } // namespace
 
 std::optional<QByteArray> outputOfHelperCopy(const char *variable, std::chrono::milliseconds timeout)
@@ -52,11 +92,17 @@ std::optional<QByteArray> outputOfHelperCopy(const char *variable, std::chrono::
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return std::nullopt;
-    const std::string marker = std::string(variable) + "=1";
+    const QByteArray token = newToken();
+    const QByteArray assignment = QByteArray(variable) + '=';
+    const QByteArray marker = assignment + pipeIdentity(fds[1]) + '.' + token;
+    // The copy sees our marker only: a value of the variable here (the
+    // user's, or inherited) would be found first by getenv.
     std::vector<char *> environment;
-    for (char **entry = environ; *entry; ++entry)
-        environment.push_back(*entry);
-    environment.push_back(const_cast<char *>(marker.c_str()));
+    for (char **entry = environ; *entry; ++entry) {
+        if (!QByteArrayView(*entry).startsWith(assignment))
+            environment.push_back(*entry);
+    }
+    environment.push_back(const_cast<char *>(marker.constData()));
     environment.push_back(nullptr);
     char program[] = "/proc/self/exe";
     char *arguments[] = { program, nullptr };
@@ -93,13 +139,33 @@ std::optional<QByteArray> outputOfHelperCopy(const char *variable, std::chrono::
     }
     if (reaped != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
-    return output;
+    const QByteArray expected = token + '\n';
+    if (!output.startsWith(expected))
+        return std::nullopt;
+    return output.mid(expected.size());
 }
 
 bool isHelperCopy(const char *variable)
 {
-    const char *value = std::getenv(variable);
-    return value && std::strcmp(value, "1") == 0;
+    return !tokenOfThisCopy(variable).isEmpty();
+}
+
+bool writeHelperAnswer(const char *variable, QByteArrayView answer)
+{
+    const QByteArray token = tokenOfThisCopy(variable);
+    if (token.isEmpty())
+        return false;
+    const QByteArray all = token + '\n' + answer.toByteArray();
+    qsizetype written = 0;
+    while (written < all.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, all.constData() + written, size_t(all.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
 }
 
 } // namespace tunvaro

@@ -58,6 +58,8 @@ QString mciErrorText(int code, const QString &detail)
     case MciError::NotARegularFile:
         return QStringLiteral(
             "The file could not be opened: it is a named pipe, a device or a socket, not a sound file");
+    case MciError::OpenCancelled:
+        return QStringLiteral("The file was not opened: its opening was called off");
     }
     return QStringLiteral("Unknown device error %1").arg(code);
 }

@@ -30,6 +30,7 @@ enum class MciError : int {
     SoundSystemUnavailable,
     DeviceFailure,
     NotARegularFile,
+    OpenCancelled,
 };
 
 constexpr int toCode(MciError error)

@@ -46,6 +46,9 @@ constexpr std::chrono::milliseconds DecodedAhead { 500 };
 // How long letting go of a pipeline may hold the caller; a close is done in
 // a few milliseconds unless the streaming thread is stuck.
 constexpr std::chrono::milliseconds TeardownWait { 2000 };
+// How often an open that waits for its source looks whether it was
+// cancelled: the longest a cancel waits to be noticed.
+constexpr std::chrono::milliseconds CancelCheck { 10 };
 
 GstClockTime nanoseconds(std::chrono::milliseconds ms)
 {
@@ -194,7 +197,9 @@ QByteArray probeOutput()
 // plugin stays for good. So the probe runs in a short-lived copy of the
 // program, which answers "sink:<factory>" and goes away with what it loaded;
 // this process then loads the one sink it plays to. When the copy cannot run
-// the probe is done here, as a last resort.
+// the probe is done here, as a last resort. The copy knows itself by a
+// marker made for it alone (helperprocess.h): a value of the variable that
+// the user set or inherited starts the player as usual.
 constexpr const char *ProbeVariable = "TUNVARO_PROBE_SOUND_OUTPUT";
 constexpr std::chrono::milliseconds ProbeTimeout { 10000 };
 constexpr QByteArrayView ProbeAnswer = "sink:";
@@ -222,13 +227,9 @@ struct ProbeCopy {
         if (!isHelperCopy(ProbeVariable))
             return;
         int status = 1;
-        if (gst_init_check(nullptr, nullptr, nullptr)) {
-            const QByteArray answer = ProbeAnswer.toByteArray() + probeOutput() + '\n';
-            status = ::write(STDOUT_FILENO, answer.constData(), static_cast<size_t>(answer.size()))
-                    == answer.size()
-                ? 0
-                : 1;
-        }
+        if (gst_init_check(nullptr, nullptr, nullptr)
+            && writeHelperAnswer(ProbeVariable, ProbeAnswer.toByteArray() + probeOutput() + '\n'))
+            status = 0;
         ::_exit(status);
     }
 } const probeCopy;
@@ -408,8 +409,16 @@ struct Engine {
     std::condition_variable warmedUp;
     bool tried = false;
     bool started = false;
-    // The sink factory that opened the sound output; empty: play in silence.
+    // The sink factory that opened the sound output; empty: play in silence
+    // (none was found, or the one found refused an open since).
     QByteArray output;
+    // Looking for the output again: when the last look ended, whether one is
+    // under way (opens meanwhile play into silence), and, for tests, how a
+    // look is made and how often.
+    std::chrono::steady_clock::time_point lastLook;
+    bool looking = false;
+    std::function<QByteArray()> lookup;
+    std::chrono::milliseconds lookInterval = PlaybackPipeline::OutputLookInterval;
     bool warming = false;
     std::thread warmUp;
     std::thread::id warmUpId;
@@ -427,6 +436,19 @@ Engine &engine()
 {
     static Engine e;
     return e;
+}
+
+// The output made from factory refused an open: later opens play into
+// silence until refreshOutput finds an output again.
+void forgetOutput(const QByteArray &factory)
+{
+    Engine &e = engine();
+    const std::lock_guard lock(e.mutex);
+    if (factory.isEmpty() || e.output != factory)
+        return;
+    e.output.clear();
+    std::fputs("tunvaro: warning: the sound output stopped working; playing in silence until one is found\n",
+        stderr);
 }
 
 // A quarter of a second of silence as MPEG-1 layer III: 44.1 kHz mono
@@ -460,6 +482,10 @@ std::atomic<int> pendingTeardownCount { 0 };
 struct PlaybackPipeline::Elements {
     GstElement *playbin = nullptr;
     GstElement *volume = nullptr;
+    // The sink that plays (held by playbin) and the engine's output factory
+    // it was made from; empty for the silence and the recorder.
+    GstElement *output = nullptr;
+    QByteArray outputFactory;
     GstBus *bus = nullptr;
     QString soundfont;
     std::atomic<bool> midiWithoutSoundfont { false };
@@ -503,11 +529,47 @@ bool PlaybackPipeline::startEngine()
     gst_pb_utils_init();
     preferLeanMp3Decoder();
     forgetPictureElements();
-    e.output = findOutput();
+    e.output = e.lookup ? e.lookup() : findOutput();
+    e.lastLook = std::chrono::steady_clock::now();
     if (e.output.isEmpty())
         std::fputs("tunvaro: warning: no sound output could be opened; playing in silence\n", stderr);
     e.started = true;
     return true;
+}
+
+void PlaybackPipeline::refreshOutput()
+{
+    Engine &e = engine();
+    std::function<QByteArray()> lookup;
+    {
+        const std::lock_guard lock(e.mutex);
+        if (!e.started || !e.output.isEmpty() || e.looking
+            || std::chrono::steady_clock::now() - e.lastLook < e.lookInterval)
+            return;
+        e.looking = true;
+        lookup = e.lookup;
+    }
+    // Outside the lock: opens meanwhile go on into silence.
+    const QByteArray found = lookup ? lookup() : findOutput();
+    const std::lock_guard lock(e.mutex);
+    e.looking = false;
+    e.lastLook = std::chrono::steady_clock::now();
+    if (e.output.isEmpty())
+        e.output = found;
+}
+
+void PlaybackPipeline::setOutputLookup(std::function<QByteArray()> lookup)
+{
+    Engine &e = engine();
+    const std::lock_guard lock(e.mutex);
+    e.lookup = std::move(lookup);
+}
+
+void PlaybackPipeline::setOutputLookInterval(std::chrono::milliseconds interval)
+{
+    Engine &e = engine();
+    const std::lock_guard lock(e.mutex);
+    e.lookInterval = interval;
 }
 
 void PlaybackPipeline::warmUp()
@@ -573,8 +635,10 @@ QByteArray PlaybackPipeline::outputFactory()
 
 GstElement *PlaybackPipeline::makeAudioSink()
 {
-    // Found when the engine started, which every open waits for.
+    // Found when the engine started, which every open waits for, or by a
+    // later look.
     GstElement *output = nullptr;
+    QByteArray factory;
     std::shared_ptr<OutputRecorder> recorder;
     {
         const std::lock_guard lock(recorderMutex);
@@ -582,12 +646,19 @@ GstElement *PlaybackPipeline::makeAudioSink()
     }
     if (recorder) {
         output = makeRecordingSink(std::move(recorder));
-    } else if (!engine().output.isEmpty()) {
-        output = gst_element_factory_make(engine().output.constData(), nullptr);
-    } else if ((output = gst_element_factory_make("fakesink", nullptr))) {
-        // At the speed of real sound, so that positions and the end of the
-        // file come when they would with a sound card.
-        g_object_set(output, "sync", TRUE, nullptr);
+    } else {
+        {
+            Engine &e = engine();
+            const std::lock_guard lock(e.mutex);
+            factory = e.output;
+        }
+        if (!factory.isEmpty()) {
+            output = gst_element_factory_make(factory.constData(), nullptr);
+        } else if ((output = gst_element_factory_make("fakesink", nullptr))) {
+            // At the speed of real sound, so that positions and the end of
+            // the file come when they would with a sound card.
+            g_object_set(output, "sync", TRUE, nullptr);
+        }
     }
     GstElement *volume = gst_element_factory_make("volume", VolumeName);
     if (!output || !volume) {
@@ -597,6 +668,8 @@ GstElement *PlaybackPipeline::makeAudioSink()
             gst_object_unref(gst_object_ref_sink(volume));
         return nullptr;
     }
+    m_elements->output = output;
+    m_elements->outputFactory = factory;
     GstElement *bin = gst_bin_new(nullptr);
     gst_bin_add_many(GST_BIN(bin), volume, output, nullptr);
     gst_element_link(volume, output);
@@ -629,7 +702,7 @@ PlaybackPipeline::~PlaybackPipeline()
         elements.reset();
         released.set_value();
     });
-    if (!m_stalled && done.wait_for(TeardownWait) == std::future_status::ready)
+    if (m_waitOnRelease && done.wait_for(TeardownWait) == std::future_status::ready)
         helper.join();
     else
         helper.detach();
@@ -655,11 +728,23 @@ void PlaybackPipeline::onElementSetup(GstElement *, GstElement *element, void *d
         g_object_set(element, "soundfont", QFile::encodeName(elements->soundfont).constData(), nullptr);
 }
 
-PlaybackPipeline::Failure PlaybackPipeline::open(const QUrl &uri, std::chrono::milliseconds timeout)
+bool PlaybackPipeline::isFromOutput(GstMessage *message) const
+{
+    GstObject *output = GST_OBJECT_CAST(m_elements->output);
+    if (m_elements->outputFactory.isEmpty() || !output)
+        return false;
+    GstObject *source = GST_MESSAGE_SRC(message);
+    return source && (source == output || gst_object_has_as_ancestor(source, output));
+}
+
+PlaybackPipeline::Failure PlaybackPipeline::open(
+    const QUrl &uri, std::chrono::milliseconds timeout, const CancelToken &cancel)
 {
     // The engine's start (or the wait for its warm-up) is not the file's time.
     if (!startEngine())
         return { MciError::SoundSystemUnavailable, QString() };
+    if (cancel.cancelled())
+        return { MciError::OpenCancelled, QString() };
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     m_elements = std::make_shared<Elements>();
     m_elements->soundfont = m_soundfont;
@@ -693,10 +778,19 @@ PlaybackPipeline::Failure PlaybackPipeline::open(const QUrl &uri, std::chrono::m
     std::thread changer([elements = m_elements, changed = std::move(changed)]() mutable {
         changed.set_value(gst_element_set_state(elements->playbin, GST_STATE_PAUSED));
     });
-    if (changeDone.wait_until(deadline) != std::future_status::ready) {
-        changer.detach();
-        m_stalled = true;
-        return { MciError::OpenTimedOut, QString() };
+    // Every wait below lasts at most CancelCheck, so that a cancel from
+    // another thread is noticed within one; none goes past the deadline.
+    const auto slice = [deadline] {
+        const auto left = deadline - std::chrono::steady_clock::now();
+        return std::clamp<std::chrono::nanoseconds>(left, std::chrono::nanoseconds::zero(), CancelCheck);
+    };
+    const auto due = [deadline] { return std::chrono::steady_clock::now() >= deadline; };
+    while (changeDone.wait_for(slice()) != std::future_status::ready) {
+        if (cancel.cancelled() || due()) {
+            changer.detach();
+            m_waitOnRelease = false;
+            return { cancel.cancelled() ? MciError::OpenCancelled : MciError::OpenTimedOut, QString() };
+        }
     }
     changer.join();
     const GstStateChangeReturn change = changeDone.get();
@@ -705,22 +799,28 @@ PlaybackPipeline::Failure PlaybackPipeline::open(const QUrl &uri, std::chrono::m
     const bool refused = change == GST_STATE_CHANGE_FAILURE;
     bool prerolled = change == GST_STATE_CHANGE_SUCCESS || change == GST_STATE_CHANGE_NO_PREROLL;
     while (!prerolled) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
         GstMessage *message = nullptr;
-        if (refused)
+        if (refused) {
             message = gst_bus_pop(m_bus);
-        else if (left.count() > 0)
-            message = gst_bus_timed_pop(m_bus, nanoseconds(left));
+        } else {
+            while (!message && !cancel.cancelled() && !due())
+                message = gst_bus_timed_pop(m_bus, static_cast<GstClockTime>(slice().count()));
+        }
         if (!message) {
             // Neither prerolled nor failed: the streaming thread may be stuck
             // for good (a demuxer that loses its error, a source that hangs).
-            m_stalled = !refused;
+            m_waitOnRelease = refused;
+            if (!refused && cancel.cancelled())
+                return { MciError::OpenCancelled, QString() };
             return { refused ? MciError::DeviceFailure : MciError::OpenTimedOut, QString() };
         }
         const GstMessageType type = GST_MESSAGE_TYPE(message);
         if (type == GST_MESSAGE_ERROR) {
-            const Failure failure = failureOf(message);
+            Failure failure = failureOf(message);
+            if (isFromOutput(message)) {
+                failure.outputFailed = true;
+                forgetOutput(m_elements->outputFactory);
+            }
             gst_message_unref(message);
             return failure;
         }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/worklane.h"
 #include "playback/mcierror.h"
 
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 typedef struct _GstElement GstElement;
@@ -27,8 +29,8 @@ class OutputRecorder;
 //
 // The caller's thread never waits on a source that blocks: the state change
 // that opens the source runs on a thread of its own, and a pipeline that has
-// not prerolled in time is torn down on a helper thread, however long its
-// streaming thread stays stuck.
+// not prerolled in time, or whose open was cancelled, is torn down on a
+// helper thread, however long its streaming thread stays stuck.
 class PlaybackPipeline {
 public:
     enum class Mode { Stopped, Playing, Paused };
@@ -36,6 +38,9 @@ public:
     struct Failure {
         MciError error = MciError::None;
         QString detail;
+        // The sound output refused, not the file: it is no longer used (see
+        // refreshOutput), and the file may open with the output in use now.
+        bool outputFailed = false;
     };
 
     // Starts GStreamer and finds the sound output the first time it is
@@ -47,14 +52,31 @@ public:
     // does. Does nothing once the engine has started or is starting.
     static void warmUp();
     static bool engineStarted();
-    // The GStreamer sink factory the engine plays to ("pulsesink", found
-    // once in a copy of the program so that the sinks it refused are never
-    // loaded here); empty while the engine has not started and when it plays
-    // into silence.
+    // The GStreamer sink factory the engine plays to ("pulsesink", found in
+    // a copy of the program so that the sinks it refused are never loaded
+    // here); empty while the engine has not started and while it plays into
+    // silence: none was found, or the one found refused an open since.
     static QByteArray outputFactory();
+    // Looks for the sound output again while the engine plays into silence,
+    // so that a sound server started after the player is heard from the
+    // next open on. At most once every OutputLookInterval (measured from the
+    // end of the last look, the one at start included); returns at once
+    // otherwise, while another thread looks, and before the engine started.
+    // A look holds the caller for the copy of the program (some 100 ms, at
+    // most 10 s): call it only where an open may take that long, never on
+    // the window's thread.
+    static void refreshOutput();
+    static constexpr std::chrono::milliseconds OutputLookInterval { 5000 };
+    // For tests: how the output is looked for (the factory found, empty for
+    // none) in place of the copy of the program, and the interval between
+    // looks; null and OutputLookInterval bring the usual ones back.
+    static void setOutputLookup(std::function<QByteArray()> lookup);
+    static void setOutputLookInterval(std::chrono::milliseconds interval);
     // Pipelines let go of and not yet released: after a close returns, those
-    // given up because they did not preroll in time or their streaming
-    // thread stayed stuck on the source.
+    // given up because they did not preroll in time, their open was
+    // cancelled or their streaming thread stayed stuck on the source, and
+    // those let go of without waiting (releaseWithoutWaiting) until their
+    // helper thread is done.
     static int pendingTeardowns();
     // For tests and measurements: every pipeline opened from now on plays
     // into a silent sink at the speed of real sound and tells recorder what
@@ -67,7 +89,7 @@ public:
     // Stops and releases the pipeline; holds the caller at most 2 s, however
     // long a streaming thread stuck on its source takes to let go (the rest
     // happens on a helper thread), and not at all after an open that timed
-    // out.
+    // out or was cancelled, nor after releaseWithoutWaiting.
     ~PlaybackPipeline();
     PlaybackPipeline(const PlaybackPipeline &) = delete;
     PlaybackPipeline &operator=(const PlaybackPipeline &) = delete;
@@ -75,9 +97,16 @@ public:
     // Prepares uri to play from its start and returns once the first sound is
     // ready (mode Stopped, error None) or the file is refused, at the latest
     // after timeout (then OpenTimedOut, even when opening the source itself
-    // blocks). Called once per object; a refused object only goes away, and
-    // going away never blocks on a source that does not answer.
-    Failure open(const QUrl &uri, std::chrono::milliseconds timeout);
+    // blocks), or within some 10 ms of cancel being cancelled from another
+    // thread (then OpenCancelled). Called once per object; a refused object
+    // only goes away, and going away never blocks on a source that does not
+    // answer.
+    Failure open(const QUrl &uri, std::chrono::milliseconds timeout, const CancelToken &cancel = {});
+
+    // Going away will not wait for the pipeline's threads to let go, not
+    // even for a pipeline that prerolled: for one opened ahead and never
+    // played, which may be let go of on a thread that must not wait.
+    void releaseWithoutWaiting() { m_waitOnRelease = false; }
 
     // level: 0 (silent) to 1000 (full), linear.
     void setVolume(int level);
@@ -120,7 +149,8 @@ private:
     struct Elements;
 
     static void onElementSetup(GstElement *playbin, GstElement *element, void *elements);
-    static GstElement *makeAudioSink();
+    GstElement *makeAudioSink();
+    bool isFromOutput(GstMessage *message) const;
     void noteMissingPlugin(GstMessage *message);
     Failure failureOf(GstMessage *error) const;
     void readBus();
@@ -132,7 +162,7 @@ private:
     // whichever lets go last tears the pipeline down; the raw pointers below
     // are its members, valid as long as it is held.
     std::shared_ptr<Elements> m_elements;
-    bool m_stalled = false;
+    bool m_waitOnRelease = true;
     GstElement *m_playbin = nullptr;
     GstElement *m_volume = nullptr;
     GstBus *m_bus = nullptr;

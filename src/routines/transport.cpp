@@ -51,11 +51,16 @@ Transport::Transport(Form1 &form, DeviceRoutines &device, DetailsLookup &details
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, &m_context, sync);
     QObject::connect(model, &QAbstractItemModel::dataChanged, &m_context, sync);
     QObject::connect(model, &QAbstractItemModel::modelReset, &m_context, sync);
+    // A cleared playlist prepares nothing: the step under way ends at once
+    // instead of waiting for a file it would not use.
+    const auto cleared = [this] {
+        if (m_preparing && m_form.ListB->count() == 0)
+            dropPreparation();
+    };
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, &m_context, cleared);
+    QObject::connect(model, &QAbstractItemModel::modelReset, &m_context, cleared);
     // Nothing prepared comes back once the window has closed.
-    QObject::connect(&m_form, &Form1::unloaded, &m_context, [this] {
-        m_prepareLane.cancel();
-        m_preparing.reset();
-    });
+    QObject::connect(&m_form, &Form1::unloaded, &m_context, [this] { dropPreparation(); });
 }
 
 Transport::~Transport() = default;
@@ -159,12 +164,14 @@ void Transport::playCurrent(bool chained, std::function<void()> then)
     m_preparing = std::make_unique<Step>(*this);
     const CancelToken token = m_prepareLane.start();
     // In play mode the device opens the file ahead there too, so that the
-    // open that follows is quick.
+    // open that follows is quick; the step's token cancels that opening.
+    const bool openAhead = st.PlayMode && !chained;
+    m_openingAhead = openAhead && !p.then;
     auto lookUp = [&details = m_form.details(), &device = m_form.device(), folder = p.folder,
-                      file = st.CurrentFile, openAhead = st.PlayMode && !chained](const CancelToken &token) {
+                      file = st.CurrentFile, openAhead](const CancelToken &token) {
         FoundDetails found = DetailsLookup::lookupIn(details, folder, file);
         if (openAhead && !found.missing && !token.cancelled())
-            device.prepareOpen(folder + file);
+            device.prepareOpen(folder + file, token);
         return found;
     };
     runOffThread(&m_context, token, std::move(lookUp),
@@ -174,6 +181,7 @@ void Transport::playCurrent(bool chained, std::function<void()> then)
 void Transport::prepared(Preparing p, const FoundDetails &found)
 {
     const std::unique_ptr<Step> lookedUp = std::move(m_preparing);
+    m_openingAhead = false;
     const Step step(*this);
     PlayerState &st = m_form.state;
     QListWidget *list = m_form.ListB;
@@ -230,6 +238,21 @@ void Transport::prepared(Preparing p, const FoundDetails &found)
     }
     st.CurrentIndex = next;
     playCurrent(false, std::move(p.then));
+}
+
+void Transport::dropPreparation()
+{
+    m_prepareLane.cancel();
+    m_preparing.reset();
+    m_openingAhead = false;
+}
+
+bool Transport::droppedForCommand(bool acts)
+{
+    if (!m_preparing || !m_openingAhead || !acts)
+        return false;
+    dropPreparation();
+    return true;
 }
 
 void Transport::Restart(int index)
@@ -291,8 +314,19 @@ void Transport::resume()
 
 void Transport::comStop_Click()
 {
+    if (droppedForCommand(m_form.state.Controls.stop)) {
+        stop();
+        // Play mode is off now: the entry's details are read, nothing opens.
+        playCurrent();
+        return;
+    }
     if (deferred([this] { return m_form.state.Controls.stop; }, [this] { comStop_Click(); }))
         return;
+    stop();
+}
+
+void Transport::stop()
+{
     // The current entry, its caption, details, elapsed time and duration
     // stay as they were.
     enter(Transition::Stopped);
@@ -302,16 +336,26 @@ void Transport::comStop_Click()
 
 void Transport::comPrev_Click()
 {
+    const int target = PreviousTarget(m_form.state.CurrentIndex, m_form.ListB->count());
+    if (droppedForCommand(m_form.state.Controls.previous && target >= 0)) {
+        moveTo(target, Transition::Previous);
+        return;
+    }
     if (deferred([this] { return m_form.state.Controls.previous; }, [this] { comPrev_Click(); }))
         return;
-    moveTo(PreviousTarget(m_form.state.CurrentIndex, m_form.ListB->count()), Transition::Previous);
+    moveTo(target, Transition::Previous);
 }
 
 void Transport::ComNext_Click()
 {
+    const int target = NextTarget(m_form.state.CurrentIndex, m_form.ListB->count());
+    if (droppedForCommand(m_form.state.Controls.next && target >= 0)) {
+        moveTo(target, Transition::Next);
+        return;
+    }
     if (deferred([this] { return m_form.state.Controls.next; }, [this] { ComNext_Click(); }))
         return;
-    moveTo(NextTarget(m_form.state.CurrentIndex, m_form.ListB->count()), Transition::Next);
+    moveTo(target, Transition::Next);
 }
 
 void Transport::ListB_DblClick()

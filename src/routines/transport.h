@@ -53,6 +53,14 @@ public:
 
     void ComPlayPause_Click();
     // Also what a media client's Stop does, while playing and while paused.
+    //
+    // Stop, Previous and Next do not wait for a step that opens its file
+    // ahead (a stream named by an .asx may take its whole open timeout to
+    // answer): while their button is on, the step is dropped at once (its
+    // lookup and the device's opening cancelled, its result never applied)
+    // and they act. After such a Stop the entry is prepared afresh without
+    // playing, so that its details show. Clearing the playlist and closing
+    // the window drop any step under way too.
     void comStop_Click();
     // Previous at the first entry, Next at the last and a double-click with
     // nothing selected change nothing at all.
@@ -113,6 +121,13 @@ private:
     // runs at the end of the step, once the details are back.
     void playCurrent(bool chained = false, std::function<void()> then = {});
     void prepared(Preparing p, const FoundDetails &found);
+    // Ends the step under way now: its lookup and the file it opens ahead
+    // are cancelled, and whatever comes back is dropped.
+    void dropPreparation();
+    // Drops the step under way when it opens a file ahead and the command
+    // acts (its button is on, its target exists); true when it did.
+    bool droppedForCommand(bool acts);
+    void stop();
     void restartPrepared();
     void pause();
     void resume();
@@ -144,9 +159,12 @@ private:
     // Changes whenever a file is started or the clock stops, so that a tick
     // held back meanwhile knows it belongs to a file that is gone.
     quint64 m_generation = 0;
-    // The lookup of the entry being prepared, and the step it holds open.
+    // The lookup of the entry being prepared, and the step it holds open;
+    // whether that step has the device open the file ahead (and nothing
+    // runs after it: no continuation was given).
     WorkLane m_prepareLane;
     std::unique_ptr<Step> m_preparing;
+    bool m_openingAhead = false;
 };
 
 } // namespace tunvaro

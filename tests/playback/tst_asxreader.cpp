@@ -85,60 +85,63 @@ private slots:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QByteArray>("asx");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("leftOut");
 
         QTest::newRow("relative to the playlist's folder")
             << list({ "lists/song.mp3" }) << QByteArray("<asx><entry><ref href=\"song.mp3\"/></entry></asx>")
-            << QStringLiteral("lists/song.mp3");
+            << QStringLiteral("lists/song.mp3") << 0;
         QTest::newRow("relative, in a sub-folder")
             << list({ "lists/sub/a.wav" })
             << QByteArray("<asx><entry><ref href=\"sub/a.wav\"/></entry></asx>")
-            << QStringLiteral("lists/sub/a.wav");
+            << QStringLiteral("lists/sub/a.wav") << 0;
         QTest::newRow("relative, in the folder above")
             << list({ "b.wma" }) << QByteArray("<asx><entry><ref href=\"../b.wma\"/></entry></asx>")
-            << QStringLiteral("b.wma");
+            << QStringLiteral("b.wma") << 0;
         QTest::newRow("first missing, second present")
             << list({ "lists/two.mp3" })
             << QByteArray(
                    "<asx><entry><ref href=\"one.mp3\"/></entry><entry><ref href=\"two.mp3\"/></entry></asx>")
-            << QStringLiteral("lists/two.mp3");
+            << QStringLiteral("lists/two.mp3") << 1;
         QTest::newRow("absolute path")
             << list({ "elsewhere/x.mid" })
             << QByteArray("<asx><entry><ref href=\"%DIR%/elsewhere/x.mid\"/></entry></asx>")
-            << QStringLiteral("elsewhere/x.mid");
+            << QStringLiteral("elsewhere/x.mid") << 0;
         QTest::newRow("file address")
             << list({ "with space/x.mp3" })
             << QByteArray("<asx><entry><ref href=\"file://%DIR%/with%20space/x.mp3\"/></entry></asx>")
-            << QStringLiteral("with space/x.mp3");
+            << QStringLiteral("with space/x.mp3") << 0;
         QTest::newRow("http address")
             << QStringList()
             << QByteArray("<asx><entry><ref href=\"http://radio.example/stream.mp3\"/></entry></asx>")
-            << QStringLiteral("http://radio.example/stream.mp3");
+            << QStringLiteral("http://radio.example/stream.mp3") << 0;
         QTest::newRow("https address in the reference form")
             << QStringList()
             << QByteArray("[Reference]\r\nRef1=mms://old.example/x\r\nRef2=https://radio.example/s\r\n")
-            << QStringLiteral("https://radio.example/s");
+            << QStringLiteral("https://radio.example/s") << 1;
         QTest::newRow("reference form, relative")
             << list({ "lists/tone.wav" }) << QByteArray("[Reference]\r\nRef1=tone.wav\r\n")
-            << QStringLiteral("lists/tone.wav");
+            << QStringLiteral("lists/tone.wav") << 0;
         QTest::newRow("other schemes are never used")
             << QStringList()
             << QByteArray("<asx><entry><ref href=\"mms://h/x\"/><ref href=\"javascript:alert(1)\"/>"
                           "<ref href=\"rtsp://h/y\"/></entry></asx>")
-            << QString();
+            << QString() << 3;
         QTest::newRow("another playlist is not followed")
             << list({ "lists/other.asx" })
-            << QByteArray("<asx><entry><ref href=\"other.asx\"/></entry></asx>") << QString();
+            << QByteArray("<asx><entry><ref href=\"other.asx\"/></entry></asx>") << QString() << 1;
         QTest::newRow("a folder is not a file")
             << list({ "lists/dir.mp3/inside" })
-            << QByteArray("<asx><entry><ref href=\"dir.mp3\"/></entry></asx>") << QString();
+            << QByteArray("<asx><entry><ref href=\"dir.mp3\"/></entry></asx>") << QString() << 1;
         QTest::newRow("nothing reachable")
-            << QStringList() << QByteArray("<asx><entry><ref href=\"gone.mp3\"/></entry></asx>") << QString();
+            << QStringList() << QByteArray("<asx><entry><ref href=\"gone.mp3\"/></entry></asx>") << QString()
+            << 1;
     }
     void firstPlayable()
     {
         QFETCH(QStringList, files);
         QFETCH(QByteArray, asx);
         QFETCH(QString, expected);
+        QFETCH(int, leftOut);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         for (const QString &file : files)
@@ -148,6 +151,8 @@ private slots:
 
         const AsxReader::Choice choice = AsxReader::firstPlayable(asxPath);
         QCOMPARE(choice.refusal, QString());
+        QCOMPARE(choice.leftOut, leftOut);
+        QCOMPARE(choice.tooLong, 0);
         const QUrl &chosen = choice.url;
         if (expected.isEmpty())
             QVERIFY2(chosen.isEmpty(), qPrintable(chosen.toString()));
@@ -155,6 +160,83 @@ private slots:
             QCOMPARE(chosen, QUrl(expected));
         else
             QCOMPARE(chosen, QUrl::fromLocalFile(QFileInfo(dir.filePath(expected)).absoluteFilePath()));
+    }
+
+    // A local name longer than 255 bytes or a path longer than 4,096 bytes
+    // (in UTF-8) cannot be a file here: such a reference is passed over
+    // unread and counted, and the next one is tried. The path rows are
+    // absolute paths of exactly that many bytes: "%DIR%/" followed by names
+    // of 200 bytes and a last name that makes up the rest (4,096 bytes is
+    // still more than the system opens, so that one is merely missing). An
+    // address is not a file and has no such bound.
+    void entriesThatCannotBeFilesHere_data()
+    {
+        QTest::addColumn<QString>("reference"); // %DIR% stands for the folder, %PATH:n% for a path of n bytes
+        QTest::addColumn<bool>("makeIt"); // the file the reference names is made
+        QTest::addColumn<bool>("chosen"); // else "fallback.mp3", named after it, is chosen
+        QTest::addColumn<int>("tooLong");
+
+        const QString a255 = QString(255, QLatin1Char('a'));
+        const QString a256 = QString(256, QLatin1Char('a'));
+        // 127 two-byte characters and one 'a' (255 bytes) or two (256).
+        const QString e255 = QString(127, QChar(0xE9)) + QLatin1Char('a');
+        const QString e256 = QString(127, QChar(0xE9)) + QStringLiteral("aa");
+        QTest::newRow("name of 255 bytes") << a255 << true << true << 0;
+        QTest::newRow("name of 256 bytes") << a256 << false << false << 1;
+        QTest::newRow("name of 255 bytes, two-byte characters") << e255 << true << true << 0;
+        QTest::newRow("name of 256 bytes, two-byte characters") << e256 << false << false << 1;
+        QTest::newRow("file address, name of 255 bytes")
+            << QStringLiteral("file://%DIR%/lists/") + a255 << true << true << 0;
+        QTest::newRow("file address, name of 256 bytes")
+            << QStringLiteral("file://%DIR%/lists/") + a256 << false << false << 1;
+        QTest::newRow("folder name of 256 bytes") << a256 + QStringLiteral("/x.mp3") << false << false << 1;
+        QTest::newRow("path of 4,096 bytes") << QStringLiteral("%PATH:4096%") << false << false << 0;
+        QTest::newRow("path of 4,097 bytes") << QStringLiteral("%PATH:4097%") << false << false << 1;
+        QTest::newRow("address with a path of 5,000 bytes")
+            << QStringLiteral("http://radio.example/") + QString(4979, QLatin1Char('s')) << false << true
+            << 0;
+    }
+    void entriesThatCannotBeFilesHere()
+    {
+        QFETCH(QString, reference);
+        QFETCH(bool, makeIt);
+        QFETCH(bool, chosen);
+        QFETCH(int, tooLong);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        reference.replace(QStringLiteral("%DIR%"), dir.path());
+        if (reference.startsWith(QLatin1String("%PATH:"))) {
+            const int bytes = reference.mid(6, 4).toInt();
+            QString path = dir.path();
+            while (bytes - path.toUtf8().size() > 201)
+                path += QLatin1Char('/') + QString(200, QLatin1Char('p'));
+            path += QLatin1Char('/') + QString(bytes - path.toUtf8().size() - 1, QLatin1Char('q'));
+            QCOMPARE(path.toUtf8().size(), bytes);
+            reference = path;
+        }
+        const QString lists = dir.filePath(QStringLiteral("lists"));
+        const QString named = reference.startsWith(QLatin1String("file://"))
+            ? QUrl(reference).toLocalFile()
+            : QDir(lists).filePath(reference);
+        if (makeIt)
+            writeFile(named, QByteArray("data"));
+        writeFile(dir.filePath(QStringLiteral("lists/fallback.mp3")), QByteArray("data"));
+        const QString asxPath = dir.filePath(QStringLiteral("lists/list.asx"));
+        writeFile(asxPath, "[Reference]\r\nRef1=" + reference.toUtf8() + "\r\nRef2=fallback.mp3\r\n");
+
+        const AsxReader::Choice choice = AsxReader::firstPlayable(asxPath);
+        QCOMPARE(choice.refusal, QString());
+        if (!chosen) {
+            QCOMPARE(choice.url, QUrl::fromLocalFile(QDir(lists).filePath(QStringLiteral("fallback.mp3"))));
+            QCOMPARE(choice.leftOut, 1);
+        } else if (reference.startsWith(QLatin1String("http"))) {
+            QCOMPARE(choice.url, QUrl(reference));
+            QCOMPARE(choice.leftOut, 0);
+        } else {
+            QCOMPARE(choice.url, QUrl::fromLocalFile(QDir::cleanPath(named)));
+            QCOMPARE(choice.leftOut, 0);
+        }
+        QCOMPARE(choice.tooLong, tooLong);
     }
 
     void decodeEntities_data()

@@ -11,10 +11,13 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -338,11 +341,11 @@ private slots:
             file.write(content);
         };
         write("[Reference]\r\nRef1=tone.wav\r\n");
-        std::thread ahead([this, &asx] { m_device.prepareOpen(asx); });
+        std::thread ahead([this, &asx] { m_device.prepareOpen(asx, CancelToken()); });
         ahead.join();
         write("[Reference]\r\nRef1=gone.wav\r\n");
         if (between == QLatin1String("ahead"))
-            m_device.prepareOpen(fixture(QStringLiteral("tone.wav")));
+            m_device.prepareOpen(fixture(QStringLiteral("tone.wav")), CancelToken());
         else if (!between.isEmpty())
             send(between);
         QCOMPARE(send(openCommand(asx)), code);
@@ -365,12 +368,12 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("<asx><entry><ref href=\"gone.mp3\"/></entry></asx>");
         }
-        m_device.prepareOpen(nothing);
+        m_device.prepareOpen(nothing, CancelToken());
         const int code = send(openCommand(nothing));
         QCOMPARE(code, toCode(MciError::NoPlayableAsxEntry));
         QCOMPARE(
             m_device.errorString(code), QStringLiteral("The .asx playlist has no entry that can be played"));
-        m_device.prepareOpen(nothing);
+        m_device.prepareOpen(nothing, CancelToken());
         QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.wav")))), 0);
         send(QStringLiteral("close all"));
     }
@@ -381,15 +384,22 @@ private slots:
     // pipeline starts but never prerolls. Either way the open gives up at its
     // bound, letting the pipeline go costs the caller nothing, and the
     // pipeline is released once its source gives way.
+    //
+    // Cancelled from another thread meanwhile, the open gives up within a
+    // few milliseconds of the cancel instead, in either case.
     void stalledOpenIsGivenUpWithinItsBound_data()
     {
         QTest::addColumn<bool>("writerHeld");
-        QTest::newRow("no writer: opening the source blocks") << false;
-        QTest::newRow("a silent writer: no preroll") << true;
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("no writer: opening the source blocks") << false << false;
+        QTest::newRow("a silent writer: no preroll") << true << false;
+        QTest::newRow("no writer, cancelled") << false << true;
+        QTest::newRow("a silent writer, cancelled") << true << true;
     }
     void stalledOpenIsGivenUpWithinItsBound()
     {
         QFETCH(bool, writerHeld);
+        QFETCH(bool, cancelled);
         const std::chrono::milliseconds bound = GstMciDevice::LocalOpenTimeout;
         const QString pipe = m_dir.filePath(QStringLiteral("stalled.mp3"));
         QFile::remove(pipe);
@@ -400,19 +410,40 @@ private slots:
         QCOMPARE(PlaybackPipeline::pendingTeardowns(), 0);
 
         PipeWatchdog watchdog(pipe, bound + std::chrono::seconds(3));
+        CancelToken cancel;
+        constexpr std::chrono::milliseconds CancelAfter { 300 };
+        std::atomic<qint64> cancelledAt { -1 };
         QElapsedTimer clock;
         clock.start();
+        std::thread canceller;
+        if (cancelled) {
+            canceller = std::thread([&] {
+                std::this_thread::sleep_for(CancelAfter);
+                cancelledAt = clock.elapsed();
+                cancel.cancel();
+            });
+        }
         qint64 refusedAfter = 0;
+        qint64 letGoAfter = 0;
         int error = 0;
         {
             PlaybackPipeline pipeline { QString() };
-            error = toCode(pipeline.open(QUrl::fromLocalFile(pipe), bound).error);
-            refusedAfter = clock.restart();
+            error = toCode(pipeline.open(QUrl::fromLocalFile(pipe), bound, cancel).error);
+            refusedAfter = clock.elapsed();
         }
-        const qint64 letGoAfter = clock.elapsed();
-        QCOMPARE(error, toCode(MciError::OpenTimedOut));
-        QVERIFY2(refusedAfter >= bound.count() - 5 && refusedAfter < bound.count() + 500,
-            qPrintable(QString::number(refusedAfter)));
+        letGoAfter = clock.elapsed() - refusedAfter;
+        if (canceller.joinable())
+            canceller.join();
+        if (cancelled) {
+            QCOMPARE(error, toCode(MciError::OpenCancelled));
+            const qint64 answeredIn = refusedAfter - cancelledAt;
+            qInfo("cancelled open returned %lld ms after its cancel", answeredIn);
+            QVERIFY2(answeredIn >= 0 && answeredIn < 1000, qPrintable(QString::number(answeredIn)));
+        } else {
+            QCOMPARE(error, toCode(MciError::OpenTimedOut));
+            QVERIFY2(refusedAfter >= bound.count() - 5 && refusedAfter < bound.count() + 500,
+                qPrintable(QString::number(refusedAfter)));
+        }
         QVERIFY2(letGoAfter < 100, qPrintable(QString::number(letGoAfter)));
         QCOMPARE(PlaybackPipeline::pendingTeardowns(), 1);
 
@@ -428,6 +459,73 @@ private slots:
         QVERIFY(!watchdog.fired());
         // The device goes on working.
         QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.wav")))), 0);
+    }
+
+    // A stream that never answers: an .asx names an address on a local
+    // socket whose connections the system takes (listen's backlog) and that
+    // never sends a byte, so the source waits for its reply up to the open
+    // timeout. The file opened ahead on another thread gives up as soon as
+    // its token is cancelled, keeps nothing (the open of that .asx opens it
+    // anew, and times out), and the device goes on as usual; the half-opened
+    // pipeline is released on a helper thread.
+    void cancelledOpenAheadReturnsAtOnce()
+    {
+        // A proxy would take the connection instead of the socket.
+        for (const char *proxy : { "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY" })
+            qunsetenv(proxy);
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        QVERIFY(::listen(listener, 4) == 0);
+        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+        const QString asx = m_dir.filePath(QStringLiteral("stalled.asx"));
+        {
+            QFile file(asx);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral("[Reference]\r\nRef1=http://127.0.0.1:%1/live.mp3\r\n")
+                           .arg(ntohs(address.sin_port))
+                           .toUtf8());
+        }
+        QCOMPARE(PlaybackPipeline::pendingTeardowns(), 0);
+
+        CancelToken cancel;
+        std::atomic<qint64> returnedAt { -1 };
+        QElapsedTimer clock;
+        clock.start();
+        std::thread ahead([&] {
+            m_device.prepareOpen(asx, cancel);
+            returnedAt = clock.elapsed();
+        });
+        // The source has connected: the open waits for the reply.
+        pollfd connection { listener, POLLIN, 0 };
+        const bool connected = ::poll(&connection, 1, 10000) == 1;
+        QTest::qWait(100);
+        const qint64 cancelledAt = clock.elapsed();
+        cancel.cancel();
+        ahead.join();
+        QVERIFY(connected);
+        const qint64 answeredIn = returnedAt - cancelledAt;
+        qInfo("prepareOpen of a stalled stream returned %lld ms after its cancel (%lld ms after it began)",
+            answeredIn, qint64(returnedAt));
+        QVERIFY2(answeredIn >= 0 && answeredIn < 1000, qPrintable(QString::number(answeredIn)));
+
+        m_device.setOpenTimeout(std::chrono::milliseconds(300));
+        QCOMPARE(send(openCommand(asx)), toCode(MciError::OpenTimedOut));
+        m_device.setOpenTimeout(std::chrono::seconds(15));
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.wav")))), 0);
+        QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
+        QCOMPARE(mode(), QStringLiteral("playing"));
+        send(QStringLiteral("close all"));
+        m_device.prepareOpen(fixture(QStringLiteral("tone.mp3")), CancelToken());
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.mp3")))), 0);
+        send(QStringLiteral("close all"));
+
+        ::close(listener);
+        QTRY_COMPARE_WITH_TIMEOUT(PlaybackPipeline::pendingTeardowns(), 0, 5000);
     }
 
     // A file that prerolled and then stopped giving data while it plays (a
@@ -588,7 +686,13 @@ private slots:
         QCOMPARE(descriptors(), before);
     }
 
-    void cleanup() { m_device.sendString(QStringLiteral("close all")); }
+    // A pipeline opened ahead and let go of unused is released on a helper
+    // thread that nobody waits for; every one is gone shortly after.
+    void cleanup()
+    {
+        m_device.sendString(QStringLiteral("close all"));
+        QTRY_COMPARE_WITH_TIMEOUT(PlaybackPipeline::pendingTeardowns(), 0, 5000);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestGstDevice)

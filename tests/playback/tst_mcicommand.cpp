@@ -230,6 +230,9 @@ private slots:
             << toCode(MciError::FileNotFound) << QString() << QStringLiteral("The file does not exist");
         QTest::newRow("soundfont") << toCode(MciError::NoSoundfont) << QString()
                                    << QStringLiteral("No soundfont for MIDI playback was found");
+        QTest::newRow("opening called off")
+            << toCode(MciError::OpenCancelled) << QString()
+            << QStringLiteral("The file was not opened: its opening was called off");
         QTest::newRow("foreign code") << 12345 << QString() << QStringLiteral("Unknown device error 12345");
     }
     void errorTexts()

@@ -13,6 +13,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace tunvaro;
 using namespace tunvaro::test;
 
@@ -135,6 +140,105 @@ private slots:
         // What was left of the file played after the resume, not all of it.
         QVERIFY2(resumed.elapsed() >= 1541 - atPause - 100, qPrintable(QString::number(resumed.elapsed())));
         QVERIFY(rig.prompts->shown.isEmpty());
+    }
+
+    // An .asx names a stream on a local socket whose connections the system
+    // takes and that never answers, so opening it ahead would wait out the
+    // whole open timeout (15 s). Stop (after Next while playing) and Next
+    // (after Play on the prepared stream) answer at once, the window is free
+    // again within a moment, and the player goes on as usual: the file
+    // after the stream plays.
+    void stalledStreamHoldsNothing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Stop") << QStringLiteral("stop");
+        QTest::newRow("Next") << QStringLiteral("next");
+    }
+    void stalledStreamHoldsNothing()
+    {
+        QFETCH(QString, command);
+        for (const char *proxy : { "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY" })
+            qunsetenv(proxy);
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        QVERIFY(::listen(listener, 4) == 0);
+        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+        {
+            QFile asx(m_folder + QStringLiteral("stalled.asx"));
+            QVERIFY(asx.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            asx.write(QStringLiteral("[Reference]\r\nRef1=http://127.0.0.1:%1/live.mp3\r\n")
+                          .arg(ntohs(address.sin_port))
+                          .toUtf8());
+        }
+        auto recording = std::make_unique<RecordingDevice>();
+        RecordingDevice *device = recording.get();
+        PlayerRig rig(std::move(recording), std::make_unique<TagFileDetails>());
+        Form1 &f = rig.form();
+        fill(f, m_folder,
+            { QStringLiteral("one.wav"), QStringLiteral("stalled.asx"), QStringLiteral("three.mp3") });
+        if (command == QLatin1String("stop")) {
+            f.ComPlayPause->click();
+            rig.settle();
+            QVERIFY(f.ComStop->isEnabled());
+            // The clock's first tick turns Next on.
+            QTRY_VERIFY_WITH_TIMEOUT(f.ComNext->isEnabled(), 1000);
+            f.ComNext->click();
+        } else {
+            f.state.CurrentIndex = 1;
+            rig.player->transport().PlayCurrent();
+            rig.settle();
+            QVERIFY(f.ComNext->isEnabled());
+            f.ComPlayPause->click();
+        }
+        // The stream's source has connected and waits for its answer.
+        QVERIFY(QTest::qWaitFor(
+            [listener] {
+                pollfd connection { listener, POLLIN, 0 };
+                return ::poll(&connection, 1, 0) == 1;
+            },
+            10000));
+        QVERIFY(f.isBusy());
+        device->commands.clear();
+
+        QElapsedTimer clock;
+        clock.start();
+        if (command == QLatin1String("stop"))
+            f.ComStop->click();
+        else
+            f.ComNext->click();
+        const qint64 answered = clock.elapsed();
+        const bool freed = QTest::qWaitFor([&f] { return !f.isBusy(); }, 5000);
+        const qint64 free = clock.elapsed();
+        qInfo("%s answered in %lld ms while the stream stalled; the window was free after %lld ms",
+            qPrintable(command), answered, free);
+        QVERIFY2(answered < 100, qPrintable(QString::number(answered)));
+        QVERIFY(freed);
+        QVERIFY2(free < 1000, qPrintable(QString::number(free)));
+        rig.settle();
+        QVERIFY2(rig.prompts->shown.isEmpty(), qPrintable(rig.prompts->shown.value(0).text));
+
+        if (command == QLatin1String("stop")) {
+            QCOMPARE(int(f.state.CurrentIndex), 1);
+            QVERIFY(!f.state.PlayMode);
+            QCOMPARE(device->commands,
+                (QStringList { QStringLiteral("stop MP3Play"), QStringLiteral("close all") }));
+            QVERIFY(f.ComNext->isEnabled());
+            f.ComNext->click();
+            rig.settle();
+            f.ComPlayPause->click();
+            rig.settle();
+        }
+        QCOMPARE(int(f.state.CurrentIndex), 2);
+        QString mode;
+        f.device().sendString(QStringLiteral("status MP3Play mode"), &mode);
+        QCOMPARE(mode, QStringLiteral("playing"));
+        f.device().sendString(QStringLiteral("close all"));
+        ::close(listener);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "routines/playlistediting.h"
 #include "ui/keys.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -56,14 +58,52 @@ private:
     QSemaphore m_gate;
 };
 
+// A device whose files opened ahead can stall like a stream that does not
+// answer: while stall is set, prepareOpen waits until its token is cancelled
+// (at most 10 s, so that a failing test does not hang) and counts the
+// cancels it saw.
+class StallingDevice : public FakeDevice {
+public:
+    void prepareOpen(const QString &path, const CancelToken &cancel) override
+    {
+        FakeDevice::prepareOpen(path, cancel);
+        if (!stall)
+            return;
+        m_stalled.release();
+        QElapsedTimer waited;
+        waited.start();
+        while (!cancel.cancelled() && waited.elapsed() < 10000)
+            QThread::msleep(1);
+        if (cancel.cancelled())
+            ++cancels;
+        m_returned.release();
+    }
+    // Lets events run until a file opened ahead stalls.
+    bool waitForStall()
+    {
+        return QTest::qWaitFor([this] { return m_stalled.tryAcquire(); }, 5000);
+    }
+    // Waits, without letting events run, until the stalled prepareOpen has
+    // returned; false after timeout milliseconds.
+    bool waitForReturn(int timeout) { return m_returned.tryAcquire(1, timeout); }
+
+    std::atomic<bool> stall { false };
+    std::atomic<int> cancels { 0 };
+
+private:
+    QSemaphore m_stalled;
+    QSemaphore m_returned;
+};
+
 // The whole player on fakes with a playlist in one folder. Every name is an
 // entry of folder 01; a name starting with "m" is a missing file, every
 // other one exists on disk and lists 3'07" (the device reports 187 s too).
 struct Rig {
     explicit Rig(const QStringList &names)
-        : player(std::make_unique<FakeDevice>(), std::make_unique<GatedDetails>())
+        : player(std::make_unique<StallingDevice>(), std::make_unique<GatedDetails>())
     {
-        device = static_cast<FakeDevice *>(&player.form().device());
+        stalling = static_cast<StallingDevice *>(&player.form().device());
+        device = stalling;
         details = static_cast<GatedDetails *>(&player.form().details());
         folder = dir.path() + QLatin1Char('/');
         Form1 &f = form();
@@ -230,6 +270,7 @@ struct Rig {
     QTemporaryDir dir;
     QString folder;
     PlayerRig player;
+    StallingDevice *stalling = nullptr;
     FakeDevice *device = nullptr;
     GatedDetails *details = nullptr;
 };
@@ -996,7 +1037,9 @@ private slots:
 
     // A click on a transport button delivered while Next reads the new
     // entry's details waits for the step to end, then runs on the finished
-    // state (also after a long caption was shortened).
+    // state (also after a long caption was shortened). Stop does not wait
+    // for a step that opens its file ahead: it drops the step, and the entry
+    // is prepared without playing.
     void clickWhilePreparing_data()
     {
         QTest::addColumn<bool>("longName"); // the click comes after the caption was shortened
@@ -1004,8 +1047,8 @@ private slots:
         QTest::addColumn<QString>("after");
         QTest::addColumn<QString>("commands");
         QTest::newRow("stop") << false << "stop"
-                              << "pp clear vol i=1"
-                              << "close all|start:b.mp3|stop MP3Play|close all";
+                              << "pp prev next clear vol i=1"
+                              << "close all|stop MP3Play|close all";
         QTest::newRow("pause, after a shortened caption") << true << "play"
                                                           << "pp clear vol mode paused was i=1"
                                                           << "close all|start:b.mp3|pause MP3Play";
@@ -1151,6 +1194,116 @@ private slots:
         for (const QString &path : std::as_const(expected))
             QVERIFY(rig.device->commands.contains(QStringLiteral("open ") + quotedArgument(path)
                 + QStringLiteral(" type MPEGVideo Alias MP3Play Wait")));
+    }
+
+    // A file opened ahead that stalls (a stream taking its whole open
+    // timeout) holds the step, yet Stop, Previous and Next act at once, and
+    // clearing the playlist and closing the window end the step: each
+    // cancels the file opened ahead, whose result is dropped, and nothing
+    // waits for the device. What follows works as usual: after Stop the
+    // entry is prepared without playing and Play starts it; Previous and
+    // Next play their entry.
+    void commandsCancelAStalledOpenAhead_data()
+    {
+        QTest::addColumn<QString>("setup"); // how the stalled step began
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("sent"); // the device commands the command sends at once
+        QTest::addColumn<QString>("after"); // the transport once the player has settled
+        QTest::addColumn<QString>("then"); // the commands of a Play pressed next ("" = none)
+        QTest::newRow("Stop, after Next while playing") << "next"
+                                                        << "stop"
+                                                        << "stop MP3Play|close all"
+                                                        << "pp prev next clear vol i=1"
+                                                        << "start:b.mp3";
+        QTest::newRow("Next, after Play on a prepared entry")
+            << "play"
+            << "next"
+            << "close all"
+            << "pp pause stop rew fwd clear vol clock mode i=2"
+            << "";
+        QTest::newRow("Previous, after Play on a prepared entry")
+            << "play"
+            << "prev"
+            << "close all"
+            << "pp pause stop rew fwd clear vol clock mode i=0"
+            << "";
+        QTest::newRow("Clear, after Next while playing") << "next"
+                                                         << "clear"
+                                                         << "stop MP3Play|close MP3Play"
+                                                         << "clear vol mode i=0"
+                                                         << "";
+        QTest::newRow("closing the window, after Next while playing") << "next"
+                                                                      << "close"
+                                                                      << "stop MP3Play|close MP3Play"
+                                                                      << ""
+                                                                      << "";
+    }
+    void commandsCancelAStalledOpenAhead()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, command);
+        QFETCH(QString, sent);
+        QFETCH(QString, after);
+        QFETCH(QString, then);
+        Rig rig(ThreeFiles);
+        Form1 &f = rig.form();
+        if (setup == QLatin1String("next")) {
+            rig.play(0);
+            rig.stalling->stall = true;
+            f.ComNext->click();
+        } else {
+            rig.prepare(1);
+            rig.stalling->stall = true;
+            f.ComPlayPause->click();
+        }
+        QVERIFY(rig.stalling->waitForStall());
+        QVERIFY(f.isBusy());
+        rig.stalling->stall = false;
+        rig.device->commands.clear();
+
+        QElapsedTimer clock;
+        clock.start();
+        if (command == QLatin1String("stop"))
+            f.ComStop->click();
+        else if (command == QLatin1String("next"))
+            f.ComNext->click();
+        else if (command == QLatin1String("prev"))
+            f.ComPrev->click();
+        else if (command == QLatin1String("clear"))
+            f.ComClose->click();
+        else
+            f.close();
+        const qint64 answered = clock.elapsed();
+        // Sent at once, without events running and without the device.
+        const QStringList atOnce = rig.device->commands.mid(0, rig.expand(sent).size());
+        QVERIFY(rig.stalling->waitForReturn(1000));
+        const qint64 cancelled = clock.elapsed();
+        qInfo("%s answered in %lld ms; the stalled open ahead returned %lld ms after the click",
+            qPrintable(command), answered, cancelled);
+        QCOMPARE(atOnce, rig.expand(sent));
+        QCOMPARE(rig.stalling->cancels.load(), 1);
+        QVERIFY2(answered < 100, qPrintable(QString::number(answered)));
+
+        rig.player.settle();
+        QVERIFY(!f.isBusy());
+        if (command == QLatin1String("close")) {
+            QCOMPARE(rig.device->commands, rig.expand(sent));
+            return;
+        }
+        QCOMPARE(rig.describe(), after);
+        if (command == QLatin1String("next"))
+            QCOMPARE(rig.device->commands, rig.expand(QStringLiteral("close all|start:c.mp3")));
+        else if (command == QLatin1String("prev"))
+            QCOMPARE(rig.device->commands, rig.expand(QStringLiteral("close all|start:a.mp3")));
+        else
+            QCOMPARE(rig.device->commands, rig.expand(sent));
+        if (!then.isEmpty()) {
+            rig.device->commands.clear();
+            rig.act(QStringLiteral("play"));
+            QCOMPARE(rig.device->commands, rig.expand(then));
+            QCOMPARE(
+                rig.describe(), QStringLiteral("pp pause stop rew fwd prev next clear vol clock mode i=1"));
+        }
     }
 
     // A request held back while its button was on is dropped when the

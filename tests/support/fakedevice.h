@@ -54,8 +54,9 @@ public:
     int chained = 0;
 
     // Opening ahead, called on worker threads: the paths, in order.
-    void prepareOpen(const QString &path) override
+    void prepareOpen(const QString &path, const CancelToken &cancel) override
     {
+        Q_UNUSED(cancel);
         const QMutexLocker lock(&m_preparedLock);
         m_prepared.append(path);
     }

@@ -22,7 +22,10 @@ public:
         return m_device.offerNext(alias, path);
     }
     int chainedCount(const QString &alias) override { return m_device.chainedCount(alias); }
-    void prepareOpen(const QString &path) override { m_device.prepareOpen(path); }
+    void prepareOpen(const QString &path, const CancelToken &cancel) override
+    {
+        m_device.prepareOpen(path, cancel);
+    }
 
     // How many files were opened.
     int opens() const
