@@ -1,6 +1,7 @@
 // Any bytes opened as a playlist of each other player's type:
 //  - with nothing changed, the player decides not to write, and a file it
-//    could keep whole is written back byte for byte as it was;
+//    could keep whole is written back byte for byte as it was (a PLS with
+//    the same entries, its keys numbered anew);
 //  - changed (entries dropped, the rest reversed, one added), it is written
 //    back with each kept entry's own text, reads back as the same files and
 //    can be kept whole again;
@@ -59,7 +60,13 @@ void unchangedIsKept(PlaylistType type, const QByteArray &bytes, const PlaylistF
     if (!files.kept.whole)
         return;
     require(canWriteBack(files.kept, type, Folder));
-    require(playlistBytesKeeping(type, Folder, tracksOf(files.paths), files.kept) == bytes);
+    const QByteArray written = playlistBytesKeeping(type, Folder, tracksOf(files.paths), files.kept);
+    // A PLS has its keys numbered and spelt anew; the others stay byte for
+    // byte as they were.
+    if (type == PlaylistType::Pls)
+        require(readPlaylistFiles(type, written, Folder).paths == files.paths);
+    else
+        require(written == bytes);
 }
 
 void changedReadsBack(PlaylistType type, const PlaylistFiles &files)
@@ -82,8 +89,15 @@ void changedReadsBack(PlaylistType type, const PlaylistFiles &files)
     require(back.error.isEmpty());
     require(back.paths == paths);
     require(back.kept.whole);
-    for (const qsizetype i : kept)
-        require(written.contains(textOf(files.kept, files.kept.entries.at(i))));
+    // Entries naming one file are alike: each kept one's text is written
+    // for one of them.
+    for (const qsizetype i : kept) {
+        bool found = false;
+        for (qsizetype j = 0; j < files.paths.size() && !found; ++j)
+            found = files.paths.at(j) == files.paths.at(i)
+                && written.contains(textOf(files.kept, files.kept.entries.at(j)));
+        require(found);
+    }
 }
 
 void dtdIsRefused(const QByteArray &inside)

@@ -823,8 +823,10 @@ QString entryText(const QString &path, const QString &folder, EntryText kind)
 // Appends a line end when what stands so far ends in the middle of a line.
 void endLine(QByteArray &out, const QByteArray &lineEnd)
 {
-    if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
-        out += lineEnd;
+    // A byte order mark alone is no line of its own.
+    if (out.isEmpty() || out == "\xEF\xBB\xBF" || out.endsWith('\n') || out.endsWith('\r'))
+        return;
+    out += lineEnd;
 }
 
 QByteArray m3uBack(
@@ -852,6 +854,11 @@ QByteArray m3uBack(
         endLine(out, kept.lineEnd);
         out += slice(kept.bytes, kept.tail);
     }
+    // An entry whose line opens with the bytes of a byte order mark, moved
+    // to the top of a file without one, would lose them to the reader: a
+    // mark of the file's own goes before it.
+    if (kept.head.size == 0 && out.startsWith("\xEF\xBB\xBF"))
+        out.prepend("\xEF\xBB\xBF");
     return out;
 }
 

@@ -9,7 +9,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <thread>
+
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 using namespace tunvaro;
@@ -21,7 +26,7 @@ Q_DECLARE_METATYPE(FileRefusal::Kind)
 namespace {
 
 // What a row puts at the path it reads.
-enum class Setup { None, Bytes, Folder, NamedPipe, Sparse, LinkToBytes, LinkToPipe };
+enum class Setup { None, Bytes, Folder, NamedPipe, Sparse, LinkToBytes, LinkToPipe, LinkLoop };
 
 // Bytes that differ from position to position, so a read that skips, repeats
 // or reorders any of them shows.
@@ -94,6 +99,8 @@ private slots:
         QTest::newRow("link to a named pipe") << Setup::LinkToPipe << qint64(0) << QStringLiteral("link")
                                               << qint64(100) << true << Kind::NotARegularFile;
         // Cut at the NUL, the name would be "target", which exists.
+        QTest::newRow("links in a loop") << Setup::LinkLoop << qint64(0) << QStringLiteral("link")
+                                         << qint64(100) << true << Kind::ReadFailed;
         QTest::newRow("NUL inside the name")
             << Setup::Bytes << qint64(10) << target + QChar(u'\0') + QStringLiteral("/../other")
             << qint64(100) << true << Kind::NameHasNul;
@@ -128,6 +135,10 @@ private slots:
         case Setup::LinkToPipe:
             QVERIFY(makeNamedPipe(target));
             QVERIFY(QFile::link(target, dir.filePath(QStringLiteral("link"))));
+            break;
+        case Setup::LinkLoop:
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("other")), dir.filePath(QStringLiteral("link"))));
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("link")), dir.filePath(QStringLiteral("other"))));
             break;
         }
         const QString path = name.isEmpty() || QDir::isAbsolutePath(name) ? name : dir.filePath(name);
@@ -227,6 +238,63 @@ private slots:
         }
         QCOMPARE(::fcntl(fd, F_GETFD), -1);
         QCOMPARE(errno, EBADF);
+    }
+
+    // A read interrupted by a signal goes on where it was: the bytes that
+    // come after it are all there, none twice.
+    void interruptedReadGoesOn()
+    {
+        int ends[2];
+        QCOMPARE(::pipe(ends), 0);
+        const FileDescriptor readEnd(ends[0]);
+        struct sigaction quiet { };
+        quiet.sa_handler = [](int) {};
+        sigemptyset(&quiet.sa_mask);
+        quiet.sa_flags = 0; // no SA_RESTART: the read returns EINTR
+        struct sigaction before { };
+        QCOMPARE(::sigaction(SIGUSR1, &quiet, &before), 0);
+        const pthread_t reader = ::pthread_self();
+        std::thread writer([reader, fd = ends[1]] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ::pthread_kill(reader, SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            (void)!::write(fd, "abc", 3);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ::pthread_kill(reader, SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            (void)!::write(fd, "def", 3);
+            ::close(fd);
+        });
+        const BoundedRead read = readBounded(readEnd, 100);
+        writer.join();
+        ::sigaction(SIGUSR1, &before, nullptr);
+        QVERIFY(!read.refusal);
+        QCOMPARE(read.bytes, QByteArray("abcdef"));
+    }
+
+    // Descriptor 0 is a descriptor like any other: held, read and closed.
+    void descriptorZero()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("zero"));
+        QVERIFY(writeFile(path, "in"));
+        const int savedInput = ::dup(0);
+        QVERIFY(savedInput >= 0);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        QVERIFY(fd > 0);
+        QCOMPARE(::dup2(fd, 0), 0);
+        ::close(fd);
+        {
+            const FileDescriptor zero(0);
+            QVERIFY(zero.isOpen());
+            const BoundedRead read = readBounded(zero, 2);
+            QVERIFY(!read.refusal);
+            QCOMPARE(read.bytes, QByteArray("in"));
+        }
+        const bool closed = ::fcntl(0, F_GETFD) == -1;
+        ::dup2(savedInput, 0);
+        ::close(savedInput);
+        QVERIFY(closed);
     }
 
     // Permissions do not hold for root, so the row only runs for others.

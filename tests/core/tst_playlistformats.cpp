@@ -349,6 +349,8 @@ private slots:
             << true;
         QTest::newRow("m3u of one path and nothing else")
             << PlaylistType::M3u8 << QByteArray("a.mp3") << true;
+        QTest::newRow("m3u byte order mark before a path without line end")
+            << PlaylistType::M3u8 << QByteArray("\xEF\xBB\xBF.") << true;
         QTest::newRow("m3u Windows-1252 line kept as its bytes")
             << PlaylistType::M3u << QByteArray("#EXTINF:3,Caf\xE9\nCaf\xE9.mp3\n") << true;
         QTest::newRow("m3u lone CR") << PlaylistType::M3u << QByteArray("#EXTM3U\ra.mp3\r\rb.mp3\r") << true;
