@@ -21,7 +21,9 @@ struct PlayerState {
     int OpenedFolder = 0; // folder number of the folder opened last
     QString PlaylistDir; // where playlist dialogs open; empty = cwd
     QString PlaylistPath; // playlist file last saved or opened
-    quint64 StartedCount = 0; // files handed to the device to play, this run
+    // The entry of the song last played: the file last handed to the device
+    // to play, or the one an opened playlist restarted at.
+    QString LastPlayedEntry;
     qint32 ListedSeconds = 0; // duration of the file last looked up
     qint32 DeviceSeconds = 0; // length of the open file as the device says
     double ElapsedSeconds = 0; // play time, advanced by 0.5 a clock tick

@@ -24,7 +24,7 @@ bool playlistChanged(PlaylistType type, const PlaylistContent &saved, const Play
 {
     if (type == PlaylistType::Plt) {
         return saved.folders != now.folders || saved.entries != now.entries
-            || saved.currentIndex != now.currentIndex || saved.started != now.started;
+            || saved.currentIndex != now.currentIndex || saved.lastPlayed != now.lastPlayed;
     }
     if (saved.entries.size() != now.entries.size())
         return true;

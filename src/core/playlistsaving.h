@@ -15,14 +15,12 @@ struct PlaylistContent {
     QStringList folders; // folder entries, "NN-/path/"
     QStringList entries; // playlist entries, "NN-name"
     int currentIndex = 0;
-    // How many files have started playing: the song last played changes
-    // with each.
-    quint64 started = 0;
+    QString lastPlayed; // the entry of the song last played; may be empty
 };
 
 // Whether a file of type that holds saved would hold something else if now
 // were written to it. A ".plt" records the folders, the entries and the song
-// last played (the current entry and the files started); the other types
+// last played (the current entry and the song last played); the other types
 // only the files the entries name, in order.
 bool playlistChanged(PlaylistType type, const PlaylistContent &saved, const PlaylistContent &now);
 

@@ -86,7 +86,7 @@ void PlaylistFile::savePlaylistAs(const QString &path)
 PlaylistContent PlaylistFile::contentNow() const
 {
     const PlayerState &st = m_form.state;
-    return { itemTexts(m_form.ListOrigini), itemTexts(m_form.ListB), st.CurrentIndex, st.StartedCount };
+    return { itemTexts(m_form.ListOrigini), itemTexts(m_form.ListB), st.CurrentIndex, st.LastPlayedEntry };
 }
 
 bool PlaylistFile::changedSinceSaved() const
@@ -382,8 +382,14 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
     f.PleaseWait->show();
     f.ShowPlaylistCount();
     m_editing.RefreshPlaylistTotals();
-    if (options.oRestartSuoFile->isChecked() && f.ListB->count() > 0)
+    // Restarted, the song the file names is the song last played; else
+    // none is known until one plays.
+    st.LastPlayedEntry.clear();
+    if (options.oRestartSuoFile->isChecked() && f.ListB->count() > 0) {
         restartAt(load.restartEntry);
+        if (st.CurrentIndex >= 0 && st.CurrentIndex < f.ListB->count())
+            st.LastPlayedEntry = f.ListB->item(st.CurrentIndex)->text();
+    }
     f.ListB->setEnabled(true);
     f.PleaseWait->hide();
     if (holdsMore)

@@ -120,8 +120,9 @@ void Transport::writeView(const TransportView &v)
 void Transport::enter(Transition t)
 {
     // The song last played changes with every file that starts.
-    if (t == Transition::Started)
-        ++m_form.state.StartedCount;
+    PlayerState &st = m_form.state;
+    if (t == Transition::Started && st.CurrentIndex >= 0 && st.CurrentIndex < m_form.ListB->count())
+        st.LastPlayedEntry = m_form.ListB->item(st.CurrentIndex)->text();
     writeView(ApplyTransition(t, readView(), m_form.state.CurrentIndex, m_form.ListB->count()));
 }
 

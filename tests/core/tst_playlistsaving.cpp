@@ -21,7 +21,7 @@ QStringList list(std::initializer_list<const char *> items)
 }
 
 const PlaylistContent Saved { list({ "01-/m/", "02-/s/" }), list({ "01-a.mp3", "02-b.mp3", "01-c.mp3" }), 1,
-    4 };
+    QStringLiteral("02-b.mp3") };
 
 PlaylistContent withChange(const std::function<void(PlaylistContent &)> &change)
 {
@@ -57,7 +57,10 @@ private slots:
             << plt << withChange([](auto &c) { c.folders.append(QStringLiteral("03-/t/")); }) << true;
         QTest::newRow("plt new current entry")
             << plt << withChange([](auto &c) { c.currentIndex = 2; }) << true;
-        QTest::newRow("plt a file played") << plt << withChange([](auto &c) { ++c.started; }) << true;
+        QTest::newRow("plt another song played")
+            << plt << withChange([](auto &c) { c.lastPlayed = QStringLiteral("01-c.mp3"); }) << true;
+        QTest::newRow("plt the same song played again")
+            << plt << withChange([](auto &c) { c.lastPlayed = QStringLiteral("02-b.mp3"); }) << false;
         QTest::newRow("plt cleared") << plt << PlaylistContent {} << true;
 
         QTest::newRow("m3u untouched") << m3u << Saved << false;
@@ -65,7 +68,8 @@ private slots:
         // nor the folders, only the files in order.
         QTest::newRow("m3u new current entry")
             << m3u << withChange([](auto &c) { c.currentIndex = 2; }) << false;
-        QTest::newRow("m3u a file played") << m3u << withChange([](auto &c) { ++c.started; }) << false;
+        QTest::newRow("m3u another song played")
+            << m3u << withChange([](auto &c) { c.lastPlayed = QStringLiteral("01-c.mp3"); }) << false;
         QTest::newRow("m3u folder opened")
             << m3u << withChange([](auto &c) { c.folders.append(QStringLiteral("03-/t/")); }) << false;
         QTest::newRow("m3u entry added")

@@ -196,6 +196,45 @@ private slots:
             QVERIFY2(peakKb() - before < 500 * 1024, qPrintable(QString::number(peakKb() - before)));
     }
 
+    // A .plt restarted at its song: playing that song again changes nothing
+    // the file records; going on to another one writes it on closing, with
+    // that song in its header.
+    void songLastPlayed_data()
+    {
+        QTest::addColumn<bool>("next");
+        QTest::newRow("the restored song played") << false;
+        QTest::newRow("the next song played") << true;
+    }
+    void songLastPlayed()
+    {
+        QFETCH(bool, next);
+        const QString path = m_dir.filePath(QStringLiteral("played.plt"));
+        const QByteArray bytes("@ 01-a.mp3\r\n# 01-/m/\r\n$ 01-a.mp3\r\n$ 01-b.mp3\r\n");
+        QVERIFY(writeFile(path, bytes));
+        {
+            PlayerRig rig;
+            rig.details->add(QStringLiteral("/m/a.mp3"), QStringLiteral("0.03.00"));
+            rig.details->add(QStringLiteral("/m/b.mp3"), QStringLiteral("0.03.00"));
+            Form1 &f = rig.form();
+            rig.player->playlistFile().openPlaylist(path);
+            rig.settle();
+            QCOMPARE(f.state.CurrentIndex, 0);
+            rig.player->transport().ComPlayPause_Click();
+            rig.settle();
+            QVERIFY(f.state.PlayMode);
+            QVERIFY(!rig.player->playlistFile().changedSinceSaved());
+            if (next) {
+                rig.player->transport().ComNext_Click();
+                rig.settle();
+                QCOMPARE(f.state.CurrentIndex, 1);
+            }
+            f.close();
+            rig.settle();
+        }
+        QCOMPARE(contents(path),
+            next ? QByteArray("@ 01-b.mp3\r\n# 01-/m/\r\n$ 01-a.mp3\r\n$ 01-b.mp3\r\n") : bytes);
+    }
+
     // A playlist of another player changed here is written back on closing
     // with its titles, options, comments and relative paths, and reads back
     // with the same files.
