@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -392,10 +393,13 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
     }
     f.ListB->setEnabled(true);
     f.PleaseWait->hide();
+    // The playlist was empty before, so its entries are the file's: no need
+    // to read a million rows back.
     if (holdsMore)
         m_saved.reset();
     else
-        m_saved = contentNow();
+        m_saved
+            = PlaylistContent { itemTexts(f.ListOrigini), load.entries, st.CurrentIndex, st.LastPlayedEntry };
 }
 
 PlaylistLoad PlaylistFile::loadForeign(const QStringList &paths, qsizetype room) const
@@ -404,9 +408,28 @@ PlaylistLoad PlaylistFile::loadForeign(const QStringList &paths, qsizetype room)
     QStringList folders = itemTexts(m_form.ListOrigini);
     const qsizetype inUse = folders.size();
     int count = m_form.state.FolderCount;
+    // Each folder is registered once, however many of its files follow;
+    // 0 marks a folder refused. The paths are absolute and cleaned, so the
+    // folder is all up to the last "/".
+    QHash<QString, int> numberOf;
+    QString lastFolder;
+    int lastNumber = 0;
+    load.entries.reserve(std::min(paths.size(), room));
     for (const QString &path : paths) {
-        const FolderRegistration reg = RegisterFolder(folders, count, FolderOfChosenFile(path));
-        if (reg.outcome == FolderRegistration::Refused) {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QStringView folder = QStringView(path).first(slash + 1);
+        if (lastFolder.isNull() || folder != lastFolder) {
+            lastFolder = folder.toString();
+            const auto found = numberOf.constFind(lastFolder);
+            if (found != numberOf.cend()) {
+                lastNumber = *found;
+            } else {
+                const FolderRegistration reg = RegisterFolder(folders, count, lastFolder);
+                lastNumber = reg.outcome == FolderRegistration::Refused ? 0 : reg.number;
+                numberOf.insert(lastFolder, lastNumber);
+            }
+        }
+        if (lastNumber == 0) {
             load.folderRefused = true;
             continue;
         }
@@ -414,7 +437,7 @@ PlaylistLoad PlaylistFile::loadForeign(const QStringList &paths, qsizetype room)
             ++load.pastLimit;
             continue;
         }
-        load.entries.append(MakeEntry(reg.number, QFileInfo(path).fileName()));
+        load.entries.append(MakeEntry(lastNumber, path.mid(slash + 1)));
     }
     load.newFolders = folders.mid(inUse);
     load.folderCount = count;
