@@ -85,6 +85,17 @@ void MediaPlayer::press(std::function<bool()> allowed, std::function<void()> act
     m_form.runWhenNotBusy(std::move(action), std::move(allowed));
 }
 
+void MediaPlayer::pressCuttingIn(std::function<bool()> allowed, std::function<void()> action)
+{
+    // The transport's own handler drops a file being opened ahead and acts
+    // at once, as the window's button does; otherwise the request waits.
+    if (m_transport.openingAhead() && allowed()) {
+        action();
+        return;
+    }
+    press(std::move(allowed), std::move(action));
+}
+
 void MediaPlayer::Raise()
 {
     if (m_form.isMinimized())
@@ -126,18 +137,19 @@ void MediaPlayer::Stop()
     // Stop stops, also while paused: the file is closed and the entry stays
     // prepared, as the window's Stop leaves it while playing (the window's
     // own Stop is off while paused).
-    press([this] { return m_form.state.Controls.stop || status() == PlaybackStatus::Paused; },
+    pressCuttingIn([this] { return m_form.state.Controls.stop || status() == PlaybackStatus::Paused; },
         [this] { m_transport.comStop_Click(); });
 }
 
 void MediaPlayer::Next()
 {
-    press([this] { return m_form.state.Controls.next; }, [this] { m_transport.ComNext_Click(); });
+    pressCuttingIn([this] { return m_form.state.Controls.next; }, [this] { m_transport.ComNext_Click(); });
 }
 
 void MediaPlayer::Previous()
 {
-    press([this] { return m_form.state.Controls.previous; }, [this] { m_transport.comPrev_Click(); });
+    pressCuttingIn(
+        [this] { return m_form.state.Controls.previous; }, [this] { m_transport.comPrev_Click(); });
 }
 
 void MediaPlayer::Seek(qint64 offsetUs)

@@ -96,6 +96,10 @@ private:
     // Runs action now, or when the window's current work has finished; not
     // at all when allowed (when given) answers false, now or by then.
     void press(std::function<bool()> allowed, std::function<void()> action);
+    // Stop, Next and Previous: as press, but while the transport opens a
+    // file ahead they act at once, cutting into it as the window's buttons
+    // do.
+    void pressCuttingIn(std::function<bool()> allowed, std::function<void()> action);
     PlaybackStatus status() const;
     std::function<bool()> playPauseOn() const;
     void announceSeek();

@@ -124,6 +124,13 @@ private:
     // Ends the step under way now: its lookup and the file it opens ahead
     // are cancelled, and whatever comes back is dropped.
     void dropPreparation();
+
+public:
+    // A step is opening its file ahead: Stop, Previous and Next cut into it
+    // instead of waiting for it.
+    bool openingAhead() const { return m_preparing && m_openingAhead; }
+
+private:
     // Drops the step under way when it opens a file ahead and the command
     // acts (its button is on, its target exists); true when it did.
     bool droppedForCommand(bool acts);

@@ -1,4 +1,6 @@
 #include "core/mciquote.h"
+#include "desktop/desktopsession.h"
+#include "desktop/mediaplayer.h"
 #include "playerrig.h"
 #include "routines/playlistediting.h"
 #include "ui/keys.h"
@@ -1227,6 +1229,24 @@ private slots:
             << "close all"
             << "pp pause stop rew fwd clear vol clock mode i=0"
             << "";
+        // A media client's Stop, Next and Previous cut in as the buttons do.
+        QTest::newRow("media Stop, after Next while playing") << "next"
+                                                              << "media stop"
+                                                              << "stop MP3Play|close all"
+                                                              << "pp prev next clear vol i=1"
+                                                              << "start:b.mp3";
+        QTest::newRow("media Next, after Play on a prepared entry")
+            << "play"
+            << "media next"
+            << "close all"
+            << "pp pause stop rew fwd clear vol clock mode i=2"
+            << "";
+        QTest::newRow("media Previous, after Play on a prepared entry")
+            << "play"
+            << "media prev"
+            << "close all"
+            << "pp pause stop rew fwd clear vol clock mode i=0"
+            << "";
         QTest::newRow("Clear, after Next while playing") << "next"
                                                          << "clear"
                                                          << "stop MP3Play|close MP3Play"
@@ -1263,8 +1283,15 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
+        MediaPlayer &media = rig.player.player->desktop().mediaPlayer();
         if (command == QLatin1String("stop"))
             f.ComStop->click();
+        else if (command == QLatin1String("media stop"))
+            media.Stop();
+        else if (command == QLatin1String("media next"))
+            media.Next();
+        else if (command == QLatin1String("media prev"))
+            media.Previous();
         else if (command == QLatin1String("next"))
             f.ComNext->click();
         else if (command == QLatin1String("prev"))
@@ -1291,9 +1318,9 @@ private slots:
             return;
         }
         QCOMPARE(rig.describe(), after);
-        if (command == QLatin1String("next"))
+        if (command.endsWith(QLatin1String("next")))
             QCOMPARE(rig.device->commands, rig.expand(QStringLiteral("close all|start:c.mp3")));
-        else if (command == QLatin1String("prev"))
+        else if (command.endsWith(QLatin1String("prev")))
             QCOMPARE(rig.device->commands, rig.expand(QStringLiteral("close all|start:a.mp3")));
         else
             QCOMPARE(rig.device->commands, rig.expand(sent));
