@@ -36,18 +36,6 @@ constexpr int FolderCount = 98;
 constexpr int SongsPerFolder = 100;
 constexpr qsizetype EntryCount = MaxPlaylistEntries;
 
-// A message box would be a fault here; it is counted, never shown.
-class CountingPrompts : public Prompts {
-public:
-    void message(QWidget *, const QString &, const QString &, Icon) override { ++shown; }
-    int shown = 0;
-};
-
-class NoOpener : public UrlOpener {
-public:
-    bool open(const QUrl &) override { return false; }
-};
-
 // The resident and the peak resident memory of this process, in bytes.
 struct Memory {
     qint64 resident = 0;

@@ -40,13 +40,6 @@ constexpr int EntryCount = 10'000;
 // The song last played: entry 7,777, in folder 77.
 constexpr int LastPlayed = 7'777;
 
-// A message box here would be a fault; it is counted, never shown.
-class CountingPrompts : public Prompts {
-public:
-    void message(QWidget *, const QString &, const QString &, Icon) override { ++shown; }
-    int shown = 0;
-};
-
 class SongLibrary {
 public:
     static const SongLibrary &instance()

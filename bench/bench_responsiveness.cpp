@@ -90,18 +90,6 @@ QString totalCaptionOf(int files)
     return QStringLiteral("Tot.Time=  %1' %2\"").arg(seconds / 60).arg(seconds % 60);
 }
 
-// A message box here would be a fault; it is counted, never shown.
-class CountingPrompts : public Prompts {
-public:
-    void message(QWidget *, const QString &, const QString &, Icon) override { ++shown; }
-    int shown = 0;
-};
-
-class NoOpener : public UrlOpener {
-public:
-    bool open(const QUrl &) override { return false; }
-};
-
 // A shown player with nothing looked up yet, whose file dialogs answer nothing.
 struct Rig {
     Rig()

@@ -58,11 +58,6 @@ public:
     void message(QWidget *, const QString &, const QString &, Icon) override { }
 };
 
-class NoOpener : public UrlOpener {
-public:
-    bool open(const QUrl &) override { return false; }
-};
-
 std::unique_ptr<Player> makePlayer(const SongFolder &songs)
 {
     Form1Services services;

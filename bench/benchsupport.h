@@ -52,6 +52,19 @@ private:
 // iteration and nothing else, counted as paths.size() items.
 void statEach(benchmark::State &state, const QList<QByteArray> &paths);
 
+// Message boxes counted, never shown: one in a benchmark is a fault.
+class CountingPrompts : public Prompts {
+public:
+    void message(QWidget *, const QString &, const QString &, Icon) override { ++shown; }
+    int shown = 0;
+};
+
+// A desktop that opens nothing.
+class NoOpener : public UrlOpener {
+public:
+    bool open(const QUrl &) override { return false; }
+};
+
 // A device for benchmarks it is no part of: every command succeeds at once
 // with an empty reply.
 class QuietDevice : public MciDevice {

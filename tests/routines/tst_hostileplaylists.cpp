@@ -2,6 +2,7 @@
 // hurt: opening one and closing the player never changes it, the window
 // keeps turning, and memory stays bounded. A playlist changed here is
 // written back keeping what its file held.
+#include "filebytes.h"
 #include "playerrig.h"
 #include "ui/form1.h"
 #include "ui/form3.h"
@@ -20,18 +21,6 @@ using namespace tunvaro;
 using namespace tunvaro::test;
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // The process's peak resident memory in kB since the last reset.
 qint64 peakKb()

@@ -1,3 +1,4 @@
+#include "filebytes.h"
 #include "playerrig.h"
 #include "ui/form3.h"
 
@@ -26,18 +27,6 @@ using namespace tunvaro::test;
 namespace {
 
 const QString MissingCaption = QString(36, QLatin1Char(' ')) + QStringLiteral("Missing file !!!");
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // A player with folders and entries in place and every file of the table
 // present (three minutes each), totalled as adding them would leave it.
