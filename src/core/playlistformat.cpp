@@ -94,9 +94,21 @@ private:
                 line = line.sliced(3);
             // Only the header, folder and entry lines are ever kept: a large
             // file that is no playlist costs no memory.
-            const bool tagged = line.startsWith("@ ") || line.startsWith("# ") || line.startsWith("$ ");
-            if (tagged && line.size() <= MaxPlaylistLineBytes)
+            const bool entry = line.startsWith("$ ");
+            const bool folder = line.startsWith("# ");
+            const bool tagged = entry || folder || line.startsWith("@ ");
+            // Nor more entry lines than a playlist takes (the rest counted)
+            // or folder lines than could ever be told apart: millions of
+            // short lines cost no memory either.
+            if (entry && m_entries >= MaxPlaylistEntries)
+                ++m_entriesPast;
+            else if (folder && m_folders >= MaxPlaylistFolderLines)
+                ;
+            else if (tagged && line.size() <= MaxPlaylistLineBytes) {
                 m_lines.append(playlistLineText(line));
+                m_entries += entry;
+                m_folders += folder;
+            }
         }
         m_first = false;
         m_skipping = false;
@@ -108,6 +120,12 @@ private:
     bool m_skipping = false;
     bool m_first = true;
     bool m_afterCr = false;
+    qsizetype m_entries = 0;
+    qsizetype m_folders = 0;
+    qsizetype m_entriesPast = 0;
+
+public:
+    qsizetype entriesPast() const { return m_entriesPast; }
 };
 
 // The bytes of a file that opens with a UTF-16 byte order mark, as UTF-8;
@@ -186,16 +204,22 @@ QString withControlsShown(QStringView text)
     return shown;
 }
 
-LinesRead readPlaylistLines(QIODevice &device, QStringList &lines, const std::function<bool()> &keepGoing)
+LinesRead readPlaylistLines(
+    QIODevice &device, QStringList &lines, const std::function<bool()> &keepGoing, qsizetype *entriesPast)
 {
     LineSplitter splitter(lines);
+    const auto done = [&](LinesRead result) {
+        if (entriesPast)
+            *entriesPast = splitter.entriesPast();
+        return result;
+    };
     // A playlist saved as UTF-16 is read whole and split as UTF-8; callers
     // bound what the device holds.
     if (device.peek(2) == "\xFF\xFE" || device.peek(2) == "\xFE\xFF") {
         const QByteArray all = device.readAll();
         if (!splitter.feed(utf8OfUtf16(all), keepGoing))
-            return LinesRead::Stopped;
-        return splitter.finish(keepGoing) ? LinesRead::Complete : LinesRead::Stopped;
+            return done(LinesRead::Stopped);
+        return done(splitter.finish(keepGoing) ? LinesRead::Complete : LinesRead::Stopped);
     }
     // A small file needs no bigger buffer than itself (and one byte to see
     // its end).
@@ -205,16 +229,16 @@ LinesRead readPlaylistLines(QIODevice &device, QStringList &lines, const std::fu
     QByteArray chunk(chunkBytes, Qt::Uninitialized);
     for (;;) {
         if (keepGoing && !keepGoing())
-            return LinesRead::Stopped;
+            return done(LinesRead::Stopped);
         const qint64 got = device.read(chunk.data(), chunk.size());
         if (got < 0)
-            return LinesRead::Failed;
+            return done(LinesRead::Failed);
         if (got == 0)
             break;
         if (!splitter.feed(QByteArrayView(chunk.constData(), got), keepGoing))
-            return LinesRead::Stopped;
+            return done(LinesRead::Stopped);
     }
-    return splitter.finish(keepGoing) ? LinesRead::Complete : LinesRead::Stopped;
+    return done(splitter.finish(keepGoing) ? LinesRead::Complete : LinesRead::Stopped);
 }
 
 bool linesGivePlaylist(const QStringList &lines)

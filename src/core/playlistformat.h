@@ -27,6 +27,10 @@ namespace tunvaro {
 // folder or a file that long, and the line is never held in memory.
 inline constexpr qsizetype MaxPlaylistLineBytes = 65536;
 
+// Folder lines past this many are passed over unread: far fewer folders can
+// ever be numbered.
+inline constexpr qsizetype MaxPlaylistFolderLines = 100000;
+
 // How reading the lines of a playlist file ended.
 enum class LinesRead {
     Complete, // every line up to the end of the file
@@ -42,8 +46,11 @@ enum class LinesRead {
 // as UTF-16; a last line without a line end counts. keepGoing, when given,
 // is asked before every line and may let window events run; false ends the
 // reading with Stopped.
-LinesRead readPlaylistLines(
-    QIODevice &device, QStringList &lines, const std::function<bool()> &keepGoing = {});
+// No more than MaxPlaylistEntries entry lines are kept, the rest counted in
+// entriesPast (when given), and no more than MaxPlaylistFolderLines folder
+// lines.
+LinesRead readPlaylistLines(QIODevice &device, QStringList &lines,
+    const std::function<bool()> &keepGoing = {}, qsizetype *entriesPast = nullptr);
 
 // One line's bytes (without its line end) as text: UTF-8 when valid, else
 // Windows-1252.

@@ -291,7 +291,8 @@ PlaylistFile::PlaylistRead PlaylistFile::readPlaylistAt(const QString &path, con
     QByteArray bytes = file.bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    readPlaylistLines(buffer, read.lines, [&token] { return !token.cancelled(); });
+    readPlaylistLines(
+        buffer, read.lines, [&token] { return !token.cancelled(); }, &read.entriesPast);
     return read;
 }
 
@@ -338,7 +339,7 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
     // A playlist that could not be taken whole is not the file Save writes
     // to: saving the rest over it would lose the user's entries.
     const qsizetype leftOut = read.foreign.leftOut + load.leftOut;
-    const qsizetype pastLimit = read.foreign.pastLimit + load.pastLimit;
+    const qsizetype pastLimit = read.foreign.pastLimit + load.pastLimit + read.entriesPast;
     const bool notKeptInPlace = !plt && !read.foreign.kept.whole;
     const bool lossy = load.folderRefused || leftOut > 0 || pastLimit > 0 || !read.foreign.error.isEmpty()
         || notKeptInPlace;

@@ -82,6 +82,7 @@ private:
         PlaylistType type = PlaylistType::Plt;
         QString failure; // why the file could not be read; empty when it was
         QStringList lines; // a .plt's header, folder and entry lines
+        qsizetype entriesPast = 0; // a .plt's entry lines past the most a playlist takes
         PlaylistFiles foreign; // what another player's playlist names
     };
     static PlaylistRead readPlaylistAt(const QString &path, const CancelToken &token);

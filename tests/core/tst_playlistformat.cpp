@@ -139,6 +139,25 @@ private slots:
         QCOMPARE(lines, list({ "$ 01-a" }));
     }
 
+    // No more entry lines are kept than a playlist takes, the rest counted;
+    // folder lines past what could ever be numbered are passed over.
+    void lineLimits()
+    {
+        QByteArray bytes("@ 01-a\r\n");
+        for (qsizetype i = 0; i < MaxPlaylistFolderLines + 1; ++i)
+            bytes += "# 01-/m/\r\n";
+        for (qsizetype i = 0; i < MaxPlaylistEntries + 2; ++i)
+            bytes += "$ 01-a\r\n";
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QStringList lines;
+        qsizetype past = -1;
+        QCOMPARE(readPlaylistLines(buffer, lines, {}, &past), LinesRead::Complete);
+        QCOMPARE(past, qsizetype(2));
+        QCOMPARE(lines.size(), 1 + MaxPlaylistFolderLines + MaxPlaylistEntries);
+        QCOMPARE(lines.constLast(), QStringLiteral("$ 01-a"));
+    }
+
     // Lines to folders and entries in this run's numbers.
     void read_data()
     {

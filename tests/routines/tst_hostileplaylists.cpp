@@ -138,6 +138,18 @@ private slots:
             manyLines += "a\n";
         QTest::newRow("4 million short m3u lines")
             << QStringLiteral("many.m3u") << manyLines << 1'000'000 << true;
+        QByteArray manyEntries("# 01-/m/\r\n");
+        manyEntries.reserve(6'000'000 * 8 + 16);
+        for (int i = 0; i < 6'000'000; ++i)
+            manyEntries += "$ 01-a\r\n";
+        QTest::newRow("6 million short .plt entry lines")
+            << QStringLiteral("many.plt") << manyEntries << 1'000'000 << true;
+        QByteArray manyFolders;
+        manyFolders.reserve(4'000'000 * 10);
+        for (int i = 0; i < 4'000'000; ++i)
+            manyFolders += "# 01-/m/\r\n";
+        QTest::newRow("4 million .plt folder lines")
+            << QStringLiteral("folders.plt") << manyFolders << 0 << false;
     }
     void openAndClose()
     {
