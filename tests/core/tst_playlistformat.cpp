@@ -1,19 +1,13 @@
+#include "../support/stringlists.h"
 #include "core/playlistformat.h"
 
 #include <QBuffer>
 #include <QTest>
 
 using namespace tunvaro;
+using namespace tunvaro::test;
 
 namespace {
-
-QStringList list(std::initializer_list<const char *> items)
-{
-    QStringList out;
-    for (const char *item : items)
-        out.append(QString::fromUtf8(item));
-    return out;
-}
 
 QStringList linesOf(const QByteArray &bytes, LinesRead *outcome = nullptr)
 {

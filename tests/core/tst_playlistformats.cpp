@@ -1,5 +1,6 @@
 // Playlists of other programs: M3U, PLS and XSPF as they are found on disk,
 // and what we write in those formats.
+#include "../support/stringlists.h"
 #include "core/pathbounds.h"
 #include "core/playlistformat.h"
 #include "core/playlistformats.h"
@@ -8,18 +9,11 @@
 #include <QTest>
 
 using namespace tunvaro;
+using namespace tunvaro::test;
 
 Q_DECLARE_METATYPE(tunvaro::PlaylistType)
 
 namespace {
-
-QStringList list(std::initializer_list<const char *> items)
-{
-    QStringList out;
-    for (const char *item : items)
-        out.append(QString::fromUtf8(item));
-    return out;
-}
 
 // Every playlist below stands in this folder.
 const QString Folder = QStringLiteral("/music/lists");

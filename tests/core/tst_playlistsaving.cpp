@@ -1,24 +1,18 @@
 // When the playlist is written on closing: only what changed since its file
 // was opened or saved, in what that file's type records.
+#include "../support/stringlists.h"
 #include "core/playlistsaving.h"
 
 #include <QTest>
 
 using namespace tunvaro;
+using namespace tunvaro::test;
 
 Q_DECLARE_METATYPE(tunvaro::PlaylistType)
 Q_DECLARE_METATYPE(tunvaro::PlaylistContent)
 Q_DECLARE_METATYPE(tunvaro::ExitSave)
 
 namespace {
-
-QStringList list(std::initializer_list<const char *> items)
-{
-    QStringList out;
-    for (const char *item : items)
-        out.append(QString::fromUtf8(item));
-    return out;
-}
 
 const PlaylistContent Saved { list({ "01-/m/", "02-/s/" }), list({ "01-a.mp3", "02-b.mp3", "01-c.mp3" }), 1,
     QStringLiteral("02-b.mp3") };

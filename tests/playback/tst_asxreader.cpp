@@ -1,4 +1,5 @@
 #include "../support/namedpipe.h"
+#include "../support/stringlists.h"
 #include "playback/asxreader.h"
 
 #include <QDir>
@@ -11,14 +12,6 @@ using namespace tunvaro;
 using namespace tunvaro::test;
 
 namespace {
-
-QStringList list(std::initializer_list<const char *> items)
-{
-    QStringList out;
-    for (const char *item : items)
-        out.append(QString::fromUtf8(item));
-    return out;
-}
 
 void writeFile(const QString &path, const QByteArray &content)
 {
