@@ -10,7 +10,7 @@
 #include "app/player.h"
 #include "benchsupport.h"
 #include "core/entries.h"
-#include "core/playlistformat.h"
+#include "core/pltfile.h"
 #include "details/tagfiledetails.h"
 #include "routines/offthread.h"
 #include "ui/desktopopener.h"

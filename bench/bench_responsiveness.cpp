@@ -21,7 +21,7 @@
 #include "app/player.h"
 #include "benchsupport.h"
 #include "core/entries.h"
-#include "core/playlistformat.h"
+#include "core/pltfile.h"
 #include "desktop/openrequests.h"
 #include "details/tagfiledetails.h"
 #include "routines/offthread.h"

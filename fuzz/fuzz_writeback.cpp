@@ -8,7 +8,7 @@
 //  - the same bytes as the inside of a DTD make an XSPF that is refused
 //    whole, however its entities are built.
 #include "core/pathbounds.h"
-#include "core/playlistformats.h"
+#include "core/otherplaylists.h"
 #include "core/playlistsaving.h"
 
 #include <cstdlib>

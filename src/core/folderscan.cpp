@@ -1,7 +1,7 @@
 #include "core/folderscan.h"
 
 #include "core/pathbounds.h"
-#include "core/playlistformat.h"
+#include "core/pltfile.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>

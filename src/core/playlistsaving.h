@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/playlistformats.h"
+#include "core/otherplaylists.h"
 
 #include <QString>
 #include <QStringList>

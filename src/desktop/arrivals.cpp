@@ -2,7 +2,7 @@
 
 #include "core/folderscan.h"
 #include "core/pathbounds.h"
-#include "core/playlistformat.h"
+#include "core/pltfile.h"
 
 #include <QDir>
 #include <QFileInfo>

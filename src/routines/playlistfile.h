@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/playlistformat.h"
-#include "core/playlistformats.h"
+#include "core/pltfile.h"
+#include "core/otherplaylists.h"
 #include "core/playlistsaving.h"
 #include "core/worklane.h"
 
@@ -24,7 +24,7 @@ class Transport;
 // Saving the playlist to a ".plt" file and opening one, replacing or
 // extending the playlist and restarting at the song last played; the
 // playlists of other players (M3U, PLS, XSPF) are opened and written too.
-// The formats themselves are core/playlistformat and core/playlistformats;
+// The formats themselves are core/pltfile and core/otherplaylists;
 // these handlers read and write the controls around them. A file that
 // cannot be read or written is named in a critical message box with the
 // system's reason, and nothing else changes.

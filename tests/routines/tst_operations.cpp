@@ -1,7 +1,7 @@
 // The operations behind the window's commands take their inputs as
 // parameters: called directly, as the desktop calls them, they ask no
 // dialog and leave the same state as the command would.
-#include "core/playlistformats.h"
+#include "core/otherplaylists.h"
 #include "playerrig.h"
 #include "routines/candidates.h"
 #include "routines/folders.h"

@@ -1,4 +1,4 @@
-#include "core/playlistformat.h"
+#include "core/pltfile.h"
 
 #include "core/eightbittext.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/playlistformats.h"
+#include "core/otherplaylists.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -9,7 +9,7 @@
 #include <vector>
 
 // What reading and writing the playlists of other programs share between
-// playlistformats.cpp (reading, writing anew) and playlistwriteback.cpp
+// otherplaylists.cpp (reading, writing anew) and otherplaylistswriteback.cpp
 // (writing back what a file held). Not for any other file.
 namespace tunvaro::playlistdetail {
 

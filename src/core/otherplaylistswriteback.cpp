@@ -1,7 +1,7 @@
-#include "core/playlistformats.h"
+#include "core/otherplaylists.h"
 
-#include "core/playlistformat.h"
-#include "core/playlistformatsdetail.h"
+#include "core/pltfile.h"
+#include "core/otherplaylistsdetail.h"
 
 #include <QDir>
 #include <QHash>

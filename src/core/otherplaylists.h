@@ -9,7 +9,7 @@
 #include <functional>
 
 // Playlists other programs write and read: M3U (".m3u", ".m3u8"), PLS and
-// XSPF, beside our own ".plt" (playlistformat.h). From these we take the
+// XSPF, beside our own ".plt" (pltfile.h). From these we take the
 // local files they name, as absolute paths, and keep where each entry
 // stands, so that a playlist written back to its file keeps what it held. A
 // new file is written with absolute paths, each line ended by LF alone (as

@@ -1,5 +1,5 @@
 #include "../support/stringlists.h"
-#include "core/playlistformat.h"
+#include "core/pltfile.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -34,7 +34,7 @@ protected:
 
 } // namespace
 
-class TestPlaylistFormat : public QObject {
+class TestPltFile : public QObject {
     Q_OBJECT
 
 private slots:
@@ -516,5 +516,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPlaylistFormat)
-#include "tst_playlistformat.moc"
+QTEST_GUILESS_MAIN(TestPltFile)
+#include "tst_pltfile.moc"

@@ -4,7 +4,7 @@
 // renumber every entry to a folder that exists, and what it read must write
 // and read back to the same folders and entries.
 #include "core/entries.h"
-#include "core/playlistformat.h"
+#include "core/pltfile.h"
 
 #include <QBuffer>
 #include <QSet>

@@ -9,8 +9,8 @@
 //    it gave must write and read back the same.
 #include "core/entries.h"
 #include "core/pathbounds.h"
-#include "core/playlistformat.h"
-#include "core/playlistformats.h"
+#include "core/pltfile.h"
+#include "core/otherplaylists.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -2,8 +2,8 @@
 // and what we write in those formats.
 #include "../support/stringlists.h"
 #include "core/pathbounds.h"
-#include "core/playlistformat.h"
-#include "core/playlistformats.h"
+#include "core/pltfile.h"
+#include "core/otherplaylists.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -20,7 +20,7 @@ const QString Folder = QStringLiteral("/music/lists");
 
 } // namespace
 
-class TestPlaylistFormats : public QObject {
+class TestOtherPlaylists : public QObject {
     Q_OBJECT
 
 private slots:
@@ -628,5 +628,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPlaylistFormats)
-#include "tst_playlistformats.moc"
+QTEST_GUILESS_MAIN(TestOtherPlaylists)
+#include "tst_otherplaylists.moc"

@@ -1,8 +1,8 @@
-#include "core/playlistformats.h"
+#include "core/otherplaylists.h"
 
 #include "core/pathbounds.h"
-#include "core/playlistformat.h"
-#include "core/playlistformatsdetail.h"
+#include "core/pltfile.h"
+#include "core/otherplaylistsdetail.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,8 +18,8 @@
 
 namespace tunvaro {
 
-// Shared with the writing back (playlistwriteback.cpp) through
-// playlistformatsdetail.h; no other file uses them.
+// Shared with the writing back (otherplaylistswriteback.cpp) through
+// otherplaylistsdetail.h; no other file uses them.
 namespace playlistdetail {
 
 const QString XspfNamespace = QStringLiteral("http://xspf.org/ns/0/");
