@@ -8,9 +8,9 @@
 //    count no more entries than there are lines (or XML elements), and what
 //    it gave must write and read back the same.
 #include "core/entries.h"
+#include "core/otherplaylists.h"
 #include "core/pathbounds.h"
 #include "core/pltfile.h"
-#include "core/otherplaylists.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -7,8 +7,8 @@
 //    can be kept whole again;
 //  - the same bytes as the inside of a DTD make an XSPF that is refused
 //    whole, however its entities are built.
-#include "core/pathbounds.h"
 #include "core/otherplaylists.h"
+#include "core/pathbounds.h"
 #include "core/playlistsaving.h"
 
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "core/otherplaylists.h"
 
+#include "core/otherplaylistsdetail.h"
 #include "core/pathbounds.h"
 #include "core/pltfile.h"
-#include "core/otherplaylistsdetail.h"
 
 #include <QDir>
 #include <QFileInfo>

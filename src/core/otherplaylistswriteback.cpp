@@ -1,7 +1,7 @@
 #include "core/otherplaylists.h"
 
-#include "core/pltfile.h"
 #include "core/otherplaylistsdetail.h"
+#include "core/pltfile.h"
 
 #include <QDir>
 #include <QHash>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/pltfile.h"
 #include "core/otherplaylists.h"
 #include "core/playlistsaving.h"
+#include "core/pltfile.h"
 #include "core/worklane.h"
 
 #include <QObject>

@@ -1,9 +1,9 @@
 // Playlists of other programs: M3U, PLS and XSPF as they are found on disk,
 // and what we write in those formats.
 #include "../support/stringlists.h"
+#include "core/otherplaylists.h"
 #include "core/pathbounds.h"
 #include "core/pltfile.h"
-#include "core/otherplaylists.h"
 
 #include <QElapsedTimer>
 #include <QTest>
