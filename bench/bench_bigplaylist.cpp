@@ -6,6 +6,7 @@
 // its peak. The whole player window runs offscreen with the real file
 // details; the songs are copies of one small mp3, written at start-up so
 // that they sit in the page cache.
+#include "../tests/support/listentries.h"
 #include "app/player.h"
 #include "benchsupport.h"
 #include "core/pathbounds.h"
@@ -19,7 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -132,7 +133,7 @@ void BM_OpenMillionEntryM3u8(benchmark::State &state)
         since.start();
         probe.start();
         player->playlistFile().mOpenPlist_Click();
-        while (!(pendingWork() == 0 && f.ListB->count() == EntryCount && f.ListB->isEnabled()))
+        while (!(pendingWork() == 0 && f.playlist.count() == EntryCount && f.ListB->isEnabled()))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         probe.stop();
 

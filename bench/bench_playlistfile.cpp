@@ -7,6 +7,7 @@
 // The whole player window runs offscreen with the real file details behind
 // it; the songs are copies of one small mp3, written at start-up so that
 // they sit in the page cache.
+#include "../tests/support/listentries.h"
 #include "app/player.h"
 #include "benchsupport.h"
 #include "core/entries.h"
@@ -22,7 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -105,7 +106,7 @@ struct Rig {
     bool opened() const
     {
         const Form1 &f = player->form();
-        return prompts->shown == 0 && f.ListB->count() == EntryCount && f.ListOrigini->count() == FolderCount
+        return prompts->shown == 0 && f.playlist.count() == EntryCount && f.folders.count() == FolderCount
             && f.DuPlist->text() == QStringLiteral("Tot.Time=  333' 20\"")
             && f.state.CurrentIndex == LastPlayed && f.ListB->isEnabled();
     }

@@ -18,6 +18,7 @@
 // start-up so that they sit in the page cache): empty files would be
 // answered from their size alone, and the lookups would then neither load
 // the worker threads nor compete with the window for the two cores.
+#include "../tests/support/listentries.h"
 #include "app/player.h"
 #include "benchsupport.h"
 #include "core/entries.h"
@@ -34,7 +35,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -111,11 +112,14 @@ struct Rig {
 
     Form1 &form() { return player->form(); }
 
-    bool listed(const QListWidget *list, int count) { return pendingWork() == 0 && list->count() == count; }
+    bool listed(const QAbstractItemModel &list, int count)
+    {
+        return pendingWork() == 0 && list.rowCount() == count;
+    }
 
     bool totalled(int count)
     {
-        return prompts->shown == 0 && form().ListB->count() == count
+        return prompts->shown == 0 && form().playlist.count() == count
             && form().DuPlist->text() == totalCaptionOf(count);
     }
 
@@ -208,7 +212,7 @@ void measure(benchmark::State &state, bool probe, const std::function<void(Rig &
 
 const char *candidatesListed(Rig &rig)
 {
-    return rig.form().ListA->count() == FileCount ? nullptr : "the scan missed files";
+    return rig.form().candidates.count() == FileCount ? nullptr : "the scan missed files";
 }
 
 const char *allTotalled(Rig &rig)
@@ -226,7 +230,7 @@ void openFolder(Rig &rig)
 void openFolderAndWait(Rig &rig)
 {
     openFolder(rig);
-    runUntil([] {}, [&rig] { return rig.listed(rig.form().ListA, FileCount); }, false);
+    runUntil([] {}, [&rig] { return rig.listed(rig.form().candidates, FileCount); }, false);
 }
 
 void addAll(Rig &rig)
@@ -239,13 +243,13 @@ void addAll(Rig &rig)
 
 bool playlistListed(Rig &rig)
 {
-    return rig.listed(rig.form().ListB, FileCount);
+    return rig.listed(rig.form().playlist, FileCount);
 }
 
 void BM_StallOpenFolder(benchmark::State &state)
 {
     measure(
-        state, true, {}, openFolder, [](Rig &rig) { return rig.listed(rig.form().ListA, FileCount); },
+        state, true, {}, openFolder, [](Rig &rig) { return rig.listed(rig.form().candidates, FileCount); },
         candidatesListed);
 }
 BENCHMARK(BM_StallOpenFolder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
@@ -304,7 +308,7 @@ void BM_HandOver(benchmark::State &state)
                     paths, songs.folder, [&refused](const OpenOutcome &answer) { refused = answer.refused; });
             },
             [&rig] {
-                return rig.player->desktop().requests().idle() && rig.listed(rig.form().ListB, HandedOver);
+                return rig.player->desktop().requests().idle() && rig.listed(rig.form().playlist, HandedOver);
             },
             false);
         if (!outcome.finished || !refused.isEmpty() || !rig.totalled(HandedOver)) {

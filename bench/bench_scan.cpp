@@ -6,6 +6,7 @@
 //   "all" from the first candidate into an empty playlist, with the real
 //   file details and nothing cached yet: at most 1.5 times the details
 //   layer's own first lookups of the same files.
+#include "../tests/support/listentries.h"
 #include "app/player.h"
 #include "benchsupport.h"
 #include "details/tagfiledetails.h"
@@ -14,7 +15,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 
 #include <benchmark/benchmark.h>
 
@@ -76,7 +77,7 @@ void BM_OpenFolder(benchmark::State &state)
     auto player = makePlayer(songs);
     for (auto _ : state) {
         player->folders().ComOpen_Click();
-        if (player->form().ListA->count() != FileCount) {
+        if (player->form().candidates.count() != FileCount) {
             state.SkipWithError("the scan missed files");
             return;
         }
@@ -116,7 +117,7 @@ void BM_AddAll(benchmark::State &state)
         state.ResumeTiming();
         player->candidates().comAddG_Click();
         state.PauseTiming();
-        const bool allAdded = form.ListB->count() == FileCount;
+        const bool allAdded = form.playlist.count() == FileCount;
         player.reset();
         state.ResumeTiming();
         if (!allAdded) {

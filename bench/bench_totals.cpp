@@ -6,13 +6,14 @@
 // The whole player window runs offscreen with the real file details behind
 // it; the files are copies of one small mp3, written at start-up so that
 // they sit in the page cache.
+#include "../tests/support/listentries.h"
 #include "app/player.h"
 #include "benchsupport.h"
 #include "details/tagfiledetails.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
@@ -53,9 +54,9 @@ std::unique_ptr<Player> playerWithSongs(const SongFolder &songs)
 {
     // Totals never reach the device.
     auto player = std::make_unique<Player>(desktopServices(std::make_unique<QuietDevice>()));
-    player->form().ListOrigini->addItem(QStringLiteral("01-") + songs.folder);
+    test::addFolders(player->form().folders, QStringLiteral("01-") + songs.folder);
     player->form().state.FolderCount = 1;
-    player->form().ListB->addItems(songs.entries);
+    test::addEntries(player->form().playlist, songs.entries);
     return player;
 }
 

@@ -5,6 +5,7 @@
 //   the whole player while a file plays (clock ticks and caption updates
 //   included) uses no more CPU than gst-launch-1.0 playbin playing the same
 //   file at the same time.
+#include "../tests/support/listentries.h"
 #include "app/player.h"
 #include "benchsupport.h"
 #include "playback/gstmcidevice.h"
@@ -13,7 +14,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -64,9 +65,9 @@ std::unique_ptr<Player> makePlayer(std::unique_ptr<MciDevice> device)
 
 void fillPlaylist(Form1 &f, const QString &folder, const QStringList &names)
 {
-    f.ListOrigini->addItem(QStringLiteral("01-") + folder);
+    test::addFolders(f.folders, QStringLiteral("01-") + folder);
     for (const QString &name : names)
-        f.ListB->addItem(QStringLiteral("01-") + name);
+        test::addEntries(f.playlist, QStringLiteral("01-") + name);
     f.ComPlayPause->setEnabled(true);
 }
 

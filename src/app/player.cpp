@@ -4,9 +4,10 @@
 #include "ui/keys.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -140,7 +141,7 @@ void Player::wireTransport()
     connect(f.ComNext, &QPushButton::clicked, this, [this] { m_transport.ComNext_Click(); });
     connect(f.ComFastB, &QPushButton::clicked, this, [this] { m_transport.ComFastB_Click(); });
     connect(f.ComFastF, &QPushButton::clicked, this, [this] { m_transport.ComFastF_Click(); });
-    connect(f.ListB, &QListWidget::itemDoubleClicked, this, [this] { m_transport.ListB_DblClick(); });
+    connect(f.ListB, &QListView::doubleClicked, this, [this] { m_transport.ListB_DblClick(); });
     connect(f.TimeMusic, &QTimer::timeout, this, [this] { m_transport.TimeMusic_Timer(); });
     connect(f.ProgSong, &SeekBar::seekRequested, this,
         [this](int seconds) { m_transport.ProgSong_Seek(seconds); });
@@ -158,9 +159,10 @@ void Player::wireCandidates()
 {
     Form1 &f = *m_form;
     // A click, also on the candidate already selected, or a keyboard move.
-    connect(f.ListA, &QListWidget::itemClicked, this, [this] { m_candidates.ListA_Click(); });
-    connect(f.ListA, &QListWidget::itemSelectionChanged, this, [this] { m_candidates.ListA_Click(); });
-    connect(f.ListA, &QListWidget::itemDoubleClicked, this, [this] { m_candidates.ListA_DblClick(); });
+    connect(f.ListA, &QListView::clicked, this, [this] { m_candidates.ListA_Click(); });
+    connect(f.ListA->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        [this] { m_candidates.ListA_Click(); });
+    connect(f.ListA, &QListView::doubleClicked, this, [this] { m_candidates.ListA_DblClick(); });
     connect(f.ComAddG, &QPushButton::clicked, this, [this] { m_candidates.comAddG_Click(); });
     new KeyDownFilter(
         f.Quanti, this, [this](int key, int shift) { m_candidates.Quanti_KeyDown(key, shift); });

@@ -29,6 +29,25 @@ QString MakeEntry(int folderNumber, const QString &name)
     return FolderNumberText(folderNumber) + QLatin1Char('-') + name;
 }
 
+QString TextOfEntry(const Entry &entry)
+{
+    return MakeEntry(entry.folder, entry.name);
+}
+
+QStringList TextsOfEntries(const QList<Entry> &entries)
+{
+    QStringList texts;
+    texts.reserve(entries.size());
+    for (const Entry &entry : entries)
+        texts.append(TextOfEntry(entry));
+    return texts;
+}
+
+Entry EntryOfText(const QString &text)
+{
+    return Entry { EntryFolderNumber(text), EntryName(text) };
+}
+
 QString FolderPath(const QStringList &folderEntries, int k)
 {
     if (k < 1 || k > folderEntries.size())

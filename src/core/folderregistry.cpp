@@ -1,19 +1,47 @@
 #include "core/folderregistry.h"
 
-#include "core/entries.h"
-
 namespace tunvaro {
 
-FolderRegistration RegisterFolder(QStringList &entries, int &folderCount, const QString &folder)
+QString FolderRegistry::folderOf(int number) const
 {
-    for (const QString &entry : std::as_const(entries)) {
-        if (QStringView(entry).mid(3) == folder)
-            return { FolderRegistration::Known, EntryFolderNumber(entry) };
-    }
+    if (number < 1 || number > m_paths.size())
+        return {};
+    return m_paths.at(number - 1);
+}
+
+QString FolderRegistry::pathOf(const Entry &entry) const
+{
+    const QString folder = folderOf(entry);
+    return folder.isEmpty() ? QString() : folder + entry.name;
+}
+
+int FolderRegistry::add(const QString &folder)
+{
+    m_paths.append(folder);
+    const int number = count();
+    if (!m_numbers.contains(folder))
+        m_numbers.insert(folder, number);
+    return number;
+}
+
+void FolderRegistry::clear()
+{
+    m_paths.clear();
+    m_numbers.clear();
+}
+
+QString FolderText(int number, const QString &path)
+{
+    return FolderNumberText(number) + QLatin1Char('-') + path;
+}
+
+FolderRegistration RegisterFolder(const FolderRegistry &registry, int &folderCount, const QString &folder)
+{
+    if (const int known = registry.numberOf(folder))
+        return { FolderRegistration::Known, known };
     ++folderCount;
     if (folderCount > MaxFolderNumber)
         return { FolderRegistration::Refused, 0 };
-    entries.append(MakeEntry(folderCount, folder));
     return { FolderRegistration::Added, folderCount };
 }
 

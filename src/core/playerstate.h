@@ -14,7 +14,6 @@ struct PlayerState {
     QString CurrentFile; // file name part of the current entry
     QString CurrentPath; // full path of the entry last prepared
     QString FolderTag; // two-digit folder number last taken apart
-    QString PendingEntry; // file entry about to be added; scan scratch
     qint64 CandidateCount = 0; // candidates found by the last scan
     int PauseState = 0; // 2 while paused, 0 otherwise
     int FolderCount = 0; // highest folder number given out so far

@@ -2,20 +2,15 @@
 
 #include "core/entries.h"
 
-#include <QHash>
-
 namespace tunvaro {
 
-QStringList entryPaths(const QStringList &folders, const QStringList &entries)
+QStringList entryPaths(const QStringList &folders, const QList<Entry> &entries)
 {
-    QHash<int, QString> pathOf;
-    for (const QString &folder : folders)
-        pathOf.insert(EntryFolderNumber(folder), EntryName(folder));
     QStringList paths;
     paths.reserve(entries.size());
-    for (const QString &entry : entries) {
-        const auto found = pathOf.constFind(EntryFolderNumber(entry));
-        paths.append(found == pathOf.cend() ? QString() : *found + EntryName(entry));
+    for (const Entry &entry : entries) {
+        const bool listed = entry.folder >= 1 && entry.folder <= folders.size();
+        paths.append(listed ? folders.at(entry.folder - 1) + entry.name : QString());
     }
     return paths;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/entries.h"
 #include "core/otherplaylists.h"
 
 #include <QString>
@@ -12,8 +13,8 @@ namespace tunvaro {
 
 // What the player holds that a playlist file records.
 struct PlaylistContent {
-    QStringList folders; // folder entries, "NN-/path/"
-    QStringList entries; // playlist entries, "NN-name"
+    QStringList folders; // the folders' paths, folder 1 first
+    QList<Entry> entries; // the playlist's entries
     int currentIndex = 0;
     QString lastPlayed; // the entry of the song last played; may be empty
 };
@@ -34,6 +35,6 @@ ExitSave exitSaveOf(bool saveOnExit, bool changed, const QString &playlistPath);
 
 // The whole paths the entries name through their folders, in order; an
 // entry of a folder not listed gives an empty path.
-QStringList entryPaths(const QStringList &folders, const QStringList &entries);
+QStringList entryPaths(const QStringList &folders, const QList<Entry> &entries);
 
 } // namespace tunvaro

@@ -257,20 +257,23 @@ PlaylistLoad readPlaylist(
     PlaylistLoad load;
     bool headerSeen = false;
 
-    // Folder number in use for each path, the tail "-<path>" of its entry;
-    // the first entry wins, as a search from the top would find it.
-    QHash<QString, QString> numberOfTail;
-    for (const QString &folder : foldersInUse)
-        numberOfTail.insert(folder.mid(2), folder.left(2));
+    // Folder number in use for each path; the first folder wins, as a
+    // search from the top would find it.
+    QHash<QString, int> numberOfPath;
+    for (qsizetype i = 0; i < foldersInUse.size(); ++i) {
+        if (!numberOfPath.contains(foldersInUse.at(i)))
+            numberOfPath.insert(foldersInUse.at(i), static_cast<int>(i + 1));
+    }
+    const int inUse = static_cast<int>(foldersInUse.size());
 
-    // The renumbering table: for each folder number of the file, the number
-    // the first folder line with it was given here, and its tail. The number
-    // is empty when the folder was refused: past the limit (refusedByLimit)
-    // or a path no file system here can hold (then its entries are counted
+    // The renumbering table: for each folder number text of the file, the
+    // number the first folder line with it was given here, and its path.
+    // The number is 0 when the folder was refused: past the limit or a path
+    // no file system here can hold (tooLong: then its entries are counted
     // as left out). Entry and header lines look their number up in it.
     struct Row {
-        QString number;
-        QString tail;
+        int number = 0;
+        QString path;
         bool tooLong = false;
     };
     QHash<QString, Row> newNumberOf;
@@ -285,7 +288,8 @@ PlaylistLoad readPlaylist(
         const QStringView tag = QStringView(line).first(2);
         const QString rest = line.mid(2);
         const QString number = rest.left(2);
-        const QString tail = rest.mid(2);
+        // What follows the number's "-" (its first character, whatever it is).
+        const QString after = rest.mid(3);
 
         if (tag == HeaderTag) {
             if (!headerSeen)
@@ -293,20 +297,19 @@ PlaylistLoad readPlaylist(
             headerSeen = true;
         } else if (tag == FolderTag) {
             Row row;
-            row.tail = tail;
-            row.number = numberOfTail.value(tail);
-            if (!pathFitsHere(QStringView(tail).sliced(1))) {
+            row.path = after;
+            row.number = numberOfPath.value(after, 0);
+            if (!pathFitsHere(after)) {
                 row.tooLong = true;
-                row.number.clear();
-            } else if (row.number.isNull()) {
+                row.number = 0;
+            } else if (row.number == 0) {
                 ++folderCount;
                 if (folderCount > MaxFolderNumber) {
                     load.folderRefused = true;
-                    row.number = QLatin1String("");
                 } else {
-                    row.number = FolderNumberText(folderCount);
-                    numberOfTail.insert(tail, row.number);
-                    load.newFolders.append(row.number + tail);
+                    load.newFolders.append(after);
+                    row.number = inUse + static_cast<int>(load.newFolders.size());
+                    numberOfPath.insert(after, row.number);
                 }
             }
             if (!newNumberOf.contains(number))
@@ -319,12 +322,11 @@ PlaylistLoad readPlaylist(
                 ++load.leftOut;
                 continue;
             }
-            if (row->number.isEmpty())
+            if (row->number == 0)
                 continue;
             // The name after "-"; with its folder it must be a path here.
-            const QStringView name = QStringView(tail).sliced(1);
-            if (name.contains(QLatin1Char('/')) || !pathFitsHere(name)
-                || !pathFitsHere(row->tail.mid(1).append(name))) {
+            if (after.contains(QLatin1Char('/')) || !pathFitsHere(after)
+                || !pathFitsHere(row->path + after)) {
                 ++load.leftOut;
                 continue;
             }
@@ -332,45 +334,45 @@ PlaylistLoad readPlaylist(
                 ++load.pastLimit;
                 continue;
             }
-            load.entries.append(row->number + tail);
+            load.entries.append(Entry { row->number, after });
         }
     }
 
     if (!load.header.isEmpty()) {
         const auto row = newNumberOf.constFind(load.header.left(2));
         if (row == newNumberOf.cend())
-            load.restartEntry = load.header;
-        else if (!row->number.isEmpty())
-            load.restartEntry = row->number + load.header.mid(2);
+            load.restartEntry = EntryOfText(load.header);
+        else if (row->number != 0)
+            load.restartEntry = Entry { row->number, EntryName(load.header) };
     }
 
-    load.folderCount = 0;
-    for (const QString &folder : foldersInUse)
-        load.folderCount = std::max(load.folderCount, EntryFolderNumber(folder));
-    for (const QString &folder : std::as_const(load.newFolders))
-        load.folderCount = std::max(load.folderCount, EntryFolderNumber(folder));
+    load.folderCount = inUse + static_cast<int>(load.newFolders.size());
     load.givesPlaylist = linesGivePlaylist(lines);
     return load;
 }
 
 QString headerFolderTag(
-    const QStringList &entries, qsizetype currentIndex, const QString &currentFile, const QString &folderTag)
+    const QList<Entry> &entries, qsizetype currentIndex, const QString &currentFile, const QString &folderTag)
 {
     // The same name stands in many folders ("01 Intro.mp3"), and one name can
     // end another ("my song.mp3", "song.mp3"): the current entry and whole
     // names come first.
     if (!currentFile.isEmpty()) {
         if (currentIndex >= 0 && currentIndex < entries.size()
-            && EntryName(entries.at(currentIndex)) == currentFile)
-            return EntryFolderTag(entries.at(currentIndex));
-        for (const QString &entry : entries) {
-            if (EntryName(entry) == currentFile)
-                return EntryFolderTag(entry);
+            && entries.at(currentIndex).name == currentFile)
+            return FolderNumberText(entries.at(currentIndex).folder);
+        for (const Entry &entry : entries) {
+            if (entry.name == currentFile)
+                return FolderNumberText(entry.folder);
         }
     }
-    for (const QString &entry : entries) {
-        if (entry.endsWith(currentFile))
-            return EntryFolderTag(entry);
+    for (const Entry &entry : entries) {
+        // The entry's whole text ends with currentFile; its name alone does
+        // when it is as long.
+        const bool ends = currentFile.size() <= entry.name.size() ? entry.name.endsWith(currentFile)
+                                                                  : TextOfEntry(entry).endsWith(currentFile);
+        if (ends)
+            return FolderNumberText(entry.folder);
     }
     return folderTag;
 }

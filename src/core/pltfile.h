@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/entries.h"
 #include "core/pathbounds.h"
+
+#include <optional>
 
 #include <QByteArray>
 #include <QString>
@@ -71,19 +74,19 @@ QString withControlsShown(QStringView text);
 
 // What a playlist file adds to the player, in this run's folder numbers.
 struct PlaylistLoad {
-    // Folder entries for folders the file names that are not in use yet,
-    // numbered on from the folder count; to be appended to the folder list.
+    // The paths of the folders the file names that are not in use yet, to
+    // be registered in this order after the folders in use.
     QStringList newFolders;
     // The file's entries in file order, renumbered; entries whose folder
     // number no earlier folder line gave are left out.
-    QStringList entries;
+    QList<Entry> entries;
     // The header's text after "@ " as read ("02-track07.mp3"); empty without
     // a header line and for the header "@ -".
     QString header;
-    // The header renumbered into a whole entry text ("05-track07.mp3"); as
-    // read when no folder line has its number; empty when there is no header
-    // or its folder was refused.
-    QString restartEntry;
+    // The header renumbered into an entry ({5, "track07.mp3"}); its number
+    // as read when no folder line has it; none when there is no header or
+    // its folder was refused.
+    std::optional<Entry> restartEntry;
     // A folder would have got the number 99 or more: it and every later new
     // folder were refused and their entries left out.
     bool folderRefused = false;
@@ -106,9 +109,10 @@ struct PlaylistLoad {
 bool linesGivePlaylist(const QStringList &lines);
 
 // Reads the lines of a playlist file against the folders already in use
-// (folder entries in list order) and the folder count. A folder line whose
+// (their paths, folder 1 first) and the folder count. A folder line whose
 // path (compared as exact text) is in use keeps that folder's number; a new
-// one gets folderCount + 1, and so on. Lines shorter than four characters
+// one is numbered on after the folders in use, and refused once
+// folderCount, advanced for every new one, passes the limit. Lines shorter than four characters
 // are ignored, except "@ -", the header of a playlist saved before anything
 // was played; lines with another tag are ignored; a second header line is
 // ignored; a folder line after entry lines is taken as usual (it serves the
@@ -125,8 +129,8 @@ PlaylistLoad readPlaylist(const QStringList &lines, const QStringList &foldersIn
 // from the first entry whose text ends with currentFile (an empty
 // currentFile gives the first entry's number); folderTag when no entry
 // qualifies, an empty playlist among them.
-QString headerFolderTag(
-    const QStringList &entries, qsizetype currentIndex, const QString &currentFile, const QString &folderTag);
+QString headerFolderTag(const QList<Entry> &entries, qsizetype currentIndex, const QString &currentFile,
+    const QString &folderTag);
 
 // The bytes of a playlist file: the header "@ " + folderTag + "-" + name,
 // then "# " + every folder entry, then "$ " + every playlist entry, each

@@ -10,7 +10,6 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -50,9 +49,9 @@ MediaPlayer::MediaPlayer(
 {
     connect(&m_form, &Form1::transportChanged, this, &MediaPlayer::changed);
     connect(&m_form, &Form1::ListBSelected, this, &MediaPlayer::changed);
-    connect(m_form.RegVolume, &QSlider::valueChanged, this, &MediaPlayer::changed);
-    for (QListWidget *list : { m_form.ListB, m_form.ListOrigini }) {
-        QAbstractItemModel *model = list->model();
+    connect(&m_form, &Form1::volumeMoved, this, &MediaPlayer::changed);
+    for (QAbstractItemModel *model :
+        std::initializer_list<QAbstractItemModel *> { &m_form.playlist, &m_form.folders }) {
         connect(model, &QAbstractItemModel::rowsInserted, this, &MediaPlayer::changed);
         connect(model, &QAbstractItemModel::rowsRemoved, this, &MediaPlayer::changed);
         connect(model, &QAbstractItemModel::rowsMoved, this, &MediaPlayer::changed);
@@ -207,16 +206,11 @@ void MediaPlayer::setVolume(double volume)
     if (std::isnan(volume))
         return;
     const int value = 20 - qRound(std::clamp(volume, 0.0, 1.0) * 20);
-    if (value == m_form.RegVolume->value())
+    if (value == m_transport.volumePlace())
         return;
     press([this] { return m_form.state.Controls.volume; },
         [this, value] {
-            {
-                // The slider's own handler reads the new place and sends it.
-                const QSignalBlocker quiet(m_form.RegVolume);
-                m_form.RegVolume->setValue(value);
-            }
-            m_transport.RegVolume_MouseUp();
+            m_transport.setVolumePlace(value);
             changed();
         });
 }
@@ -226,7 +220,7 @@ void MediaPlayer::setVolume(double volume)
 int MediaPlayer::currentEntry() const
 {
     const int index = m_form.state.CurrentIndex;
-    return index >= 0 && index < m_form.ListB->count() ? index : -1;
+    return index >= 0 && index < m_form.playlist.count() ? index : -1;
 }
 
 QDBusObjectPath MediaPlayer::currentTrackId() const
@@ -262,9 +256,9 @@ QVariantMap MediaPlayer::metadata() const
     const int index = currentEntry();
     if (index < 0)
         return map;
-    const QString entry = m_form.ListB->item(index)->text();
-    const QString name = EntryName(entry);
-    const QString folder = FolderPath(itemTexts(m_form.ListOrigini), EntryFolderNumber(entry));
+    const Entry &entry = m_form.playlist.at(index);
+    const QString &name = entry.name;
+    const QString folder = m_form.folders.registry().folderOf(entry);
     map.insert(QStringLiteral("xesam:title"), name);
     if (folder.isEmpty())
         return map;
@@ -283,7 +277,7 @@ QVariantMap MediaPlayer::metadata() const
 
 double MediaPlayer::volume() const
 {
-    return (20 - m_form.RegVolume->value()) / 20.0;
+    return (20 - m_transport.volumePlace()) / 20.0;
 }
 
 qint64 MediaPlayer::position() const

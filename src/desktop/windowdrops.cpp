@@ -9,7 +9,7 @@
 #include <QDropEvent>
 #include <QFrame>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMimeData>
 #include <QUrl>
 

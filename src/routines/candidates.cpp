@@ -1,6 +1,7 @@
 #include "routines/candidates.h"
 
 #include "core/entries.h"
+#include "core/folderregistry.h"
 #include "core/groups.h"
 #include "core/playlistrules.h"
 #include "core/textconv.h"
@@ -12,7 +13,6 @@
 #include "ui/keys.h"
 
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 
 namespace tunvaro {
@@ -23,57 +23,49 @@ Candidates::Candidates(Form1 &form, PlaylistEditing &editing, Transport &transpo
     , m_transport(transport)
 {
     // New candidates, cleared folders or closing: a group being picked goes.
-    for (QListWidget *list : { m_form.ListA, m_form.ListOrigini })
+    for (QAbstractItemModel *model :
+        std::initializer_list<QAbstractItemModel *> { &m_form.candidates, &m_form.folders })
         QObject::connect(
-            list->model(), &QAbstractItemModel::modelReset, &m_context, [this] { m_groupLane.cancel(); });
+            model, &QAbstractItemModel::modelReset, &m_context, [this] { m_groupLane.cancel(); });
     QObject::connect(&m_form, &Form1::unloaded, &m_context, [this] { m_groupLane.cancel(); });
-}
-
-int Candidates::selectedRow() const
-{
-    // The selection, not the current item: a keyboard move announces the
-    // new selection before the new current item.
-    const QList<QListWidgetItem *> selected = m_form.ListA->selectedItems();
-    return selected.isEmpty() ? -1 : m_form.ListA->row(selected.constFirst());
 }
 
 void Candidates::ListA_Click()
 {
-    const int row = selectedRow();
+    const int row = m_form.selectedCandidate();
     if (row < 0)
         return;
     m_form.HideUsedFoldersIfShown();
-    if (m_form.ListB->count() > 0) {
+    if (m_form.playlist.count() > 0) {
         m_form.state.Controls.playPause = true;
         m_form.drawTransport();
     }
     m_form.DaQui->setText(PlainNumber(row + 1));
-    if (m_form.ListA->count() > 0)
+    if (m_form.candidates.count() > 0)
         m_form.GroupInputsOn();
 }
 
 void Candidates::ListA_DblClick()
 {
-    const int row = selectedRow();
+    const int row = m_form.selectedCandidate();
     if (row < 0)
         return;
-    addEntries({ m_form.ListA->item(row)->text() });
+    addEntries({ m_form.candidates.at(row) });
 }
 
-void Candidates::addEntries(const QStringList &entries)
+void Candidates::addEntries(const QList<Entry> &entries)
 {
     m_form.HideUsedFoldersIfShown();
     if (entries.isEmpty())
         return;
-    const int startSize = m_form.ListB->count();
-    m_form.state.PendingEntry = entries.constLast();
-    m_form.ListB->addItems(entries);
+    const int startSize = m_form.playlist.count();
+    m_form.playlist.append(entries);
     finishAddition(startSize);
 }
 
 void Candidates::comAddG_Click()
 {
-    const int startSize = m_form.ListB->count();
+    const int startSize = m_form.playlist.count();
     m_form.HideUsedFoldersIfShown();
     m_form.Tempo->setText(NormalizedMinutes(m_form.Tempo->text()));
     const qint64 minutes = m_form.Tempo->text().toLongLong();
@@ -87,32 +79,30 @@ void Candidates::comAddG_Click()
         pickByMinutes(*start, minutes);
         return;
     }
-    const std::optional<qint64> count = ParseGroupCount(m_form.Quanti->text(), m_form.ListA->count(), *start);
+    const std::optional<qint64> count
+        = ParseGroupCount(m_form.Quanti->text(), m_form.candidates.count(), *start);
     if (!count) {
         refuseEntry();
         return;
     }
-    appendPicked(itemTexts(m_form.ListA), PickByCount(m_form.ListA->count(), *start, *count), startSize);
+    appendPicked(
+        m_form.candidates.entries(), PickByCount(m_form.candidates.count(), *start, *count), startSize);
 }
 
-void Candidates::appendPicked(const QStringList &candidates, const QList<qsizetype> &picked, int startSize)
+void Candidates::appendPicked(const QList<Entry> &candidates, const QList<qsizetype> &picked, int startSize)
 {
-    PlayerState &st = m_form.state;
-    QStringList entries;
+    QList<Entry> entries;
     entries.reserve(picked.size());
     for (const qsizetype i : picked)
         entries.append(candidates.at(i));
-    if (!entries.isEmpty()) {
-        st.PendingEntry = entries.constLast();
-        m_form.ListB->addItems(entries);
-    }
+    m_form.playlist.append(entries);
     finishAddition(startSize);
 }
 
 void Candidates::pickByMinutes(qint64 start, qint64 minutes)
 {
-    const QStringList folders = itemTexts(m_form.ListOrigini);
-    const QStringList candidates = itemTexts(m_form.ListA);
+    const FolderRegistry folders = m_form.folders.registry();
+    const QList<Entry> candidates = m_form.candidates.entries();
     // The candidates are looked up off the window's thread, one after the
     // other until the minutes are filled; the group is added when they are.
     // The lookups are not about the current file, so they leave
@@ -125,13 +115,13 @@ void Candidates::pickByMinutes(qint64 start, qint64 minutes)
             return PickByMinutes(candidates.size(), start, minutes * 60, [&](qsizetype i) -> qint64 {
                 if (token.cancelled())
                     return 0;
-                const QString &entry = candidates.at(i);
+                const Entry &entry = candidates.at(i);
                 // Each candidate is looked up in its own folder, whatever
                 // Origine shows by now.
-                const QString folder = FolderPath(folders, EntryFolderNumber(entry));
+                const QString folder = folders.folderOf(entry);
                 if (folder.isEmpty())
                     return 0;
-                const FileInfo info = details->lookup(folder, EntryName(entry));
+                const FileInfo info = details->lookup(folder, entry.name);
                 return info.exists ? ListedSecondsOf(info.duration) : 0;
             });
         },
@@ -139,7 +129,7 @@ void Candidates::pickByMinutes(qint64 start, qint64 minutes)
             // Appended to the playlist as it stands when the group comes,
             // unless a new scan, a clear or closing cancelled it meanwhile.
             m_form.runWhenNotBusy(
-                [this, candidates, picked] { appendPicked(candidates, picked, m_form.ListB->count()); },
+                [this, candidates, picked] { appendPicked(candidates, picked, m_form.playlist.count()); },
                 [token] { return !token.cancelled(); });
         });
 }
@@ -150,7 +140,7 @@ void Candidates::finishAddition(int startSize)
     m_editing.RefreshPlaylistTotals();
     // An addition that appended nothing leaves an empty playlist without a
     // current entry to prepare.
-    if (startSize == 0 && m_form.ListB->count() > 0) {
+    if (startSize == 0 && m_form.playlist.count() > 0) {
         m_form.selectPlaylistEntry(0);
         m_form.state.CurrentIndex = 0;
         m_transport.PlayCurrent();

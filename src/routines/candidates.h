@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/entries.h"
 #include "core/groups.h"
 #include "core/worklane.h"
 
@@ -26,10 +27,10 @@ public:
     void ListA_Click();
     // Appends the selected candidate; with none selected nothing happens.
     void ListA_DblClick();
-    // Appends entries (folder-numbered entry texts) to the playlist, totals
-    // it and, when it was empty, prepares its first entry. PendingEntry
-    // keeps the last one. Hides the used folders even when entries is empty.
-    void addEntries(const QStringList &entries);
+    // Appends entries to the playlist, totals it and, when it was empty,
+    // prepares its first entry. Hides the used folders even when entries is
+    // empty.
+    void addEntries(const QList<Entry> &entries);
     // Appends a group: by minutes when Tempo holds a number other than 0,
     // else by count. A start position that is not a whole number of at
     // least 1, or a count that is neither a whole number nor "all", is
@@ -40,13 +41,11 @@ public:
     void Tempo_KeyDown(int KeyCode, int Shift);
 
 private:
-    // Row of the selected candidate, -1 when none is selected.
-    int selectedRow() const;
     // Adds the group that fills minutes from start on, once its candidates
     // are looked up off the window's thread; a new scan, a clear or closing
     // cancels it.
     void pickByMinutes(qint64 start, qint64 minutes);
-    void appendPicked(const QStringList &candidates, const QList<qsizetype> &picked, int startSize);
+    void appendPicked(const QList<Entry> &candidates, const QList<qsizetype> &picked, int startSize);
     // The common end of every addition; startSize is ListB's size before it.
     void finishAddition(int startSize);
     void refuseEntry();

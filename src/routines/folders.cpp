@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 
 namespace tunvaro {
@@ -54,14 +53,12 @@ std::optional<int> Folders::registerFolderOf(const QString &file)
     PlayerState &st = f.state;
     const QString folder = FolderOfChosenFile(file);
     f.Origine->setText(folder);
-    QStringList entries = itemTexts(f.ListOrigini);
-    const FolderRegistration reg = RegisterFolder(entries, st.FolderCount, folder);
+    const FolderRegistration reg = RegisterFolder(f.folders.registry(), st.FolderCount, folder);
     if (reg.outcome == FolderRegistration::Refused)
         return std::nullopt;
-    if (reg.outcome == FolderRegistration::Added)
-        f.ListOrigini->addItem(entries.constLast());
-    st.OpenedFolder = reg.number;
-    return reg.number;
+    const int number = reg.outcome == FolderRegistration::Added ? f.folders.add(folder) : reg.number;
+    st.OpenedFolder = number;
+    return number;
 }
 
 void Folders::refuseFolders(const QStringList &leftOut, bool nameThem)
@@ -89,7 +86,7 @@ void Folders::openFolder(const QString &chosenFile)
         refuseFolders({ QDir::toNativeSeparators(chosenFile) }, false);
         return;
     }
-    f.ListA->clear();
+    f.candidates.clear();
     scanFolder(FolderOfChosenFile(chosenFile), *number, QFileInfo(chosenFile).fileName());
 }
 
@@ -97,12 +94,12 @@ void Folders::addFiles(const QStringList &paths)
 {
     Form1 &f = m_form;
     f.HideUsedFoldersIfShown();
-    QStringList entries;
+    QList<Entry> entries;
     QStringList leftOut;
     for (const QString &path : paths) {
         const std::optional<int> number = registerFolderOf(path);
         if (number)
-            entries.append(MakeEntry(*number, QFileInfo(path).fileName()));
+            entries.append(Entry { *number, QFileInfo(path).fileName() });
         else
             leftOut.append(QDir::toNativeSeparators(path));
     }
@@ -110,10 +107,10 @@ void Folders::addFiles(const QStringList &paths)
     if (entries.isEmpty())
         return;
     endScan();
-    f.ListA->clear();
+    f.candidates.clear();
     showNoCandidates();
     m_candidates.addEntries(entries);
-    f.state.Controls.next = f.state.CurrentIndex < f.ListB->count() - 1;
+    f.state.Controls.next = f.state.CurrentIndex < f.playlist.count() - 1;
     f.drawTransport();
 }
 
@@ -146,8 +143,7 @@ void Folders::scanFolder(const QString &folder, int number, const QString &chose
 bool Folders::scanStillWanted(const QString &folder, int number) const
 {
     // Opening a playlist may renumber the folders while a scan runs.
-    const QListWidgetItem *entry = m_form.ListOrigini->item(number - 1);
-    return m_form.state.OpenedFolder == number && entry && QStringView(entry->text()).mid(3) == folder;
+    return m_form.state.OpenedFolder == number && m_form.folders.registry().folderOf(number) == folder;
 }
 
 void Folders::showCandidates(const QStringList &names, int number)
@@ -156,12 +152,12 @@ void Folders::showCandidates(const QStringList &names, int number)
     f.state.CandidateCount = names.size();
     // The names come sorted the way a file manager lists them and go in as
     // one insertion: one layout pass, one change for a screen reader.
-    QStringList entries;
+    QList<Entry> entries;
     entries.reserve(names.size());
     for (const QString &name : names)
-        entries.append(MakeEntry(number, name));
-    f.ListA->clear();
-    f.ListA->addItems(entries);
+        entries.append(Entry { number, name });
+    f.candidates.clear();
+    f.candidates.append(entries);
     f.labelTuttiA->setText(SpacedNumber(f.state.CandidateCount) + QStringLiteral("  Candidate Files"));
     f.GroupInputsOn();
     f.state.Controls.clear = true;
@@ -205,7 +201,7 @@ void Folders::mSoloU_Click()
 void Folders::mClearThis_Click()
 {
     endScan();
-    m_form.ListA->clear();
+    m_form.candidates.clear();
     showNoCandidates();
 }
 
@@ -213,8 +209,8 @@ void Folders::mClearFold_Click()
 {
     endScan();
     m_editing.ComClose_Click();
-    m_form.ListA->clear();
-    m_form.ListOrigini->clear();
+    m_form.candidates.clear();
+    m_form.folders.clear();
     showNoCandidates();
     m_form.inPList->setText(QStringLiteral("0 Files"));
     m_form.state.FolderCount = 0;

@@ -15,7 +15,7 @@ class Form1;
 class Candidates;
 class PlaylistEditing;
 
-// The folder registry (ListOrigini), the folder dialog and scan that fill
+// The folder registry (the used folders), the folder dialog and scan that fill
 // the candidates, single-file loading and the two clear commands.
 class Folders {
 public:

@@ -1,6 +1,7 @@
 #include "routines/playlistediting.h"
 
 #include "core/entries.h"
+#include "core/folderregistry.h"
 #include "core/playlistrules.h"
 #include "routines/deviceroutines.h"
 #include "routines/offthread.h"
@@ -10,7 +11,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
@@ -23,7 +23,7 @@ PlaylistEditing::PlaylistEditing(Form1 &form, DeviceRoutines &device)
     , m_lookupToken(m_lookups.start())
 {
     // The parts follow the playlist however it changes.
-    QAbstractItemModel *model = m_form.ListB->model();
+    const EntryListModel *model = &m_form.playlist;
     QObject::connect(model, &QAbstractItemModel::rowsInserted, &m_context,
         [this](const QModelIndex &, int first, int last) { entriesInserted(first, last); });
     QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, &m_context,
@@ -54,27 +54,25 @@ void PlaylistEditing::entriesRemoved(int first, int last)
 
 void PlaylistEditing::entriesReset()
 {
-    m_parts = QList<Part>(m_form.ListB->count());
+    m_parts = QList<Part>(m_form.playlist.count());
     m_total = RunningTotal {};
     m_lookupToken = m_lookups.start();
 }
 
 int PlaylistEditing::selectedEntry() const
 {
-    const QList<QListWidgetItem *> selected = m_form.ListB->selectedItems();
-    return selected.isEmpty() ? -1 : m_form.ListB->row(selected.first());
+    return m_form.selectedPlaylistEntry();
 }
 
 void PlaylistEditing::RefreshPlaylistTotals()
 {
     PlayerState &st = m_form.state;
-    QListWidget *list = m_form.ListB;
-    const int count = list->count();
+    const EntryListModel &list = m_form.playlist;
+    const int count = list.count();
     if (count > 0) {
-        const QString entry = list->item(count - 1)->text();
-        st.PendingEntry = EntryName(entry);
-        st.FolderTag = EntryFolderTag(entry);
-        m_form.Origine->setText(FolderPath(itemTexts(m_form.ListOrigini), EntryFolderNumber(entry)));
+        const Entry &entry = list.at(count - 1);
+        st.FolderTag = FolderNumberText(entry.folder);
+        m_form.Origine->setText(m_form.folders.registry().folderOf(entry));
     }
     lookUpNewEntries();
     showTotal();
@@ -92,23 +90,24 @@ void PlaylistEditing::showTotal()
 
 void PlaylistEditing::lookUpNewEntries()
 {
-    const QListWidget *list = m_form.ListB;
-    const QStringList folders = itemTexts(m_form.ListOrigini);
-    // Each entry text once (the same file may be listed many times), with
+    const EntryListModel &list = m_form.playlist;
+    const FolderRegistry &folders = m_form.folders.registry();
+    // Each entry once (the same file may be listed many times), with
     // the folder it names, in playlist order: files next to each other in a
     // folder are read one after the other, as the disk holds them.
     struct Lookup {
-        QString entry, folder;
+        Entry entry;
+        QString folder;
         TotalPart part;
     };
     QList<Lookup> lookups;
-    QSet<QString> wanted;
-    for (int i = 0; i < m_parts.size() && i < list->count(); ++i) {
+    QSet<Entry> wanted;
+    for (int i = 0; i < m_parts.size() && i < list.count(); ++i) {
         Part &p = m_parts[i];
         if (p.state != Part::Unknown)
             continue;
-        const QString entry = list->item(i)->text();
-        const QString folder = FolderPath(folders, EntryFolderNumber(entry));
+        const Entry &entry = list.at(i);
+        const QString folder = folders.folderOf(entry);
         if (folder.isEmpty()) {
             // An entry of a folder no longer listed: a look-up with no
             // folder would search the working directory instead.
@@ -133,22 +132,22 @@ void PlaylistEditing::lookUpNewEntries()
             QtConcurrent::blockingMap(&lookupPool(), lookups, [&token, details](Lookup &l) {
                 if (token.cancelled())
                     return;
-                const FileInfo info = details->lookup(l.folder, EntryName(l.entry));
+                const FileInfo info = details->lookup(l.folder, l.entry.name);
                 l.part = TotalPart::of(!info.exists, info.exists ? ListedSecondsOf(info.duration) : 0);
             });
-            QHash<QString, TotalPart> found;
+            QHash<Entry, TotalPart> found;
             found.reserve(lookups.size());
             for (const Lookup &l : std::as_const(lookups))
                 found.insert(l.entry, l.part);
             return found;
         },
-        [this](const QHash<QString, TotalPart> &found) {
-            const QListWidget *list = m_form.ListB;
-            for (int i = 0; i < m_parts.size() && i < list->count(); ++i) {
+        [this](const QHash<Entry, TotalPart> &found) {
+            const EntryListModel &list = m_form.playlist;
+            for (int i = 0; i < m_parts.size() && i < list.count(); ++i) {
                 Part &p = m_parts[i];
                 if (p.state != Part::Asked)
                     continue;
-                const auto it = found.constFind(list->item(i)->text());
+                const auto it = found.constFind(list.at(i));
                 if (it == found.cend())
                     continue;
                 p = Part { Part::Known, *it };
@@ -160,7 +159,7 @@ void PlaylistEditing::lookUpNewEntries()
 
 void PlaylistEditing::ListB_Click()
 {
-    const MoveButtons buttons = MoveButtonsFor(selectedEntry(), m_form.ListB->count());
+    const MoveButtons buttons = MoveButtonsFor(selectedEntry(), m_form.playlist.count());
     m_form.comUp->setEnabled(buttons.up);
     m_form.comDw->setEnabled(buttons.down);
 }
@@ -178,8 +177,7 @@ void PlaylistEditing::comDw_Click()
 void PlaylistEditing::moveSelected(bool upwards)
 {
     PlayerState &st = m_form.state;
-    QListWidget *list = m_form.ListB;
-    const int count = list->count();
+    const int count = m_form.playlist.count();
     const int selected = selectedEntry();
     const EntryMove move
         = upwards ? MoveUp(selected, count, st.CurrentIndex) : MoveDown(selected, count, st.CurrentIndex);
@@ -188,11 +186,7 @@ void PlaylistEditing::moveSelected(bool upwards)
 
     m_form.comUp->setEnabled(false);
     m_form.comDw->setEnabled(false);
-    QListWidgetItem *from = list->item(move.from);
-    QListWidgetItem *to = list->item(move.to);
-    const QString moved = from->text();
-    from->setText(to->text());
-    to->setText(moved);
+    m_form.playlist.swap(move.from, move.to);
     m_parts.swapItemsAt(move.from, move.to);
     m_form.selectPlaylistEntry(move.to);
     const MoveButtons buttons = MoveButtonsFor(move.to, count);
@@ -214,25 +208,25 @@ void PlaylistEditing::Form_KeyDown(int KeyCode, int Shift)
         return;
 
     PlayerState &st = m_form.state;
-    QListWidget *list = m_form.ListB;
+    EntryListModel &list = m_form.playlist;
     DeleteRequest request;
     request.selected = selected;
-    request.count = list->count();
+    request.count = list.count();
     request.currentIndex = st.CurrentIndex;
     request.playing = m_device.IsPlaying();
-    request.selectedName = EntryName(list->item(selected)->text());
+    request.selectedName = list.at(selected).name;
     request.currentFile = st.CurrentFile;
     const DeleteOutcome outcome = DeleteSelected(request);
     st.CurrentIndex = outcome.currentIndex;
     if (outcome.removes)
-        delete list->takeItem(selected);
+        list.removeAt(selected);
 
     // Also after a refused removal, so the selection goes back to the
     // current entry.
     m_form.ApplyTransportNeighbours();
     m_form.ShowPlaylistCount();
     RefreshPlaylistTotals();
-    if (list->count() > 0)
+    if (list.count() > 0)
         m_form.selectPlaylistEntry(st.CurrentIndex);
 }
 
@@ -250,7 +244,7 @@ void PlaylistEditing::ComClose_Click()
     c.playPause = c.rewind = c.forward = c.previous = c.next = c.stop = false;
     c.clear = true;
 
-    m_form.ListB->clear();
+    m_form.playlist.clear();
     c.progress = 0;
     st.CurrentIndex = 0;
     m_form.comUp->setEnabled(false);

@@ -11,7 +11,7 @@ namespace tunvaro {
 class Form1;
 class DeviceRoutines;
 
-// What is done to the playlist (ListB) as a whole once entries are in it:
+// What is done to the playlist as a whole once entries are in it:
 // its totals, moving entries up and down, deleting with the Delete key and
 // clearing it. The rules themselves are plain functions in core.
 //
@@ -27,7 +27,7 @@ public:
     // Shows the total of every entry (180 s and "+x" for a present file
     // without a duration, nothing for a missing one) in DuPlist, looking up
     // the entries not yet counted, and sets ComPlayPause, comUp, comDw and
-    // Label3. Leaves PendingEntry, FolderTag and Origine holding the last
+    // Label3. Leaves FolderTag and Origine holding the last
     // entry's values (untouched when the playlist is empty); ListedSeconds
     // and FileMissing still describe the current file.
     void RefreshPlaylistTotals();

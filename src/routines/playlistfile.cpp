@@ -21,7 +21,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QLocale>
 #include <QPushButton>
 #include <QSaveFile>
@@ -54,7 +54,7 @@ PlaylistFile::PlaylistFile(Form1 &form, PlaylistEditing &editing, Transport &tra
 {
     // A clear of the playlist or the folders cancels a playlist being read.
     QObject::connect(
-        m_form.ListB->model(), &QAbstractItemModel::modelReset, &m_context, [this] { stopReading(); });
+        &m_form.playlist, &QAbstractItemModel::modelReset, &m_context, [this] { stopReading(); });
 }
 
 void PlaylistFile::mSavePlistok_Click()
@@ -87,7 +87,8 @@ void PlaylistFile::savePlaylistAs(const QString &path)
 PlaylistContent PlaylistFile::contentNow() const
 {
     const PlayerState &st = m_form.state;
-    return { itemTexts(m_form.ListOrigini), itemTexts(m_form.ListB), st.CurrentIndex, st.LastPlayedEntry };
+    return { m_form.folders.registry().paths(), m_form.playlist.entries(), st.CurrentIndex,
+        st.LastPlayedEntry };
 }
 
 bool PlaylistFile::changedSinceSaved() const
@@ -117,6 +118,18 @@ void PlaylistFile::startSave(const QString &path, PlaylistType type, bool saveAs
     job.saveAs = saveAs;
     job.content = contentNow();
     job.kept = m_kept;
+    if (type == PlaylistType::Plt && job.content.folders.size() > MaxFolderNumber) {
+        // Its lines number a folder with two digits, and the 99th is
+        // refused when the file is read again.
+        showFailure(QStringLiteral("The playlist could not be saved to"), path,
+            QStringLiteral(
+                "It takes its files from %1 folders, and a .plt playlist holds at most %2. Nothing "
+                "was written. Save As an M3U8 or XSPF playlist instead: they hold any number of "
+                "folders.")
+                .arg(job.content.folders.size())
+                .arg(MaxFolderNumber));
+        return;
+    }
     if (type == PlaylistType::Plt) {
         st.FolderTag = headerFolderTag(job.content.entries, st.CurrentIndex, st.CurrentFile, st.FolderTag);
         job.folderTag = st.FolderTag;
@@ -148,7 +161,11 @@ PlaylistFile::SaveResult PlaylistFile::writeJob(const SaveJob &job, FileDetails 
     const QString folder = QFileInfo(job.path).absolutePath() + QLatin1Char('/');
     QByteArray bytes;
     if (job.type == PlaylistType::Plt) {
-        bytes = playlistFileBytes(job.folderTag, job.headerName, job.content.folders, job.content.entries);
+        QStringList folders;
+        folders.reserve(job.content.folders.size());
+        for (qsizetype i = 0; i < job.content.folders.size(); ++i)
+            folders.append(FolderText(static_cast<int>(i + 1), job.content.folders.at(i)));
+        bytes = playlistFileBytes(job.folderTag, job.headerName, folders, TextsOfEntries(job.content.entries));
     } else {
         // The other formats name each file by its path, with its length and
         // artist as other players show them. An entry the file held keeps
@@ -326,13 +343,14 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
         replaceCurrentPlaylist();
     // Opened onto a playlist, the file holds less than the player: that is
     // a change to save.
-    const bool holdsMore = f.ListB->count() > 0 || (plt && f.ListOrigini->count() > 0);
+    const bool holdsMore = f.playlist.count() > 0 || (plt && f.folders.count() > 0);
 
-    const qsizetype room = std::max<qsizetype>(0, MaxPlaylistEntries - f.ListB->count());
-    const PlaylistLoad load = plt ? readPlaylist(read.lines, itemTexts(f.ListOrigini), st.FolderCount, room)
-                                  : loadForeign(read.foreign.paths, room);
-    f.ListOrigini->addItems(load.newFolders);
-    f.ListB->addItems(load.entries);
+    const qsizetype room = std::max<qsizetype>(0, MaxPlaylistEntries - f.playlist.count());
+    const PlaylistLoad load = plt
+        ? readPlaylist(read.lines, f.folders.registry().paths(), st.FolderCount, room)
+        : loadForeign(read.foreign.paths, room);
+    f.folders.append(load.newFolders);
+    f.playlist.append(load.entries);
     st.FolderCount = load.folderCount;
     st.CurrentFile = load.header;
 
@@ -387,10 +405,10 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
     // Restarted, the song the file names is the song last played; else
     // none is known until one plays.
     st.LastPlayedEntry.clear();
-    if (options.oRestartSuoFile->isChecked() && f.ListB->count() > 0) {
+    if (options.oRestartSuoFile->isChecked() && f.playlist.count() > 0) {
         restartAt(load.restartEntry);
-        if (st.CurrentIndex >= 0 && st.CurrentIndex < f.ListB->count())
-            st.LastPlayedEntry = f.ListB->item(st.CurrentIndex)->text();
+        if (st.CurrentIndex >= 0 && st.CurrentIndex < f.playlist.count())
+            st.LastPlayedEntry = TextOfEntry(f.playlist.at(st.CurrentIndex));
     }
     f.ListB->setEnabled(true);
     f.PleaseWait->hide();
@@ -399,49 +417,48 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
     if (holdsMore)
         m_saved.reset();
     else
-        m_saved
-            = PlaylistContent { itemTexts(f.ListOrigini), load.entries, st.CurrentIndex, st.LastPlayedEntry };
+        m_saved = PlaylistContent { f.folders.registry().paths(), load.entries, st.CurrentIndex,
+            st.LastPlayedEntry };
 }
 
 PlaylistLoad PlaylistFile::loadForeign(const QStringList &paths, qsizetype room) const
 {
+    // Another program's playlist names its files by path and is never
+    // written with two-digit folder numbers: its folders are all registered,
+    // however many there are, numbered on after those in use.
     PlaylistLoad load;
-    QStringList folders = itemTexts(m_form.ListOrigini);
-    const qsizetype inUse = folders.size();
-    int count = m_form.state.FolderCount;
-    // Each folder is registered once, however many of its files follow;
-    // 0 marks a folder refused. The paths are absolute and cleaned, so the
-    // folder is all up to the last "/".
-    QHash<QString, int> numberOf;
+    const FolderRegistry &registry = m_form.folders.registry();
+    const int inUse = registry.count();
+    // Each folder is looked up once, however many of its files follow. The
+    // paths are absolute and cleaned, so the folder is all up to the last "/".
+    QHash<QString, int> newNumberOf;
     QString lastFolder;
     int lastNumber = 0;
     load.entries.reserve(std::min(paths.size(), room));
     for (const QString &path : paths) {
-        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        const QStringView folder = QStringView(path).first(slash + 1);
-        if (lastFolder.isNull() || folder != lastFolder) {
-            lastFolder = folder.toString();
-            const auto found = numberOf.constFind(lastFolder);
-            if (found != numberOf.cend()) {
-                lastNumber = *found;
-            } else {
-                const FolderRegistration reg = RegisterFolder(folders, count, lastFolder);
-                lastNumber = reg.outcome == FolderRegistration::Refused ? 0 : reg.number;
-                numberOf.insert(lastFolder, lastNumber);
-            }
-        }
-        if (lastNumber == 0) {
-            load.folderRefused = true;
-            continue;
-        }
         if (load.entries.size() >= room) {
             ++load.pastLimit;
             continue;
         }
-        load.entries.append(MakeEntry(lastNumber, path.mid(slash + 1)));
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QStringView folder = QStringView(path).first(slash + 1);
+        if (lastFolder.isNull() || folder != lastFolder) {
+            lastFolder = folder.toString();
+            lastNumber = registry.numberOf(lastFolder);
+            if (lastNumber == 0) {
+                const auto found = newNumberOf.constFind(lastFolder);
+                if (found != newNumberOf.cend()) {
+                    lastNumber = *found;
+                } else {
+                    load.newFolders.append(lastFolder);
+                    lastNumber = inUse + static_cast<int>(load.newFolders.size());
+                    newNumberOf.insert(lastFolder, lastNumber);
+                }
+            }
+        }
+        load.entries.append(Entry { lastNumber, path.mid(slash + 1) });
     }
-    load.newFolders = folders.mid(inUse);
-    load.folderCount = count;
+    load.folderCount = inUse + static_cast<int>(load.newFolders.size());
     return load;
 }
 
@@ -455,33 +472,25 @@ void PlaylistFile::replaceCurrentPlaylist()
 {
     Form1 &f = m_form;
     m_editing.ComClose_Click();
-    f.ListA->clear();
+    f.candidates.clear();
     f.GroupInputsOff();
-    f.ListOrigini->clear();
+    f.folders.clear();
     f.labelTuttiA->setText(QStringLiteral("0 Candidate Files"));
     f.inPList->setText(QStringLiteral("0 Files"));
     f.state.FolderCount = 0;
 }
 
-void PlaylistFile::restartAt(const QString &entry)
+void PlaylistFile::restartAt(const std::optional<Entry> &entry)
 {
     Form1 &f = m_form;
     PlayerState &st = f.state;
-    st.CurrentFile = entry;
+    st.CurrentFile = entry ? TextOfEntry(*entry) : QString();
 
-    // The first entry with the header's text; the first entry of all when
-    // none has it (or when it lies past the reach of CurrentIndex).
-    qsizetype index = 0;
-    if (!entry.isEmpty()) {
-        for (qsizetype i = 0; i < f.ListB->count(); ++i) {
-            if (f.ListB->item(static_cast<int>(i))->text() == entry) {
-                index = i;
-                break;
-            }
-        }
-    }
-    m_transport.Restart(static_cast<int>(index));
-    if (f.ListA->count() == 0)
+    // The first entry the header names; the first entry of all when none
+    // is that one.
+    const int index = entry ? std::max(0, f.playlist.indexOf(*entry)) : 0;
+    m_transport.Restart(index);
+    if (f.candidates.count() == 0)
         f.GroupInputsOff();
 }
 

@@ -111,7 +111,7 @@ private:
     static SaveResult writeJob(const SaveJob &job, FileDetails &details);
     void saveEnded(const SaveJob &job, const SaveResult &result);
     void replaceCurrentPlaylist();
-    void restartAt(const QString &entry);
+    void restartAt(const std::optional<Entry> &entry);
     void showFailure(const QString &what, const QString &path, const QString &reason);
 
     Form1 &m_form;

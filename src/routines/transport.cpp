@@ -10,7 +10,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -26,15 +25,9 @@ const QString CloseAll = QStringLiteral("close all");
 
 // The folder a playlist entry names, ending with "/"; empty when that folder
 // is no longer listed.
-QString folderOf(const Form1 &form, const QString &entry)
+QString folderOf(const Form1 &form, const Entry &entry)
 {
-    return FolderPath(itemTexts(form.ListOrigini), EntryFolderNumber(entry));
-}
-
-int selectedEntry(const QListWidget *list)
-{
-    const QList<QListWidgetItem *> selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->row(selected.first());
+    return form.folders.registry().folderOf(entry);
 }
 
 } // namespace
@@ -45,7 +38,7 @@ Transport::Transport(Form1 &form, DeviceRoutines &device, DetailsLookup &details
     , m_details(details)
 {
     // Any change to the playlist may change the entry to go on to.
-    QAbstractItemModel *model = m_form.ListB->model();
+    const EntryListModel *model = &m_form.playlist;
     const auto sync = [this] { syncNextOffer(); };
     QObject::connect(model, &QAbstractItemModel::rowsInserted, &m_context, sync);
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, &m_context, sync);
@@ -54,7 +47,7 @@ Transport::Transport(Form1 &form, DeviceRoutines &device, DetailsLookup &details
     // A cleared playlist prepares nothing: the step under way ends at once
     // instead of waiting for a file it would not use.
     const auto cleared = [this] {
-        if (m_preparing && m_form.ListB->count() == 0)
+        if (m_preparing && m_form.playlist.count() == 0)
             dropPreparation();
     };
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, &m_context, cleared);
@@ -121,9 +114,9 @@ void Transport::enter(Transition t)
 {
     // The song last played changes with every file that starts.
     PlayerState &st = m_form.state;
-    if (t == Transition::Started && st.CurrentIndex >= 0 && st.CurrentIndex < m_form.ListB->count())
-        st.LastPlayedEntry = m_form.ListB->item(st.CurrentIndex)->text();
-    writeView(ApplyTransition(t, readView(), m_form.state.CurrentIndex, m_form.ListB->count()));
+    if (t == Transition::Started && st.CurrentIndex >= 0 && st.CurrentIndex < m_form.playlist.count())
+        st.LastPlayedEntry = TextOfEntry(m_form.playlist.at(st.CurrentIndex));
+    writeView(ApplyTransition(t, readView(), m_form.state.CurrentIndex, m_form.playlist.count()));
 }
 
 // --- Preparing and playing the current entry --------------------------------
@@ -140,20 +133,20 @@ void Transport::playCurrent(bool chained, std::function<void()> then)
     const Step step(*this);
     ++m_generation;
     PlayerState &st = m_form.state;
-    QListWidget *list = m_form.ListB;
-    if (st.CurrentIndex < 0 || st.CurrentIndex >= list->count()) {
+    const EntryListModel &list = m_form.playlist;
+    if (st.CurrentIndex < 0 || st.CurrentIndex >= list.count()) {
         if (then)
             then();
         return;
     }
     m_form.selectPlaylistEntry(st.CurrentIndex);
     Preparing p;
-    p.entry = list->item(st.CurrentIndex)->text();
+    p.entry = list.at(st.CurrentIndex);
     p.folder = folderOf(m_form, p.entry);
     p.chained = chained;
     p.then = std::move(then);
-    st.CurrentFile = EntryName(p.entry);
-    st.FolderTag = EntryFolderTag(p.entry);
+    st.CurrentFile = p.entry.name;
+    st.FolderTag = FolderNumberText(p.entry.folder);
     m_form.Origine->setText(p.folder);
     m_form.ShowCurrentFileCaption();
     enter(Transition::Showing);
@@ -185,13 +178,13 @@ void Transport::prepared(Preparing p, const FoundDetails &found)
     m_openingAhead = false;
     const Step step(*this);
     PlayerState &st = m_form.state;
-    QListWidget *list = m_form.ListB;
-    const bool stillCurrent = st.CurrentIndex >= 0 && st.CurrentIndex < list->count()
-        && list->item(st.CurrentIndex)->text() == p.entry && folderOf(m_form, p.entry) == p.folder;
+    const EntryListModel &list = m_form.playlist;
+    const bool stillCurrent = st.CurrentIndex >= 0 && st.CurrentIndex < list.count()
+        && list.at(st.CurrentIndex) == p.entry && folderOf(m_form, p.entry) == p.folder;
     if (!stillCurrent) {
         // The playlist changed meanwhile: the entry that is current now is
         // prepared instead (nothing at all when the playlist was cleared).
-        if (st.CurrentIndex < 0 || st.CurrentIndex >= list->count())
+        if (st.CurrentIndex < 0 || st.CurrentIndex >= list.count())
             return;
         if (p.chained)
             send(CloseAll);
@@ -231,7 +224,7 @@ void Transport::prepared(Preparing p, const FoundDetails &found)
     }
     // A missing entry is passed over, one entry a lookup.
     enter(Transition::Skipped);
-    const int next = SkipTarget(st.CurrentIndex, list->count(), st.GoingBack);
+    const int next = SkipTarget(st.CurrentIndex, list.count(), st.GoingBack);
     if (next < 0) {
         enter(Transition::Missing);
         done();
@@ -337,7 +330,7 @@ void Transport::stop()
 
 void Transport::comPrev_Click()
 {
-    const int target = PreviousTarget(m_form.state.CurrentIndex, m_form.ListB->count());
+    const int target = PreviousTarget(m_form.state.CurrentIndex, m_form.playlist.count());
     if (droppedForCommand(m_form.state.Controls.previous && target >= 0)) {
         moveTo(target, Transition::Previous);
         return;
@@ -349,7 +342,7 @@ void Transport::comPrev_Click()
 
 void Transport::ComNext_Click()
 {
-    const int target = NextTarget(m_form.state.CurrentIndex, m_form.ListB->count());
+    const int target = NextTarget(m_form.state.CurrentIndex, m_form.playlist.count());
     if (droppedForCommand(m_form.state.Controls.next && target >= 0)) {
         moveTo(target, Transition::Next);
         return;
@@ -363,7 +356,7 @@ void Transport::ListB_DblClick()
 {
     if (deferred({}, [this] { ListB_DblClick(); }))
         return;
-    moveTo(JumpTarget(selectedEntry(m_form.ListB), m_form.ListB->count()), Transition::Jumped);
+    moveTo(JumpTarget(m_form.selectedPlaylistEntry(), m_form.playlist.count()), Transition::Jumped);
 }
 
 // Play mode is left as it is: while on, the new entry starts at once (a
@@ -414,6 +407,21 @@ void Transport::RegVolume_Changed()
     m_form.lblVol->setText(VolumeCaption(VolumeLevel(m_form.RegVolume->value())));
 }
 
+int Transport::volumePlace() const
+{
+    return m_form.RegVolume->value();
+}
+
+void Transport::setVolumePlace(int place)
+{
+    {
+        // The slider's own handler would send the level as it moves.
+        const QSignalBlocker quiet(m_form.RegVolume);
+        m_form.RegVolume->setValue(place);
+    }
+    RegVolume_MouseUp();
+}
+
 void Transport::applyVolume()
 {
     // With no file open the command fails quietly; the level is kept for the
@@ -430,9 +438,9 @@ namespace {
 // longer listed.
 QString entryPath(const Form1 &form, int index)
 {
-    const QString entry = form.ListB->item(index)->text();
+    const Entry &entry = form.playlist.at(index);
     const QString folder = folderOf(form, entry);
-    const QString name = EntryName(entry);
+    const QString &name = entry.name;
     // Hidden files count as absent, as the device routine takes them.
     if (folder.isEmpty() || name.startsWith(QLatin1Char('.')))
         return {};
@@ -449,7 +457,7 @@ void Transport::syncNextOffer()
     int index = -1;
     QString path;
     if (st.PlayMode && c.showsPause && c.clock && st.PauseState != 2 && !st.FileMissing) {
-        index = NextTarget(st.CurrentIndex, m_form.ListB->count());
+        index = NextTarget(st.CurrentIndex, m_form.playlist.count());
         if (index >= 0)
             path = entryPath(m_form, index);
         if (path.isEmpty())
@@ -474,8 +482,8 @@ void Transport::syncNextOffer()
 void Transport::moveOnWithoutGap()
 {
     PlayerState &st = m_form.state;
-    QListWidget *list = m_form.ListB;
-    const int next = NextTarget(st.CurrentIndex, list->count());
+    const EntryListModel &list = m_form.playlist;
+    const int next = NextTarget(st.CurrentIndex, list.count());
     const bool asOffered = next >= 0 && next == m_offeredIndex && entryPath(m_form, next) == m_offeredPath;
     m_offeredIndex = -1;
     m_offeredPath.clear();
@@ -487,9 +495,9 @@ void Transport::moveOnWithoutGap()
 void Transport::goOnAfterTheEnd(bool chained)
 {
     PlayerState &st = m_form.state;
-    QListWidget *list = m_form.ListB;
+    const EntryListModel &list = m_form.playlist;
     enter(Transition::FileEnded);
-    const int next = NextTarget(st.CurrentIndex, list->count());
+    const int next = NextTarget(st.CurrentIndex, list.count());
     if (next >= 0) {
         st.CurrentIndex = next;
         if (!chained)
@@ -499,7 +507,7 @@ void Transport::goOnAfterTheEnd(bool chained)
         return;
     }
     // The last entry stays current, with its caption and details.
-    st.CurrentIndex = qMax(0, list->count() - 1);
+    st.CurrentIndex = qMax(0, list.count() - 1);
     enter(Transition::Finished);
     send(CloseAll);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/entries.h"
 #include "core/transitions.h"
 #include "core/worklane.h"
 #include "ui/form1.h"
@@ -75,6 +76,11 @@ public:
     // The slider moved by keyboard or wheel: the level is sent and shown at
     // once, so the level the user sees is the level playing; the focus stays.
     void RegVolume_Changed();
+    // Where the volume slider stands: 0 (loudest) to 20 (silent).
+    int volumePlace() const;
+    // Puts the slider at place and sends its level, as letting go of the
+    // slider there does; the caller sees that the slider is on.
+    void setVolumePlace(int place);
     void TimeMusic_Timer();
 
     // Keeps the device's offer of the file to go on to without a gap in
@@ -111,7 +117,7 @@ private:
     bool deferred(std::function<bool()> allowed, std::function<void()> action);
     // An entry whose details are being read.
     struct Preparing {
-        QString entry; // its ListB text
+        Entry entry;
         QString folder; // its folder, ending with "/"
         bool chained = false;
         std::function<void()> then; // runs once an entry is prepared or played

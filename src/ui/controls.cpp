@@ -4,7 +4,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPalette>
 #include <QStyle>
 #include <QWidget>
@@ -65,15 +64,6 @@ int plainLabelWidth(const QLabel &label, QStringView text)
     const int width = label.fontMetrics().boundingRect(0, 0, 2000, 2000, flags, whole).width()
         + 2 * label.margin() + margins.left() + margins.right();
     return qBound(label.minimumWidth(), width, label.maximumWidth());
-}
-
-QStringList itemTexts(const QListWidget *list)
-{
-    QStringList texts;
-    texts.reserve(list->count());
-    for (int i = 0; i < list->count(); ++i)
-        texts.append(list->item(i)->text());
-    return texts;
 }
 
 } // namespace tunvaro

@@ -8,7 +8,6 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
 
 // Places and sizes are written in twips, 15 to a pixel, and colours as
 // 0x00BBGGRR (blue, green, red bytes), the way the window tables give them.
@@ -73,8 +72,5 @@ QColor buttonShadowColor();
 // sizes one: its text's bounding box plus its margins, within its minimum
 // and maximum widths.
 int plainLabelWidth(const QLabel &label, QStringView text);
-
-// The texts of a list's items, top to bottom.
-QStringList itemTexts(const QListWidget *list);
 
 } // namespace tunvaro

@@ -16,9 +16,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
@@ -73,8 +74,12 @@ void Form1::connectOwnCommands()
 {
     // A click or a keyboard move on the playlist selects an entry as the
     // program's own selection does.
-    connect(ListB, &QListWidget::currentRowChanged, this, &Form1::ListBSelected);
-    connect(ListB, &QListWidget::itemClicked, this, &Form1::ListBSelected);
+    connect(ListB->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!m_selecting)
+            emit ListBSelected();
+    });
+    connect(ListB, &QListView::clicked, this, &Form1::ListBSelected);
+    connect(RegVolume, &QSlider::valueChanged, this, &Form1::volumeMoved);
     connect(mViewFold, &QAction::triggered, this, &Form1::mViewFold_Click);
     connect(mExit, &QAction::triggered, this, &Form1::mExit_Click);
     connect(ComExit, &QPushButton::clicked, this, &Form1::comExit_Click);
@@ -111,7 +116,7 @@ void Form1::GroupInputsOff()
 
 void Form1::ShowPlaylistCount()
 {
-    inPList->setText(SpacedNumber(ListB->count()) + QStringLiteral("  Files"));
+    inPList->setText(SpacedNumber(playlist.count()) + QStringLiteral("  Files"));
 }
 
 void Form1::ShowCurrentFileCaption()
@@ -141,7 +146,7 @@ void Form1::PlayButtonShowsPause()
 void Form1::ApplyTransportNeighbours()
 {
     state.Controls.previous = state.CurrentIndex > 0;
-    state.Controls.next = state.CurrentIndex < ListB->count() - 1;
+    state.Controls.next = state.CurrentIndex < playlist.count() - 1;
     drawTransport();
 }
 
@@ -196,15 +201,37 @@ void Form1::drawTransport()
     emit transportChanged(c, status);
 }
 
+namespace {
+
+int selectedRow(const QListView *view)
+{
+    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.constFirst().row();
+}
+
+} // namespace
+
+int Form1::selectedPlaylistEntry() const
+{
+    return selectedRow(ListB);
+}
+
+int Form1::selectedCandidate() const
+{
+    return selectedRow(ListA);
+}
+
 void Form1::selectPlaylistEntry(int index)
 {
     {
-        const QSignalBlocker quiet(ListB);
-        if (index >= 0 && index < ListB->count()) {
-            ListB->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+        const QScopedValueRollback selecting(m_selecting, true);
+        QItemSelectionModel *selection = ListB->selectionModel();
+        if (index >= 0 && index < playlist.count()) {
+            const QModelIndex row = playlist.index(index);
+            selection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+            ListB->scrollTo(row);
         } else {
-            ListB->clearSelection();
-            ListB->setCurrentRow(-1);
+            selection->clear();
         }
     }
     emit ListBSelected();

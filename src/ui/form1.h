@@ -4,6 +4,7 @@
 #include "core/mcidevice.h"
 #include "core/playerstate.h"
 #include "ui/abouthost.h"
+#include "ui/listmodels.h"
 #include "ui/optionshost.h"
 #include "ui/seekbar.h"
 #include "ui/services.h"
@@ -21,7 +22,7 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QSlider;
 class QTimer;
@@ -57,6 +58,13 @@ public:
 
     PlayerState state;
 
+    // The three lists' entries: the playlist (ListB), the candidates (ListA)
+    // and the used folders (ListOrigini). The views show them; the handlers
+    // read and change the models, never the views.
+    EntryListModel playlist;
+    EntryListModel candidates;
+    FolderListModel folders;
+
     // The Options window, whose controls are the settings the handlers read
     // at the moment of use; it exists from the start with its start values.
     Form3 &options() { return m_options.options(); }
@@ -69,8 +77,8 @@ public:
     QLabel *lblFolder = nullptr;
     QLabel *labelTuttiA = nullptr;
     QLineEdit *Origine = nullptr;
-    QListWidget *ListOrigini = nullptr;
-    QListWidget *ListA = nullptr;
+    QListView *ListOrigini = nullptr;
+    QListView *ListA = nullptr;
     // Open button and group panel.
     QPushButton *ComOpen = nullptr;
     QFrame *ListeFiles = nullptr;
@@ -97,7 +105,7 @@ public:
     QLabel *TxtFile = nullptr;
     QLabel *txtArtist = nullptr;
     QLabel *txtYear = nullptr;
-    QListWidget *ListB = nullptr;
+    QListView *ListB = nullptr;
     QLineEdit *PleaseWait = nullptr;
     // Volume panel.
     QFrame *Frame4 = nullptr;
@@ -166,6 +174,11 @@ public:
     // Counts the times the clock was stopped, so that a tick held back
     // meanwhile can tell that it belongs to a file that is gone.
     quint64 clockStops() const { return m_clockStops; }
+    // Row of the selected entry of ListB, or of ListA; -1 when none is
+    // selected. The selection, not the current row: a keyboard move
+    // announces the new selection before the new current row.
+    int selectedPlaylistEntry() const;
+    int selectedCandidate() const;
     // Makes entry index of ListB the selected one, as a click on it would
     // (index -1 or past the end clears the selection), and announces it
     // through ListBSelected even when that entry was already selected.
@@ -238,6 +251,8 @@ signals:
     void keyDown(int KeyCode, int Shift);
     // ListB's selected entry was set, by the user or by selectPlaylistEntry.
     void ListBSelected();
+    // The volume slider moved, by the user or by a command.
+    void volumeMoved();
     // The transport's controls were drawn anew: what they show now, and
     // whether the player plays.
     void transportChanged(const tunvaro::TransportControls &controls, tunvaro::PlaybackStatus status);
@@ -255,6 +270,8 @@ private:
     OptionsHost m_options;
     AboutHost m_about;
     bool m_unloaded = false;
+    // selectPlaylistEntry is selecting: it announces the selection once itself.
+    bool m_selecting = false;
     // What drawTransport last wrote; nothing before the first drawing.
     std::optional<TransportControls> m_drawn;
     std::optional<PlaybackStatus> m_drawnStatus;

@@ -8,7 +8,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -43,14 +43,17 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, const QRec
     return l;
 }
 
-QListWidget *listBox(QWidget *parent, const char *name, const QRect &rect, unsigned back, unsigned fore)
+QListView *listBox(QWidget *parent, const char *name, const QRect &rect, unsigned back, unsigned fore,
+    QAbstractItemModel *model)
 {
-    auto *l = place(new QListWidget(parent), name, rect);
+    auto *l = place(new QListView(parent), name, rect);
+    l->setModel(model);
+    l->setEditTriggers(QAbstractItemView::NoEditTriggers);
     setBackColor(l, bgr(back));
     setForeColor(l, bgr(fore));
     l->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Every row is one line in one font: the list lays out ten thousand rows
-    // without measuring each one again after every change.
+    // Every row is one line in one font: the list lays out a million rows
+    // without measuring each one, and draws only the rows in sight.
     l->setUniformItemSizes(true);
     return l;
 }
@@ -167,10 +170,9 @@ void Form1::buildControls()
 
     // Controls that lie on the window itself, over the frames.
     Origine = textBox(client, "Origine", QStringLiteral(" "), twRect(240, 405, 4215, 285), Navy);
-    ListA = listBox(client, "ListA", twRect(240, 795, 4215, 2010), PaleCyan, Navy);
     // The folder scan fills it in the order a file manager lists names, in one step.
-    ListA->setSortingEnabled(false);
-    ListOrigini = listBox(client, "ListOrigini", twRect(240, 720, 4215, 840), 0xC0FFFF, Blue);
+    ListA = listBox(client, "ListA", twRect(240, 795, 4215, 2010), PaleCyan, Navy, &candidates);
+    ListOrigini = listBox(client, "ListOrigini", twRect(240, 720, 4215, 840), 0xC0FFFF, Blue, &folders);
     ListOrigini->hide();
 
     ComOpen = pictureButton(client, "ComOpen", twRect(4800, 165, 1335, 615), QStringLiteral("open"), 32);
@@ -178,7 +180,7 @@ void Form1::buildControls()
     comDw = pictureButton(client, "comDw", twRect(4800, 3360, 375, 230), QStringLiteral("down"), 11);
     Label3 = label(client, "Label3", QStringLiteral("Move up/dw"), twRect(5200, 3240, 960, 255), Red);
 
-    ListB = listBox(client, "ListB", twRect(240, 3250, 4215, 2010), PaleCyan, 0xC00000);
+    ListB = listBox(client, "ListB", twRect(240, 3250, 4215, 2010), PaleCyan, 0xC00000, &playlist);
     PleaseWait = textBox(client, "PleaseWait", QStringLiteral("... wait ..."), twRect(1440, 3960, 1935, 375),
         Red, Qt::AlignHCenter);
     PleaseWait->setFrame(false);

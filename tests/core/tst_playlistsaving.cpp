@@ -14,7 +14,21 @@ Q_DECLARE_METATYPE(tunvaro::ExitSave)
 
 namespace {
 
-const PlaylistContent Saved { list({ "01-/m/", "02-/s/" }), list({ "01-a.mp3", "02-b.mp3", "01-c.mp3" }), 1,
+// Entries written as their texts: entries({ "01-a.mp3" }).
+QList<Entry> entries(std::initializer_list<const char *> texts)
+{
+    QList<Entry> out;
+    for (const QString &text : list(texts))
+        out.append(EntryOfText(text));
+    return out;
+}
+
+Entry entry(const char *text)
+{
+    return EntryOfText(QString::fromUtf8(text));
+}
+
+const PlaylistContent Saved { list({ "/m/", "/s/" }), entries({ "01-a.mp3", "02-b.mp3", "01-c.mp3" }), 1,
     QStringLiteral("02-b.mp3") };
 
 PlaylistContent withChange(const std::function<void(PlaylistContent &)> &change)
@@ -39,7 +53,7 @@ private slots:
         const PlaylistType m3u = PlaylistType::M3u8;
         QTest::newRow("plt untouched") << plt << Saved << false;
         QTest::newRow("plt entry added")
-            << plt << withChange([](auto &c) { c.entries.append(QStringLiteral("02-d.mp3")); }) << true;
+            << plt << withChange([](auto &c) { c.entries.append(entry("02-d.mp3")); }) << true;
         QTest::newRow("plt entry deleted")
             << plt << withChange([](auto &c) { c.entries.removeLast(); }) << true;
         QTest::newRow("plt entries moved")
@@ -48,7 +62,7 @@ private slots:
             << plt << withChange([](auto &c) { c.entries.swapItemsAt(0, 1), c.entries.swapItemsAt(0, 1); })
             << false;
         QTest::newRow("plt folder opened")
-            << plt << withChange([](auto &c) { c.folders.append(QStringLiteral("03-/t/")); }) << true;
+            << plt << withChange([](auto &c) { c.folders.append(QStringLiteral("/t/")); }) << true;
         QTest::newRow("plt new current entry")
             << plt << withChange([](auto &c) { c.currentIndex = 2; }) << true;
         QTest::newRow("plt another song played")
@@ -65,17 +79,17 @@ private slots:
         QTest::newRow("m3u another song played")
             << m3u << withChange([](auto &c) { c.lastPlayed = QStringLiteral("01-c.mp3"); }) << false;
         QTest::newRow("m3u folder opened")
-            << m3u << withChange([](auto &c) { c.folders.append(QStringLiteral("03-/t/")); }) << false;
+            << m3u << withChange([](auto &c) { c.folders.append(QStringLiteral("/t/")); }) << false;
         QTest::newRow("m3u entry added")
-            << m3u << withChange([](auto &c) { c.entries.append(QStringLiteral("01-a.mp3")); }) << true;
+            << m3u << withChange([](auto &c) { c.entries.append(entry("01-a.mp3")); }) << true;
         QTest::newRow("m3u entries moved")
             << m3u << withChange([](auto &c) { c.entries.move(2, 0); }) << true;
         QTest::newRow("m3u same files under other numbers") << m3u << withChange([](auto &c) {
-            c.folders = list({ "01-/s/", "02-/m/" });
-            c.entries = list({ "02-a.mp3", "01-b.mp3", "02-c.mp3" });
+            c.folders = list({ "/s/", "/m/" });
+            c.entries = entries({ "02-a.mp3", "01-b.mp3", "02-c.mp3" });
         }) << false;
         QTest::newRow("m3u a folder renumbered to another path") << m3u << withChange([](auto &c) {
-            c.folders = list({ "01-/m/", "02-/other/" });
+            c.folders = list({ "/m/", "/other/" });
         }) << true;
     }
     void changed()
@@ -110,9 +124,16 @@ private slots:
 
     void entryPaths()
     {
-        QCOMPARE(tunvaro::entryPaths(
-                     list({ "01-/m/", "03-/t/" }), list({ "03-x.mp3", "01-a b.mp3", "02-gone.mp3" })),
-            list({ "/t/x.mp3", "/m/a b.mp3", "" }));
+        QCOMPARE(tunvaro::entryPaths(list({ "/m/", "/s/", "/t/" }),
+                     entries({ "03-x.mp3", "01-a b.mp3", "04-gone.mp3", "00-none.mp3" })),
+            list({ "/t/x.mp3", "/m/a b.mp3", "", "" }));
+        // Past the 99th folder, as another program's playlist may have them.
+        QStringList many;
+        for (int i = 1; i <= 131; ++i)
+            many.append(QStringLiteral("/album %1/").arg(i));
+        QCOMPARE(tunvaro::entryPaths(many,
+                     { Entry { 131, QStringLiteral("06.mp3") }, Entry { 99, QStringLiteral("a.mp3") } }),
+            list({ "/album 131/06.mp3", "/album 99/a.mp3" }));
     }
 };
 

@@ -34,6 +34,41 @@ protected:
 
 } // namespace
 
+namespace {
+
+// The paths of folder texts ("01-/m/" -> "/m/").
+QStringList pathsOf(const QStringList &folderTexts)
+{
+    QStringList paths;
+    for (const QString &text : folderTexts)
+        paths.append(text.mid(3));
+    return paths;
+}
+
+// Folder texts of paths numbered from after inUse on.
+QStringList folderTexts(const QStringList &paths, qsizetype inUse)
+{
+    QStringList texts;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        texts.append(QStringLiteral("%1-").arg(inUse + i + 1, 2, 10, QLatin1Char('0')) + paths.at(i));
+    return texts;
+}
+
+QList<Entry> entriesOf(const QStringList &texts)
+{
+    QList<Entry> entries;
+    for (const QString &text : texts)
+        entries.append(EntryOfText(text));
+    return entries;
+}
+
+QString restartText(const PlaylistLoad &load)
+{
+    return load.restartEntry ? TextOfEntry(*load.restartEntry) : QString();
+}
+
+} // namespace
+
 class TestPltFile : public QObject {
     Q_OBJECT
 
@@ -207,8 +242,8 @@ private slots:
             << QStringLiteral("01-a") << QStringLiteral("01-a") << 0;
 
         QTest::newRow("header of an unknown folder stays as read")
-            << list({ "@ 04-x", "# 01-/m/" }) << list({ "04-/z/" }) << 4 << list({ "05-/m/" })
-            << QStringList() << QStringLiteral("04-x") << QStringLiteral("04-x") << 5;
+            << list({ "@ 04-x", "# 01-/m/" }) << list({ "01-/w/", "02-/x/", "03-/y/", "04-/z/" }) << 4
+            << list({ "05-/m/" }) << QStringList() << QStringLiteral("04-x") << QStringLiteral("04-x") << 5;
 
         QTest::newRow("first of two folder lines with one number wins")
             << list({ "# 01-/m/", "# 01-/n/", "$ 01-a" }) << QStringList() << 0
@@ -239,11 +274,11 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QStringList, inUse);
         QFETCH(int, count);
-        const PlaylistLoad load = readPlaylist(lines, inUse, count);
-        QTEST(load.newFolders, "newFolders");
-        QTEST(load.entries, "entries");
+        const PlaylistLoad load = readPlaylist(lines, pathsOf(inUse), count);
+        QTEST(folderTexts(load.newFolders, inUse.size()), "newFolders");
+        QTEST(TextsOfEntries(load.entries), "entries");
         QTEST(load.header, "header");
-        QTEST(load.restartEntry, "restart");
+        QTEST(restartText(load), "restart");
         QTEST(load.folderCount, "countAfter");
         QVERIFY(!load.folderRefused);
     }
@@ -337,7 +372,7 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(qsizetype, room);
         const PlaylistLoad load = readPlaylist(lines, {}, 0, room);
-        QTEST(load.entries, "entries");
+        QTEST(TextsOfEntries(load.entries), "entries");
         QTEST(load.leftOut, "leftOut");
         QTEST(load.pastLimit, "pastLimit");
     }
@@ -356,15 +391,32 @@ private slots:
         lines << QStringLiteral("# 50-/in/50/") << QStringLiteral("$ 00-a.mp3")
               << QStringLiteral("$ 01-b.mp3") << QStringLiteral("$ 03-c.mp3") << QStringLiteral("$ 50-d.mp3");
 
-        const PlaylistLoad load = readPlaylist(lines, inUse, 97);
+        const PlaylistLoad load = readPlaylist(lines, pathsOf(inUse), 97);
         QVERIFY(load.folderRefused);
-        QCOMPARE(load.newFolders, list({ "98-/new/0/" }));
+        QCOMPARE(load.newFolders, list({ "/new/0/" }));
         // Folder line 50 came first with a new path and was refused, so the
         // later line 50 for a folder in use does not serve its entries.
-        QCOMPARE(load.entries, list({ "98-a.mp3" }));
+        QCOMPARE(TextsOfEntries(load.entries), list({ "98-a.mp3" }));
         QCOMPARE(load.header, QStringLiteral("03-c.mp3"));
-        QCOMPARE(load.restartEntry, QString());
+        QVERIFY(!load.restartEntry);
         QCOMPARE(load.folderCount, 98);
+    }
+
+    // Opened onto another program's playlist of 131 folders: a folder in
+    // use keeps its three-digit number, a new one is refused.
+    void foldersInUsePastTheLimit()
+    {
+        QStringList inUse;
+        for (int k = 1; k <= 131; ++k)
+            inUse.append(QStringLiteral("/album/%1/").arg(k));
+        const QStringList lines = list({ "@ 02-b.mp3", "# 01-/new/", "# 02-/album/131/", "# 03-/album/99/",
+            "$ 01-a.mp3", "$ 02-b.mp3", "$ 03-c.mp3" });
+        const PlaylistLoad load = readPlaylist(lines, inUse, 131);
+        QVERIFY(load.folderRefused);
+        QCOMPARE(load.newFolders, QStringList());
+        QCOMPARE(TextsOfEntries(load.entries), list({ "131-b.mp3", "99-c.mp3" }));
+        QCOMPARE(restartText(load), QStringLiteral("131-b.mp3"));
+        QCOMPARE(load.folderCount, 131);
     }
 
     // Which names a playlist line holds, at each edge of the control ranges.
@@ -434,7 +486,7 @@ private slots:
         QFETCH(QStringList, entries);
         QFETCH(int, current);
         QFETCH(QString, file);
-        QTEST(headerFolderTag(entries, current, file, QStringLiteral("07")), "tag");
+        QTEST(headerFolderTag(entriesOf(entries), current, file, QStringLiteral("07")), "tag");
     }
 
     void write_data()
@@ -497,9 +549,9 @@ private slots:
         const QStringList lines
             = linesOf(playlistFileBytes(QStringLiteral("02"), QStringLiteral("b é.mp3"), folders, entries));
         const PlaylistLoad load = readPlaylist(lines, {}, 0);
-        QCOMPARE(load.newFolders, folders);
-        QCOMPARE(load.entries, entries);
-        QCOMPARE(load.restartEntry, QStringLiteral("02-b é.mp3"));
+        QCOMPARE(folderTexts(load.newFolders, 0), folders);
+        QCOMPARE(TextsOfEntries(load.entries), entries);
+        QCOMPARE(restartText(load), QStringLiteral("02-b é.mp3"));
     }
 
     // A Windows-1252 line that read as control characters (its five
@@ -509,10 +561,11 @@ private slots:
         const QStringList lines = linesOf(QByteArray("# 01-/m/\r\n$ 01-a\x81.mp3\r\n$ 01-b\x80.mp3\r\n"));
         const PlaylistLoad load = readPlaylist(lines, {}, 0);
         QCOMPARE(load.entries.size(), 2);
-        const PlaylistLoad back = readPlaylist(
-            linesOf(playlistFileBytes(QStringLiteral("01"), QString(), load.newFolders, load.entries)), {},
-            0);
-        QCOMPARE(back.entries, QStringList { QStringLiteral("01-b\u20AC.mp3") });
+        const PlaylistLoad back
+            = readPlaylist(linesOf(playlistFileBytes(QStringLiteral("01"), QString(),
+                               folderTexts(load.newFolders, 0), TextsOfEntries(load.entries))),
+                {}, 0);
+        QCOMPARE(TextsOfEntries(back.entries), QStringList { QStringLiteral("01-b\u20AC.mp3") });
     }
 };
 

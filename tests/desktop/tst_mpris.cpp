@@ -3,6 +3,7 @@
 // handler of its button and does nothing where that button is disabled.
 #include "desktop/mediaplayer.h"
 #include "desktoprig.h"
+#include "listentries.h"
 #include "privatebus.h"
 #include "routines/offthread.h"
 #include "ui/form1.h"
@@ -14,7 +15,7 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -162,7 +163,7 @@ private slots:
     {
         auto rig = publishedRig();
         Form1 &f = rig->form();
-        QCOMPARE(f.ListB->count(), 3);
+        QCOMPARE(f.playlist.count(), 3);
         QCOMPARE(playerctl({ QStringLiteral("status") }), QStringLiteral("Stopped"));
         QCOMPARE(get(PlayerIface, QStringLiteral("CanPlay")).toBool(), true);
 

@@ -4,6 +4,7 @@
 #include "desktop/openrequests.h"
 #include "desktop/windowdrops.h"
 #include "desktoprig.h"
+#include "listentries.h"
 #include "routines/offthread.h"
 #include "ui/form1.h"
 
@@ -12,7 +13,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSemaphore>
@@ -142,7 +143,7 @@ private slots:
         QCOMPARE(refused, QStringList());
         QCOMPARE(itemsOf(f.ListOrigini), QStringList { QStringLiteral("01-") + rig.folder });
         QCOMPARE(itemsOf(f.ListB), (QStringList { QStringLiteral("01-c.mp3"), QStringLiteral("01-a.mp3") }));
-        QCOMPARE(f.ListA->count(), 0);
+        QCOMPARE(f.candidates.count(), 0);
         // The first entry is prepared, not played.
         QCOMPARE(f.state.CurrentIndex, 0);
         QVERIFY(f.ComPlayPause->isEnabled());
@@ -166,7 +167,7 @@ private slots:
                 QStringLiteral("01-a.mp3"), QStringLiteral("01-b.mp3"), QStringLiteral("01-c.mp3") }));
         QCOMPARE(f.Origine->text(), rig.folder);
         QCOMPARE(f.labelTuttiA->text(), QStringLiteral(" 3  Candidate Files"));
-        QCOMPARE(f.ListB->count(), 0);
+        QCOMPARE(f.playlist.count(), 0);
     }
 
     void playlistFileOpensAsAPlaylist()
@@ -210,9 +211,9 @@ private slots:
         const QStringList refused = rig.openAndWait({ path });
         QCOMPARE(refused.size(), 1);
         QVERIFY2(refused[0].endsWith(reason) || refused[0].contains(reason), qPrintable(refused[0]));
-        QCOMPARE(f.ListB->count(), 0);
-        QCOMPARE(f.ListA->count(), 0);
-        QCOMPARE(f.ListOrigini->count(), 0);
+        QCOMPARE(f.playlist.count(), 0);
+        QCOMPARE(f.candidates.count(), 0);
+        QCOMPARE(f.folders.count(), 0);
         QCOMPARE(rig.dialogs->requests.size(), 0);
         QCOMPARE(rig.device->commands, QStringList());
     }
@@ -237,10 +238,10 @@ private slots:
             Form1::Busy busy(f);
             rig.openFrom(QString(), { rig.files[0] });
             QTest::qWait(150);
-            QCOMPARE(f.ListB->count(), 0);
+            QCOMPARE(f.playlist.count(), 0);
             QVERIFY(!rig.desktop().requests().idle());
         }
-        QTRY_COMPARE(f.ListB->count(), 1);
+        QTRY_COMPARE(f.playlist.count(), 1);
     }
 
     // A request that arrives while the user's folder scan runs waits for the
@@ -253,15 +254,15 @@ private slots:
         // (adding a file then clears them).
         int entriesWhenListed = -1;
         connect(f.ListA->model(), &QAbstractItemModel::rowsInserted, this,
-            [&] { entriesWhenListed = f.ListB->count(); });
+            [&] { entriesWhenListed = f.playlist.count(); });
         rig.dialogs->answers.append(rig.files[0]);
         // Queued now, due while the scan below runs.
         rig.openFrom(QString(), { rig.files[2] });
         rig.player->folders().ComOpen_Click();
-        QCOMPARE(f.ListB->count(), 0);
-        QTRY_COMPARE(f.ListB->count(), 1);
+        QCOMPARE(f.playlist.count(), 0);
+        QTRY_COMPARE(f.playlist.count(), 1);
         QCOMPARE(entriesWhenListed, 0);
-        QCOMPARE(f.ListB->item(0)->text(), QStringLiteral("01-c.mp3"));
+        QCOMPARE(test::shownAt(f.playlist, 0), QStringLiteral("01-c.mp3"));
     }
 
     void dropsOnThePlaylistPanel_data()
@@ -315,7 +316,7 @@ private slots:
         QVERIFY(dropOn(w, urlsOf({ rig.tmp.filePath(QStringLiteral("music")) })));
         QVERIFY(!f.ListOrigini->isVisible());
         QCOMPARE(f.mViewFold->text(), QStringLiteral("View used folders"));
-        QTRY_COMPARE(f.ListA->count(), 3);
+        QTRY_COMPARE(f.candidates.count(), 3);
         QCOMPARE(f.Origine->text(), rig.folder); // set by the Open command, no text dropped into it
         QVERIFY(before != f.Origine->text());
     }
@@ -327,7 +328,7 @@ private slots:
         QVERIFY(!dropOn(rig.form().ListB->viewport(), { QUrl(QStringLiteral("https://example.org/a.mp3")) }));
         QVERIFY(!WindowDrops::carriesLocalFiles(nullptr));
         QTest::qWait(50);
-        QCOMPARE(rig.form().ListB->count(), 0);
+        QCOMPARE(rig.form().playlist.count(), 0);
     }
 
     // One call is bounded: a folder named many times is listed once, no
@@ -342,7 +343,7 @@ private slots:
         const QStringList refused = rig.openAndWait(QStringList(5000, QStringLiteral("music")));
         QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(refused, QStringList());
-        QCOMPARE(f.ListA->count(), 3);
+        QCOMPARE(f.candidates.count(), 3);
 
         QStringList folders;
         for (int i = 0; i < OpenRequests::MaxFoldersPerCall + 1; ++i) {
@@ -398,7 +399,7 @@ private slots:
             qPrintable(QStringLiteral("longest gap %1 ms, answered after %2 ms")
                            .arg(ticker.longestGapMs())
                            .arg(answeredMs)));
-        QCOMPARE(rig.form().ListB->count(), 0);
+        QCOMPARE(rig.form().playlist.count(), 0);
         QVERIFY(rig.desktop().requests().idle());
     }
 
@@ -428,7 +429,7 @@ private slots:
         QCOMPARE(itemsOf(f.ListB), whileHeld);
         QCOMPARE(first->has_value(), held == 1);
         QVERIFY(!second->has_value());
-        QCOMPARE(f.ListA->count(), 0);
+        QCOMPARE(f.candidates.count(), 0);
         slow.release();
         QVERIFY(
             QTest::qWaitFor([&] { return second->has_value() && rig.desktop().requests().idle(); }, 10000));
@@ -461,8 +462,8 @@ private slots:
         QCOMPARE(slow.finished(), 1);
         QTest::qWait(30);
         QVERIFY(rig.desktop().requests().idle());
-        QCOMPARE(f.ListB->count(), 0);
-        QCOMPARE(f.ListOrigini->count(), 0);
+        QCOMPARE(f.playlist.count(), 0);
+        QCOMPARE(f.folders.count(), 0);
         const auto later = rig.openFrom(QString(), { rig.files[2] });
         QVERIFY(later->has_value() && (*later)->dropped);
         QCOMPARE(slow.finished(), 1);
@@ -516,7 +517,7 @@ private slots:
         QCOMPARE(next->has_value(), looked == 0);
         for (const auto &w : std::as_const(waiting))
             QVERIFY(!w->has_value());
-        QCOMPARE(f.ListB->count(), 0);
+        QCOMPARE(f.playlist.count(), 0);
 
         stuck.release();
         QVERIFY(QTest::qWaitFor([&] { return next->has_value() && rig.desktop().requests().idle(); }, 10000));
@@ -595,7 +596,7 @@ private slots:
         QTRY_VERIFY(rig.desktop().requests().idle());
         QCOMPARE(
             itemsOf(rig.form().ListB), taken ? QStringList { QStringLiteral("01-a.mp3") } : QStringList());
-        QCOMPARE(rig.form().ListOrigini->count(), taken ? 1 : 0);
+        QCOMPARE(rig.form().folders.count(), taken ? 1 : 0);
     }
 
     // Sound files handed over together are added in one go: one insertion

@@ -2,6 +2,7 @@
 // over the bus to the player running already (here a rig with fakes) and
 // ends at once.
 #include "desktoprig.h"
+#include "listentries.h"
 #include "privatebus.h"
 #include "routines/offthread.h"
 #include "ui/form1.h"
@@ -13,7 +14,7 @@
 #include <QXmlStreamReader>
 
 #include <QElapsedTimer>
-#include <QListWidget>
+#include <QListView>
 #include <QtTest>
 
 #include <atomic>
@@ -76,7 +77,7 @@ private slots:
         plt.close();
         QCOMPARE(
             secondStart({ QStringLiteral("music"), QStringLiteral("x.plt") }, rig->tmp.path()).exitCode, 0);
-        QTRY_COMPARE(rig->form().ListA->count(), 3);
+        QTRY_COMPARE(rig->form().candidates.count(), 3);
         QTRY_COMPARE(itemsOf(rig->form().ListB), QStringList { QStringLiteral("01-c.mp3") });
     }
 
@@ -87,7 +88,7 @@ private slots:
         const ToolResult r = secondStart({}, rig->tmp.path());
         QCOMPARE(r.exitCode, 0);
         QVERIFY(rig->form().isVisible());
-        QCOMPARE(rig->form().ListB->count(), 0);
+        QCOMPARE(rig->form().playlist.count(), 0);
         QCOMPARE(rig->dialogs->requests.size(), 0);
     }
 
@@ -116,9 +117,9 @@ private slots:
             Form1::Busy busy(f);
             QCOMPARE(secondStart({ QStringLiteral("a.mp3") }, rig->folder).exitCode, 0);
             QTest::qWait(100);
-            QCOMPARE(f.ListB->count(), 0);
+            QCOMPARE(f.playlist.count(), 0);
         }
-        QTRY_COMPARE(f.ListB->count(), 1);
+        QTRY_COMPARE(f.playlist.count(), 1);
     }
 
     // The hand-over's reply waits for the check, which runs off the window's
@@ -198,7 +199,7 @@ private slots:
             QStringLiteral("tunvaro: the running player did not take the files: the window was closed before "
                            "they were looked at"));
         QTRY_COMPARE(pendingWork(), 0);
-        QCOMPARE(rig->form().ListB->count(), 0);
+        QCOMPARE(rig->form().playlist.count(), 0);
     }
 
     // The reply is sent later, yet the method still takes an array of

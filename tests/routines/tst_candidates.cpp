@@ -1,3 +1,4 @@
+#include "listentries.h"
 #include "playerrig.h"
 #include "routines/candidates.h"
 
@@ -5,7 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,8 +27,8 @@ struct Rig : PlayerRig {
         QDir().mkpath(jazz);
         QDir().mkpath(rock);
         Form1 &f = form();
-        f.ListOrigini->addItem(QStringLiteral("01-") + jazz);
-        f.ListOrigini->addItem(QStringLiteral("02-") + rock);
+        test::addFolders(f.folders, QStringLiteral("01-") + jazz);
+        test::addFolders(f.folders, QStringLiteral("02-") + rock);
         f.state.FolderCount = 2;
         f.state.OpenedFolder = 1;
         for (int i = 0; i < candidates; ++i) {
@@ -35,7 +36,7 @@ struct Rig : PlayerRig {
             QFile file(jazz + name);
             if (!file.open(QIODevice::WriteOnly))
                 qFatal("cannot write a fixture file");
-            f.ListA->addItem(QStringLiteral("01-") + name);
+            test::addEntries(f.candidates, QStringLiteral("01-") + name);
             details->add(jazz + name, QStringLiteral("0.01.40"));
         }
         f.Origine->setText(jazz);
@@ -68,10 +69,10 @@ private slots:
         Rig rig;
         Form1 &f = rig.form();
         f.GroupInputsOff();
-        f.ListB->addItem(QStringLiteral("01-a.mp3"));
+        test::addEntries(f.playlist, QStringLiteral("01-a.mp3"));
         f.mViewFold->trigger();
         // A keyboard move or a click selects: the handler runs either way.
-        f.ListA->setCurrentRow(3);
+        test::selectRow(f.ListA, 3);
         QCOMPARE(f.DaQui->text(), QStringLiteral("4"));
         QVERIFY(f.ComAddG->isEnabled());
         QVERIFY(f.ComPlayPause->isEnabled());
@@ -88,11 +89,11 @@ private slots:
         // Nothing selected: nothing at all happens.
         f.mViewFold->trigger();
         rig.candidates().ListA_DblClick();
-        QCOMPARE(f.ListB->count(), 0);
+        QCOMPARE(f.playlist.count(), 0);
         QVERIFY(f.ListOrigini->isVisibleTo(&f));
 
-        f.ListA->setCurrentRow(2);
-        emit f.ListA->itemDoubleClicked(f.ListA->item(2));
+        test::selectRow(f.ListA, 2);
+        emit f.ListA->doubleClicked(f.candidates.index(2));
         rig.candidates().ListA_DblClick();
         QCOMPARE(itemsOf(f.ListB), entries({ "c.mp3", "c.mp3" }));
         QCOMPARE(f.inPList->text(), QStringLiteral(" 2  Files"));
@@ -132,9 +133,9 @@ private slots:
         QCOMPARE(f.inPList->text(), SpacedNumber(added.size()) + QStringLiteral("  Files"));
         QVERIFY(rig.prompts->shown.isEmpty());
         // Counting needs no durations beyond the totals'.
-        QCOMPARE(f.ListA->count(), 6);
+        QCOMPARE(f.candidates.count(), 6);
         if (added.isEmpty()) {
-            QCOMPARE(f.ListB->currentRow(), -1);
+            QCOMPARE(test::currentRow(f.ListB), -1);
             QCOMPARE(f.state.CurrentIndex, 0);
         }
     }
@@ -163,7 +164,7 @@ private slots:
         f.Quanti->setText(quanti);
         f.Tempo->setText(tempo);
         rig.candidates().comAddG_Click();
-        QCOMPARE(f.ListB->count(), 0);
+        QCOMPARE(f.playlist.count(), 0);
         QCOMPARE(rig.prompts->shown.size(), 1);
         QCOMPARE(rig.prompts->shown.constFirst().text, QStringLiteral("Unvalid entry"));
         QCOMPARE(rig.prompts->shown.constFirst().title, QStringLiteral("Error"));
@@ -215,7 +216,7 @@ private slots:
         f.Origine->setText(rig.rock);
         f.state.ListedSeconds = 77;
         f.state.FileMissing = true;
-        f.ListB->addItem(QStringLiteral("02-x.mp3"));
+        test::addEntries(f.playlist, QStringLiteral("02-x.mp3"));
         f.Tempo->setText(QStringLiteral("3"));
         rig.candidates().comAddG_Click();
         rig.settle();
@@ -294,7 +295,7 @@ private slots:
         Form1 &f = rig.form();
         QTest::keyClick(f.Quanti, Qt::Key_3);
         QVERIFY(!f.ComAddG->isEnabled());
-        f.ListA->setCurrentRow(1);
+        test::selectRow(f.ListA, 1);
         QVERIFY(f.ComAddG->isEnabled());
     }
 
@@ -317,7 +318,7 @@ private slots:
         f.ComAddG->click();
         rig.settle();
         QCOMPARE(itemsOf(f.ListB), entries({ "b.mp3", "c.mp3", "d.mp3" }));
-        QCOMPARE(f.ListB->currentRow(), 0);
+        QCOMPARE(test::currentRow(f.ListB), 0);
         QCOMPARE(f.state.CurrentIndex, 0);
         QCOMPARE(f.state.CurrentFile, QStringLiteral("b.mp3"));
         QVERIFY(f.TxtFile->text().startsWith(QStringLiteral("File nr.1 - b.mp3")));
@@ -325,9 +326,9 @@ private slots:
 
         // A playlist with entries keeps its current entry.
         const int sent = rig.device->commands.size();
-        f.ListA->setCurrentRow(5);
+        test::selectRow(f.ListA, 5);
         rig.candidates().ListA_DblClick();
-        QCOMPARE(f.ListB->count(), 4);
+        QCOMPARE(f.playlist.count(), 4);
         QCOMPARE(f.state.CurrentIndex, 0);
         QCOMPARE(f.state.CurrentFile, QStringLiteral("b.mp3"));
         QVERIFY(!rig.device->commands.mid(sent).contains(QStringLiteral("play MP3Play")));

@@ -1,9 +1,10 @@
 #include "core/durationtext.h"
 #include "formrig.h"
+#include "listentries.h"
 #include "routines/detailslookup.h"
 
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 
@@ -110,7 +111,7 @@ private slots:
         FormRig rig;
         Form1 &f = *rig.form;
         for (int i = 0; i < 3; ++i)
-            f.ListB->addItem(QStringLiteral("01-%1.mp3").arg(i));
+            test::addEntries(f.playlist, QStringLiteral("01-%1.mp3").arg(i));
         f.state.CurrentIndex = 1;
         f.state.ListedSeconds = 200;
         TransportControls &c = f.state.Controls;

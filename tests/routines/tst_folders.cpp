@@ -1,3 +1,4 @@
+#include "listentries.h"
 #include "longpaths.h"
 #include "playerrig.h"
 #include "routines/folders.h"
@@ -9,7 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -127,7 +128,7 @@ private slots:
         QVERIFY(!f.ListOrigini->isVisibleTo(&f));
         QCOMPARE(f.Origine->text(), origine);
         QCOMPARE(itemsOf(f.ListA), QStringList { QStringLiteral("01-a.mp3") });
-        QCOMPARE(f.ListOrigini->count(), 1);
+        QCOMPARE(f.folders.count(), 1);
     }
 
     // The Options window's settings count while "Filter Folder Files" is
@@ -221,7 +222,7 @@ private slots:
         Form1 &f = rig.form();
         open(rig, known.path + QStringLiteral("k.mp3"));
         for (int i = 2; i <= 98; ++i)
-            f.ListOrigini->addItem(QStringLiteral("%1-/nowhere/%1/").arg(i, 2, 10, QLatin1Char('0')));
+            test::addFolders(f.folders, QStringLiteral("%1-/nowhere/%1/").arg(i, 2, 10, QLatin1Char('0')));
         f.state.FolderCount = 98;
 
         open(rig, fresh.path + QStringLiteral("n.mp3"));
@@ -230,7 +231,7 @@ private slots:
         QCOMPARE(rig.prompts->shown.constFirst().text, QStringLiteral("Folder number exedes 99 ..."));
         QCOMPARE(rig.prompts->shown.constFirst().title, QStringLiteral("Error"));
         QCOMPARE(rig.prompts->shown.constFirst().icon, Prompts::Icon::Critical);
-        QCOMPARE(f.ListOrigini->count(), 98);
+        QCOMPARE(f.folders.count(), 98);
         QCOMPARE(f.state.OpenedFolder, 1);
         QCOMPARE(itemsOf(f.ListA), QStringList { QStringLiteral("01-k.mp3") });
         QCOMPARE(f.Origine->text(), fresh.path);
@@ -241,8 +242,8 @@ private slots:
         QCOMPARE(f.state.OpenedFolder, 1);
 
         rig.player->folders().mClearFold_Click();
-        QCOMPARE(f.ListOrigini->count(), 0);
-        QCOMPARE(f.ListA->count(), 0);
+        QCOMPARE(f.folders.count(), 0);
+        QCOMPARE(f.candidates.count(), 0);
         QCOMPARE(f.labelTuttiA->text(), QStringLiteral("0 Candidate Files"));
         QCOMPARE(f.inPList->text(), QStringLiteral("0 Files"));
         QVERIFY(groupInputsOff(f));
@@ -270,7 +271,7 @@ private slots:
         QCOMPARE(itemsOf(f.ListB), QStringList { QStringLiteral("02-notes.txt") });
         QCOMPARE(itemsOf(f.ListOrigini),
             QStringList({ QStringLiteral("01-") + other.path, QStringLiteral("02-") + folder.path }));
-        QCOMPARE(f.ListA->count(), 0);
+        QCOMPARE(f.candidates.count(), 0);
         QCOMPARE(f.labelTuttiA->text(), QStringLiteral("0 Candidate Files"));
         QVERIFY(groupInputsOff(f));
         QCOMPARE(f.state.CurrentIndex, 0);
@@ -287,7 +288,7 @@ private slots:
         // Cancelled: nothing is added.
         rig.dialogs->answers.append(QString());
         rig.player->folders().mLoad_Click();
-        QCOMPARE(f.ListB->count(), 2);
+        QCOMPARE(f.playlist.count(), 2);
     }
 
     void clearCurrentFolder()
@@ -296,16 +297,16 @@ private slots:
         PlayerRig rig;
         Form1 &f = rig.form();
         open(rig, folder.path + QStringLiteral("a.mp3"));
-        f.ListB->addItem(QStringLiteral("01-a.mp3"));
+        test::addEntries(f.playlist, QStringLiteral("01-a.mp3"));
         const QString origine = f.Origine->text();
 
         f.mClearThis->trigger();
 
-        QCOMPARE(f.ListA->count(), 0);
+        QCOMPARE(f.candidates.count(), 0);
         QCOMPARE(f.labelTuttiA->text(), QStringLiteral("0 Candidate Files"));
         QVERIFY(groupInputsOff(f));
-        QCOMPARE(f.ListOrigini->count(), 1);
-        QCOMPARE(f.ListB->count(), 1);
+        QCOMPARE(f.folders.count(), 1);
+        QCOMPARE(f.playlist.count(), 1);
         QCOMPARE(f.state.CandidateCount, 2);
         QCOMPARE(f.state.OpenedFolder, 1);
         QCOMPARE(f.Origine->text(), origine);
@@ -321,7 +322,7 @@ private slots:
         open(rig, QStringLiteral("/no/such/folder/here/a.mp3"));
         QCOMPARE(rig.dialogs->requests.constFirst().startFolder, QStringLiteral("/no/such/folder/here"));
         QCOMPARE(itemsOf(f.ListOrigini), QStringList { QStringLiteral("01-/no/such/folder/here/") });
-        QCOMPARE(f.ListA->count(), 0);
+        QCOMPARE(f.candidates.count(), 0);
         QCOMPARE(f.labelTuttiA->text(), QStringLiteral(" 0  Candidate Files"));
         QVERIFY(groupInputsOn(f));
         QVERIFY(f.ComClose->isEnabled());
@@ -342,10 +343,10 @@ private slots:
         QSignalSpy inserted(f.ListA->model(), &QAbstractItemModel::rowsInserted);
         open(rig, folder.path + names.constFirst());
         QCOMPARE(inserted.size(), 1);
-        QCOMPARE(f.ListA->count(), 10000);
-        QCOMPARE(f.ListA->item(0)->text(), QStringLiteral("01-a Track 00001.mp3"));
-        QCOMPARE(f.ListA->item(4999)->text(), QStringLiteral("01-a Track 09999.mp3"));
-        QCOMPARE(f.ListA->item(5000)->text(), QStringLiteral("01-B Track 00000.mp3"));
+        QCOMPARE(f.candidates.count(), 10000);
+        QCOMPARE(test::shownAt(f.candidates, 0), QStringLiteral("01-a Track 00001.mp3"));
+        QCOMPARE(test::shownAt(f.candidates, 4999), QStringLiteral("01-a Track 09999.mp3"));
+        QCOMPARE(test::shownAt(f.candidates, 5000), QStringLiteral("01-B Track 00000.mp3"));
     }
 
     // Sound files whose path is longer than the system opens are left out
@@ -434,7 +435,7 @@ private slots:
             QCOMPARE(f.labelTuttiA->text(), QStringLiteral(" 1  Candidate Files"));
             QCOMPARE(f.state.CandidateCount, 1);
         } else {
-            QCOMPARE(f.ListA->count(), 0);
+            QCOMPARE(f.candidates.count(), 0);
             if (action != QLatin1String("close"))
                 QCOMPARE(f.labelTuttiA->text(), QStringLiteral("0 Candidate Files"));
         }

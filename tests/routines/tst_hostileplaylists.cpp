@@ -3,6 +3,7 @@
 // keeps turning, and memory stays bounded. A playlist changed here is
 // written back keeping what its file held.
 #include "filebytes.h"
+#include "listentries.h"
 #include "playerrig.h"
 #include "ui/form1.h"
 #include "ui/form3.h"
@@ -12,7 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QListWidget>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -177,7 +178,7 @@ private slots:
             TimerProbe probe;
             rig.player->playlistFile().openPlaylist(path);
             rig.settle();
-            QCOMPARE(f.ListB->count(), std::max(entries, 0));
+            QCOMPARE(f.playlist.count(), std::max(entries, 0));
             QCOMPARE(rig.prompts->shown.size(), message ? 1 : 0);
             if (entries < 0)
                 QCOMPARE(f.state.PlaylistPath, QStringLiteral("/earlier.plt"));
@@ -250,14 +251,14 @@ private slots:
             Form1 &f = rig.form();
             rig.player->playlistFile().openPlaylist(path);
             rig.settle();
-            QCOMPARE(f.ListB->count(), 3);
+            QCOMPARE(f.playlist.count(), 3);
             QCOMPARE(f.state.PlaylistPath, path);
             // The middle entry deleted, the last moved to the top.
-            f.ListB->setCurrentRow(1);
+            test::selectRow(f.ListB, 1);
             rig.player->playlistEditing().Form_KeyDown(46, 0);
             rig.settle();
-            QCOMPARE(f.ListB->count(), 2);
-            f.ListB->setCurrentRow(1);
+            QCOMPARE(f.playlist.count(), 2);
+            test::selectRow(f.ListB, 1);
             rig.player->playlistEditing().comUp_Click();
             QVERIFY(rig.player->playlistFile().changedSinceSaved());
             f.close();

@@ -1,5 +1,6 @@
 #include "../support/namedpipe.h"
 #include "details/tagfiledetails.h"
+#include "listentries.h"
 #include "playback/gstmcidevice.h"
 #include "playerrig.h"
 #include "routines/candidates.h"
@@ -7,7 +8,7 @@
 
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,7 +48,7 @@ private slots:
         rig.settle();
         QCOMPARE(itemsOf(f.ListA), (QStringList { QStringLiteral("01-a.mp3"), QStringLiteral("01-b.wav") }));
 
-        f.ListA->setCurrentRow(0);
+        test::selectRow(f.ListA, 0);
         rig.player->candidates().ListA_DblClick();
         QCOMPARE(itemsOf(f.ListB), QStringList { QStringLiteral("01-a.mp3") });
         const QString total = f.DuPlist->text();

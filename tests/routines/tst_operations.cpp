@@ -2,6 +2,7 @@
 // parameters: called directly, as the desktop calls them, they ask no
 // dialog and leave the same state as the command would.
 #include "core/otherplaylists.h"
+#include "listentries.h"
 #include "playerrig.h"
 #include "routines/candidates.h"
 #include "routines/folders.h"
@@ -13,7 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,11 +117,11 @@ private slots:
             expectedFolders.append(
                 folder.left(3) + (folder.endsWith(QLatin1Char('j')) ? music.jazz : music.rock));
         QCOMPARE(itemsOf(f.ListOrigini), expectedFolders);
-        QCOMPARE(f.ListA->count(), candidates);
+        QCOMPARE(f.candidates.count(), candidates);
         QCOMPARE(f.TxtFile->text(), caption);
         QCOMPARE(rig.device->commands, commands);
         // Next leads on exactly when an entry follows the current one.
-        QCOMPARE(f.ComNext->isEnabled(), f.state.CurrentIndex < f.ListB->count() - 1);
+        QCOMPARE(f.ComNext->isEnabled(), f.state.CurrentIndex < f.playlist.count() - 1);
     }
 
     // Files whose folders the numbering cannot take are left out and named
@@ -131,8 +132,8 @@ private slots:
         PlayerRig rig;
         Form1 &f = rig.form();
         for (int i = 1; i <= 97; ++i)
-            f.ListOrigini->addItem(
-                QStringLiteral("%1-/elsewhere/%2/").arg(i, 2, 10, QLatin1Char('0')).arg(i));
+            test::addFolders(
+                f.folders, QStringLiteral("%1-/elsewhere/%2/").arg(i, 2, 10, QLatin1Char('0')).arg(i));
         f.state.FolderCount = 97;
 
         // The 98th folder is taken, the 99th (and every later one) is not.
@@ -141,7 +142,7 @@ private slots:
                 music.path(QStringLiteral("j:b.mp3")), music.path(QStringLiteral("r:x.mp3")) });
 
         QCOMPARE(itemsOf(f.ListB), (QStringList { QStringLiteral("98-a.mp3"), QStringLiteral("98-b.mp3") }));
-        QCOMPARE(f.ListOrigini->count(), 98);
+        QCOMPARE(f.folders.count(), 98);
         QCOMPARE(rig.prompts->shown.size(), 1);
         const QString text = rig.prompts->shown.constFirst().text;
         QVERIFY(text.startsWith(QStringLiteral("Folder number exedes 99 ...")));
@@ -154,7 +155,7 @@ private slots:
         rig.player->folders().addFiles({ music.path(QStringLiteral("r:x.mp3")) });
         QCOMPARE(rig.prompts->shown.size(), 1);
         QCOMPARE(rig.prompts->shown.constFirst().text, QStringLiteral("Folder number exedes 99 ..."));
-        QCOMPARE(f.ListB->count(), 2);
+        QCOMPARE(f.playlist.count(), 2);
     }
 
     // Saving to a path and opening a path: no dialog, the file's lines, and
@@ -282,7 +283,7 @@ private slots:
         QCOMPARE(rig.prompts->shown.size(), 1);
         QVERIFY2(rig.prompts->shown.constFirst().text.startsWith(message),
             qPrintable(rig.prompts->shown.constFirst().text));
-        QVERIFY(f.ListB->count() > 0);
+        QVERIFY(f.playlist.count() > 0);
         QCOMPARE(f.state.PlaylistPath, QString());
 
         // Closing with the save on exit ticked and nothing changed writes

@@ -1,4 +1,5 @@
 #include "details/tagfiledetails.h"
+#include "listentries.h"
 #include "playerrig.h"
 #include "ui/controls.h"
 #include "ui/keys.h"
@@ -8,7 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -27,16 +28,13 @@ const QString PlayingMode = QStringLiteral("status MP3Play mode");
 
 QStringList playlistOf(const Form1 &f)
 {
-    QStringList entries;
-    for (int i = 0; i < f.ListB->count(); ++i)
-        entries.append(f.ListB->item(i)->text());
-    return entries;
+    return shown(f.playlist);
 }
 
 int selectedRow(const Form1 &f)
 {
-    const QList<QListWidgetItem *> selected = f.ListB->selectedItems();
-    return selected.isEmpty() ? -1 : f.ListB->row(selected.first());
+    const QModelIndexList selected = f.ListB->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 // Two folders and the given entries, with the entry at current prepared as
@@ -44,10 +42,10 @@ int selectedRow(const Form1 &f)
 void fillPlaylist(PlayerRig &rig, const QStringList &entries, int current = 0)
 {
     Form1 &f = rig.form();
-    f.ListOrigini->addItem(QStringLiteral("01-") + Jazz);
-    f.ListOrigini->addItem(QStringLiteral("02-") + Rock);
+    test::addFolders(f.folders, QStringLiteral("01-") + Jazz);
+    test::addFolders(f.folders, QStringLiteral("02-") + Rock);
     f.state.FolderCount = 2;
-    f.ListB->addItems(entries);
+    test::addEntries(f.playlist, entries);
     f.state.CurrentIndex = current;
     f.state.CurrentFile = entries.value(current).mid(3);
     f.ShowCurrentFileCaption();
@@ -93,7 +91,6 @@ private slots:
         // What the clock needs of the file playing; the totals must not touch it.
         f.state.ListedSeconds = 77;
         f.state.FileMissing = true;
-        f.state.PendingEntry = QStringLiteral("before");
         f.state.FolderTag = QStringLiteral("99");
         f.Origine->setText(QStringLiteral("/before/"));
         f.comUp->setEnabled(true);
@@ -111,12 +108,10 @@ private slots:
         QCOMPARE(f.state.FileMissing, true);
         QVERIFY(!QApplication::overrideCursor());
         if (entries.isEmpty()) {
-            QCOMPARE(f.state.PendingEntry, QStringLiteral("before"));
             QCOMPARE(f.state.FolderTag, QStringLiteral("99"));
             QCOMPARE(f.Origine->text(), QStringLiteral("/before/"));
         } else {
             const QString last = entries.last();
-            QCOMPARE(f.state.PendingEntry, last.mid(3));
             QCOMPARE(f.state.FolderTag, last.left(2));
             QCOMPARE(f.Origine->text(),
                 last.startsWith(QStringLiteral("01"))       ? Jazz
@@ -135,9 +130,10 @@ private slots:
                 folder + QLatin1String(name)));
         PlayerRig rig(nullptr, std::make_unique<TagFileDetails>());
         Form1 &f = rig.form();
-        f.ListOrigini->addItem(QStringLiteral("01-") + folder);
-        f.ListB->addItems({ QStringLiteral("01-tone.mp3"), QStringLiteral("01-tone.wav"),
-            QStringLiteral("01-tone.mp3"), QStringLiteral("01-absent.mp3") });
+        test::addFolders(f.folders, QStringLiteral("01-") + folder);
+        test::addEntries(f.playlist,
+            { QStringLiteral("01-tone.mp3"), QStringLiteral("01-tone.wav"), QStringLiteral("01-tone.mp3"),
+                QStringLiteral("01-absent.mp3") });
         rig.player->playlistEditing().RefreshPlaylistTotals();
         // 1.541 s and 1.5 s round to 2 s each.
         rig.settle();
@@ -189,7 +185,7 @@ private slots:
         QCOMPARE(names.join(QString()), order);
         QCOMPARE(selectedRow(f), selectedAfter);
         QCOMPARE(int(f.state.CurrentIndex), currentAfter);
-        QCOMPARE(f.ListB->item(currentAfter)->text().mid(3), currentName);
+        QCOMPARE(test::shownAt(f.playlist, currentAfter).mid(3), currentName);
         QCOMPARE(f.TxtFile->text(),
             QStringLiteral("File nr.") + QString::number(currentAfter + 1) + QStringLiteral(" - ")
                 + currentName);
@@ -364,7 +360,7 @@ private slots:
 
         f.Form_KeyDown(KeyDelete, 0);
 
-        QCOMPARE(f.ListB->count(), 0);
+        QCOMPARE(f.playlist.count(), 0);
         QCOMPARE(f.inPList->text(), QStringLiteral(" 0  Files"));
         rig.settle();
         QCOMPARE(f.DuPlist->text(), QStringLiteral("Tot.Time=  0' 0\""));
@@ -411,7 +407,7 @@ private slots:
 
         QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
-        QCOMPARE(f.ListB->count(), removes ? 4 : 5);
+        QCOMPARE(f.playlist.count(), removes ? 4 : 5);
         QCOMPARE(playlistOf(f).contains(QStringLiteral("01-d.mp3")), !removes);
     }
 
@@ -427,7 +423,7 @@ private slots:
         PlayerRig rig;
         Form1 &f = rig.form();
         fillPlaylist(rig, FiveEntries, 2);
-        f.ListA->addItems({ QStringLiteral("02-x.mp3"), QStringLiteral("02-y.mp3") });
+        test::addEntries(f.candidates, { QStringLiteral("02-x.mp3"), QStringLiteral("02-y.mp3") });
         PlayerState &st = f.state;
         st.PlayMode = true;
         st.PauseState = 2;
@@ -465,7 +461,7 @@ private slots:
             { f.ComPlayPause, f.ComStop, f.ComFastB, f.ComFastF, f.ComPrev, f.ComNext, f.comUp, f.comDw })
             QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
         QVERIFY(f.ComClose->isEnabled());
-        QCOMPARE(f.ListB->count(), 0);
+        QCOMPARE(f.playlist.count(), 0);
         QCOMPARE(f.ProgSong->value(), 0);
         QCOMPARE(int(st.CurrentIndex), 0);
         QCOMPARE(foreColor(f.Label3), buttonShadowColor());
@@ -490,9 +486,9 @@ private slots:
         QVERIFY(st.FileMissing);
         QCOMPARE(st.PlaylistPath, QStringLiteral("/lists/a.plt"));
         QCOMPARE(st.PlaylistDir, QStringLiteral("/lists/"));
-        QCOMPARE(f.ListOrigini->count(), 2);
+        QCOMPARE(f.folders.count(), 2);
         QCOMPARE(st.FolderCount, 2);
-        QCOMPARE(f.ListA->count(), 2);
+        QCOMPARE(f.candidates.count(), 2);
         QVERIFY(f.Quanti->isEnabled());
         QVERIFY(f.ComAddG->isEnabled());
         QVERIFY(f.RegVolume->isEnabled());

@@ -1,4 +1,5 @@
 #include "filebytes.h"
+#include "listentries.h"
 #include "playerrig.h"
 #include "ui/form3.h"
 
@@ -8,7 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -34,9 +35,9 @@ struct Playlist {
     explicit Playlist(const QStringList &folders, const QStringList &entries, const QStringList &present = {})
     {
         Form1 &f = rig.form();
-        f.ListOrigini->addItems(folders);
+        test::addFolders(f.folders, folders);
         f.state.FolderCount = static_cast<int>(folders.size());
-        f.ListB->addItems(entries);
+        test::addEntries(f.playlist, entries);
         for (const QString &path : present)
             rig.details->add(path, QStringLiteral("0.03.00"));
         if (!entries.isEmpty())
@@ -127,7 +128,7 @@ private slots:
         QCOMPARE(later.state().FolderCount, 2);
         QCOMPARE(later.state().CurrentIndex, 1);
         QCOMPARE(later.state().CurrentFile, QStringLiteral("track07.mp3"));
-        QCOMPARE(f.ListB->currentRow(), 1);
+        QCOMPARE(test::currentRow(f.ListB), 1);
         QCOMPARE(f.TxtFile->text(), QStringLiteral("File nr.2 - track07.mp3"));
         QCOMPARE(f.inPList->text(), QStringLiteral(" 3  Files"));
         later.rig.settle();
@@ -249,7 +250,7 @@ private slots:
 
         Form1 &f = p.form();
         QCOMPARE(p.state().CurrentIndex, index);
-        QCOMPARE(f.ListB->currentRow(), index);
+        QCOMPARE(test::currentRow(f.ListB), index);
         QCOMPARE(f.TxtFile->text(), caption);
         QCOMPARE(f.ComPlayPause->isEnabled(), present);
         QCOMPARE(f.ComPrev->isEnabled(), index > 0);
@@ -314,8 +315,8 @@ private slots:
         const QString name = path(QStringLiteral("nofolders.plt"));
         QVERIFY(writeFile(name, "@ 01-a.mp3\r\n$ 01-a.mp3\r\n$ 02-b.mp3\r\n"));
         p.open(name);
-        QCOMPARE(p.form().ListOrigini->count(), 0);
-        QCOMPARE(p.form().ListB->count(), 0);
+        QCOMPARE(p.form().folders.count(), 0);
+        QCOMPARE(p.form().playlist.count(), 0);
         QCOMPARE(p.state().FolderCount, 0);
         QCOMPARE(p.form().inPList->text(), QStringLiteral(" 0  Files"));
         QCOMPARE(p.form().labelTuttiA->text(), QStringLiteral("0 Candidate Files"));
@@ -360,7 +361,7 @@ private slots:
         QCOMPARE(p.rig.prompts->shown.constFirst().text, QStringLiteral("Folder number exedes 99 ..."));
         QCOMPARE(p.rig.prompts->shown.constFirst().title, QStringLiteral("Error"));
         QCOMPARE(p.rig.prompts->shown.constFirst().icon, Prompts::Icon::Critical);
-        QCOMPARE(p.form().ListOrigini->count(), 98);
+        QCOMPARE(p.form().folders.count(), 98);
         QCOMPARE(itemsOf(p.form().ListB), QStringList { QStringLiteral("98-a") });
         QCOMPARE(p.state().FolderCount, 98);
     }
@@ -439,7 +440,7 @@ private slots:
         const QString name = path(QStringLiteral("odd.plt"));
         QVERIFY(writeFile(name, bytes));
         p.open(name);
-        QCOMPARE(p.form().ListB->count(), entries);
+        QCOMPARE(p.form().playlist.count(), entries);
         QCOMPARE(p.rig.prompts->shown.size(), refused ? 1 : 0);
         QCOMPARE(p.state().PlaylistPath, refused ? QString() : name);
         if (refused) {
@@ -596,13 +597,13 @@ private slots:
             const Form1::Busy busy(p.form());
             p.file().openPlaylist(file);
             p.rig.settle(); // read, and waiting for the window
-            QCOMPARE(p.form().ListB->count(), 0);
+            QCOMPARE(p.form().playlist.count(), 0);
             if (clear)
                 p.rig.player->playlistEditing().ComClose_Click();
         }
-        QTRY_COMPARE(p.form().ListB->count(), clear ? 0 : 1);
+        QTRY_COMPARE(p.form().playlist.count(), clear ? 0 : 1);
         QTest::qWait(20);
-        QCOMPARE(p.form().ListB->count(), clear ? 0 : 1);
+        QCOMPARE(p.form().playlist.count(), clear ? 0 : 1);
         QCOMPARE(p.state().PlaylistPath, clear ? QString() : file);
     }
 

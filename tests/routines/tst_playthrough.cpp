@@ -1,11 +1,12 @@
 #include "details/tagfiledetails.h"
+#include "listentries.h"
 #include "playerrig.h"
 #include "recordingdevice.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -38,9 +39,9 @@ private:
     // The playlist of folder 01 as the editing would leave it.
     static void fill(Form1 &f, const QString &folder, const QStringList &names)
     {
-        f.ListOrigini->addItem(QStringLiteral("01-") + folder);
+        test::addFolders(f.folders, QStringLiteral("01-") + folder);
         for (const QString &name : names)
-            f.ListB->addItem(QStringLiteral("01-") + name);
+            test::addEntries(f.playlist, QStringLiteral("01-") + name);
         f.ComPlayPause->setEnabled(true);
     }
 

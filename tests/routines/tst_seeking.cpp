@@ -1,9 +1,10 @@
+#include "listentries.h"
 #include "playerrig.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -48,8 +49,8 @@ struct Rig {
         file.write("x");
         player.details->add(
             folder + QStringLiteral("a.mp3"), listed, QStringLiteral("Ann"), QStringLiteral("1999"));
-        form().ListOrigini->addItem(QStringLiteral("01-") + folder);
-        form().ListB->addItem(QStringLiteral("01-a.mp3"));
+        test::addFolders(form().folders, QStringLiteral("01-") + folder);
+        test::addEntries(form().playlist, QStringLiteral("01-a.mp3"));
         device->setReply(Length, deviceMs);
         device->setReply(Mode, QStringLiteral("playing"));
     }

@@ -1,6 +1,7 @@
 #include "core/mciquote.h"
 #include "desktop/desktopsession.h"
 #include "desktop/mediaplayer.h"
+#include "listentries.h"
 #include "playerrig.h"
 #include "routines/playlistediting.h"
 #include "ui/keys.h"
@@ -9,7 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
@@ -109,9 +110,9 @@ struct Rig {
         details = static_cast<GatedDetails *>(&player.form().details());
         folder = dir.path() + QLatin1Char('/');
         Form1 &f = form();
-        f.ListOrigini->addItem(QStringLiteral("01-") + folder);
+        test::addFolders(f.folders, QStringLiteral("01-") + folder);
         for (const QString &name : names) {
-            f.ListB->addItem(QStringLiteral("01-") + name);
+            test::addEntries(f.playlist, QStringLiteral("01-") + name);
             if (name.startsWith(QLatin1Char('m')))
                 continue;
             QFile file(folder + name);
@@ -419,7 +420,7 @@ private slots:
         // The selection follows the current entry (but the test itself took
         // it away for a double-click on nothing).
         if (action != QLatin1String("dbl:-"))
-            QCOMPARE(rig.form().ListB->currentRow(), int(rig.state().CurrentIndex));
+            QCOMPARE(test::currentRow(rig.form().ListB), int(rig.state().CurrentIndex));
     }
 
     void captionsOfAStartedFile()
@@ -449,7 +450,7 @@ private slots:
         QCOMPARE(rig.form().TempOra->text(), QStringLiteral(" 0' 03\""));
         QCOMPARE(rig.form().ProgSong->value(), 0);
         QCOMPARE(rig.state().ElapsedSeconds, 0.0);
-        QCOMPARE(rig.form().ListB->currentRow(), 1);
+        QCOMPARE(test::currentRow(rig.form().ListB), 1);
         QCOMPARE(rig.form().TxtFile->text(), QStringLiteral("File nr.2 - b.mp3"));
     }
 
@@ -617,7 +618,7 @@ private slots:
         entries.reserve(Entries);
         for (int i = 0; i < Entries; ++i)
             entries << QStringLiteral("01-") + nameAt(i);
-        f.ListB->addItems(entries);
+        test::addEntries(f.playlist, entries);
         for (const int index : { from, to }) {
             QFile file(rig.folder + nameAt(index));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -633,7 +634,7 @@ private slots:
 
         QCOMPARE(rig.state().CurrentIndex, to);
         QCOMPARE(rig.device->commands, rig.expand(commands));
-        QCOMPARE(f.ListB->currentRow(), to);
+        QCOMPARE(test::currentRow(f.ListB), to);
         QCOMPARE(f.TxtFile->text(), QStringLiteral("File nr.%1 - %2").arg(to + 1).arg(nameAt(to)));
         // The clock's next tick turns Previous and Next on by the neighbours.
         if (rig.state().Controls.clock) {
@@ -905,7 +906,8 @@ private slots:
                 f.selectPlaylistEntry(step.mid(5).toInt());
                 rig.player.player->playlistEditing().comDw_Click();
             } else if (step == QLatin1String("addtop")) {
-                f.ListB->insertItem(0, QStringLiteral("01-a.mp3"));
+                f.playlist.setEntries(
+                    QList<Entry> { EntryOfText(QStringLiteral("01-a.mp3")) } + f.playlist.entries());
                 rig.state().CurrentIndex = 1;
                 rig.transport().syncNextOffer();
             } else if (step == QLatin1String("clear")) {
@@ -1394,7 +1396,7 @@ private slots:
             QCOMPARE(int(rig.state().CurrentIndex), current);
             QCOMPARE(f.TxtFile->text(), caption);
         } else {
-            QCOMPARE(f.ListB->count(), 0);
+            QCOMPARE(f.playlist.count(), 0);
         }
         QCOMPARE(rig.device->commands, rig.expand(commands));
     }

@@ -1,9 +1,11 @@
 #include "playerrig.h"
 
+#include "listentries.h"
+
 #include "routines/offthread.h"
 
 #include <QCoreApplication>
-#include <QListWidget>
+#include <QListView>
 #include <QTest>
 
 namespace tunvaro::test {
@@ -24,12 +26,9 @@ void PlayerRig::settle()
     QCoreApplication::processEvents();
 }
 
-QStringList itemsOf(const QListWidget *list)
+QStringList itemsOf(const QListView *list)
 {
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items.append(list->item(i)->text());
-    return items;
+    return shown(*list->model());
 }
 
 } // namespace tunvaro::test

@@ -24,7 +24,7 @@ struct PlayerRig : FakeHandles {
     std::unique_ptr<Player> player;
 };
 
-// The texts of a list's items, top to bottom.
-QStringList itemsOf(const QListWidget *list);
+// The texts a list shows, top to bottom.
+QStringList itemsOf(const QListView *list);
 
 } // namespace tunvaro::test

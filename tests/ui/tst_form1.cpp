@@ -1,5 +1,6 @@
 #include "app/identity.h"
 #include "formrig.h"
+#include "listentries.h"
 #include "ui/controls.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
@@ -10,7 +11,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -124,7 +125,7 @@ private slots:
         QCOMPARE(f.TimeMusic->interval(), 500);
         QVERIFY(f.ListOrigini->isHidden());
         QVERIFY(f.PleaseWait->isHidden());
-        QCOMPARE(f.ListA->count() + f.ListB->count() + f.ListOrigini->count(), 0);
+        QCOMPARE(f.candidates.count() + f.playlist.count() + f.folders.count(), 0);
         QCOMPARE(f.state.VolumeText, QStringLiteral(" 1000"));
         QCOMPARE(f.state.FolderCount, 0);
         QVERIFY(f.state.Controls == TransportControls {});
@@ -481,7 +482,7 @@ private slots:
         QCOMPARE(f.ComPlayPause->toolTip(), QStringLiteral("Play"));
 
         for (int i = 0; i < 3; ++i)
-            f.ListB->addItem(QStringLiteral("01-%1.mp3").arg(i));
+            test::addEntries(f.playlist, QStringLiteral("01-%1.mp3").arg(i));
         f.ShowPlaylistCount();
         QCOMPARE(f.inPList->text(), QStringLiteral(" 3  Files"));
 

@@ -1,0 +1,100 @@
+#include "ui/listmodels.h"
+
+#include <utility>
+
+namespace tunvaro {
+
+int EntryListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant EntryListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    if (role == Qt::DisplayRole)
+        return TextOfEntry(m_entries.at(index.row()));
+    return {};
+}
+
+int EntryListModel::indexOf(const Entry &entry, int from) const
+{
+    return static_cast<int>(m_entries.indexOf(entry, from));
+}
+
+void EntryListModel::append(const QList<Entry> &entries)
+{
+    if (entries.isEmpty())
+        return;
+    beginInsertRows({}, count(), count() + static_cast<int>(entries.size()) - 1);
+    m_entries.append(entries);
+    endInsertRows();
+}
+
+void EntryListModel::setEntries(QList<Entry> entries)
+{
+    beginResetModel();
+    m_entries = std::move(entries);
+    endResetModel();
+}
+
+void EntryListModel::clear()
+{
+    setEntries({});
+}
+
+void EntryListModel::removeAt(int row)
+{
+    if (row < 0 || row >= count())
+        return;
+    beginRemoveRows({}, row, row);
+    m_entries.removeAt(row);
+    endRemoveRows();
+}
+
+void EntryListModel::swap(int a, int b)
+{
+    m_entries.swapItemsAt(a, b);
+    emit dataChanged(index(a), index(a));
+    emit dataChanged(index(b), index(b));
+}
+
+int FolderListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant FolderListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    if (role == Qt::DisplayRole)
+        return FolderText(index.row() + 1, m_registry.folderOf(index.row() + 1));
+    return {};
+}
+
+void FolderListModel::append(const QStringList &folders)
+{
+    if (folders.isEmpty())
+        return;
+    beginInsertRows({}, count(), count() + static_cast<int>(folders.size()) - 1);
+    for (const QString &folder : folders)
+        m_registry.add(folder);
+    endInsertRows();
+}
+
+int FolderListModel::add(const QString &folder)
+{
+    append({ folder });
+    return count();
+}
+
+void FolderListModel::clear()
+{
+    beginResetModel();
+    m_registry.clear();
+    endResetModel();
+}
+
+} // namespace tunvaro

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/entries.h"
+#include "core/folderregistry.h"
+
+#include <QAbstractListModel>
+#include <QList>
+
+// The three lists of the main window as models over plain values: the
+// playlist and the candidates are lists of entries, the used folders the
+// folder registry. Each row shows its entry's text ("07-Take Five.mp3",
+// "07-/home/ann/Jazz/"), made when it is drawn; nothing reads a row's text
+// back. A bulk change is one insertion or one reset, so a view lays out and
+// a screen reader hears of a million rows once.
+namespace tunvaro {
+
+class EntryListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    int count() const { return static_cast<int>(m_entries.size()); }
+    const Entry &at(int row) const { return m_entries.at(row); }
+    const QList<Entry> &entries() const { return m_entries; }
+    // Row of the first entry equal to entry from row from on; -1 when none.
+    int indexOf(const Entry &entry, int from = 0) const;
+
+    // Appends entries at the end, as one insertion.
+    void append(const QList<Entry> &entries);
+    // Replaces every entry, as one reset.
+    void setEntries(QList<Entry> entries);
+    void clear();
+    // Takes row out (a row outside the list changes nothing).
+    void removeAt(int row);
+    // Swaps the entries of rows a and b, both in the list.
+    void swap(int a, int b);
+
+private:
+    QList<Entry> m_entries;
+};
+
+class FolderListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    const FolderRegistry &registry() const { return m_registry; }
+    int count() const { return m_registry.count(); }
+    // Registers every folder in order, as one insertion; the number the
+    // first one gets is count() + 1.
+    void append(const QStringList &folders);
+    // Registers folder and returns its number.
+    int add(const QString &folder);
+    void clear();
+
+private:
+    FolderRegistry m_registry;
+};
+
+} // namespace tunvaro
