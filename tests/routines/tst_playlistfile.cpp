@@ -1,3 +1,4 @@
+#include "core/otherplaylists.h"
 #include "filebytes.h"
 #include "listentries.h"
 #include "playerrig.h"
@@ -364,6 +365,95 @@ private slots:
         QCOMPARE(p.form().folders.count(), 98);
         QCOMPARE(itemsOf(p.form().ListB), QStringList { QStringLiteral("98-a") });
         QCOMPARE(p.state().FolderCount, 98);
+    }
+
+    // Another program's playlist of 243 songs in 131 album folders opens
+    // whole: the folders past the 99th show three-digit numbers, its 200th
+    // entry plays, and it saves as M3U8 and XSPF with the same files. A .plt
+    // cannot number so many folders: saving as one is refused, nothing
+    // written. Opening one more folder by hand is still refused.
+    void manyFolders()
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("many"));
+        const QString root = path(QStringLiteral("many/"));
+        QStringList files;
+        QByteArray m3u = "#EXTM3U\n";
+        for (int album = 1; album <= 131; ++album) {
+            const QString folder = QStringLiteral("Album %1/").arg(album);
+            QVERIFY(QDir(root).mkpath(folder));
+            for (int track = 1; track <= (album <= 112 ? 2 : 1); ++track) {
+                const QString name = QStringLiteral("%1.mp3").arg(track, 2, 10, QLatin1Char('0'));
+                QVERIFY(writeFile(root + folder + name, "ID3"));
+                files.append(root + folder + name);
+                m3u += (folder + name).toUtf8() + "\n";
+            }
+        }
+        QCOMPARE(files.size(), 243);
+        const QString list = root + QStringLiteral("albums.m3u");
+        QVERIFY(writeFile(list, m3u));
+
+        Playlist p({}, {});
+        Form1 &f = p.form();
+        for (const QString &file : std::as_const(files))
+            p.rig.details->add(file, QStringLiteral("0.03.00"));
+        p.open(list);
+        QCOMPARE(p.rig.prompts->shown.size(), 0);
+        QCOMPARE(f.folders.count(), 131);
+        QCOMPARE(f.playlist.count(), 243);
+        QCOMPARE(shownAt(f.folders, 98), QStringLiteral("99-") + root + QStringLiteral("Album 99/"));
+        QCOMPARE(shownAt(f.folders, 130), QStringLiteral("131-") + root + QStringLiteral("Album 131/"));
+        QCOMPARE(shownAt(f.playlist, 0), QStringLiteral("01-01.mp3"));
+        QCOMPARE(shownAt(f.playlist, 199), QStringLiteral("100-02.mp3"));
+        QCOMPARE(shownAt(f.playlist, 242), QStringLiteral("131-01.mp3"));
+        QCOMPARE(f.inPList->text(), QStringLiteral(" 243  Files"));
+        QCOMPARE(p.state().PlaylistPath, list);
+
+        // The 200th entry: the second song of album 100.
+        p.rig.player->transport().ComPlayPause_Click();
+        p.rig.settle();
+        test::selectRow(f.ListB, 199);
+        p.rig.player->transport().ListB_DblClick();
+        p.rig.settle();
+        QCOMPARE(p.state().CurrentIndex, 199);
+        QCOMPARE(p.state().CurrentPath, root + QStringLiteral("Album 100/02.mp3"));
+        QVERIFY(p.state().PlayMode);
+        const QStringList sent = p.rig.device->commands;
+        qsizetype opened = -1;
+        for (qsizetype i = 0; i < sent.size(); ++i) {
+            if (sent.at(i).startsWith(QLatin1String("open "))
+                && sent.at(i).contains(QStringLiteral("Album 100/02.mp3")))
+                opened = i;
+        }
+        QVERIFY2(opened >= 0, qPrintable(sent.join(QLatin1Char('\n'))));
+        QVERIFY(sent.indexOf(QStringLiteral("play MP3Play"), opened) > opened);
+
+        for (const QString &type : { QStringLiteral("m3u8"), QStringLiteral("xspf") }) {
+            const QString saved = root + QStringLiteral("saved.") + type;
+            p.rig.dialogs->answers = { saved };
+            p.file().mSavePlist_Click();
+            p.rig.settle();
+            QCOMPARE(p.rig.prompts->shown.size(), 0);
+            const PlaylistFiles back = readPlaylistFiles(playlistTypeOf(saved), contents(saved), root);
+            QCOMPARE(back.paths, files);
+        }
+
+        const QString plt = root + QStringLiteral("saved.plt");
+        p.rig.dialogs->answers = { plt };
+        p.file().mSavePlist_Click();
+        p.rig.settle();
+        QVERIFY(!QFile::exists(plt));
+        QCOMPARE(p.rig.prompts->shown.size(), 1);
+        const QString refusal = p.rig.prompts->shown.constFirst().text;
+        QVERIFY2(refusal.contains(QStringLiteral("131 folders")), qPrintable(refusal));
+        QVERIFY2(refusal.contains(QStringLiteral("M3U8 or XSPF")), qPrintable(refusal));
+        QCOMPARE(p.state().PlaylistPath, root + QStringLiteral("saved.xspf"));
+
+        QVERIFY(writeFile(root + QStringLiteral("one more.mp3"), "ID3"));
+        p.rig.player->folders().openFolder(root + QStringLiteral("one more.mp3"));
+        p.rig.settle();
+        QCOMPARE(p.rig.prompts->shown.size(), 2);
+        QCOMPARE(p.rig.prompts->shown.constLast().text, QStringLiteral("Folder number exedes 99 ..."));
+        QCOMPARE(f.folders.count(), 131);
     }
 
     // A file that cannot be read is named in a critical box with the reason,
