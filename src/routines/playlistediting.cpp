@@ -34,11 +34,13 @@ PlaylistEditing::PlaylistEditing(Form1 &form, DeviceRoutines &device)
 
 void PlaylistEditing::entriesInserted(int first, int last)
 {
+    ++m_layout;
     m_parts.insert(first, last - first + 1, Part {});
 }
 
 void PlaylistEditing::entriesRemoved(int first, int last)
 {
+    ++m_layout;
     for (int i = first; i <= last && i < m_parts.size(); ++i) {
         if (m_parts.at(i).state == Part::Known)
             m_total.remove(m_parts.at(i).part);
@@ -54,6 +56,7 @@ void PlaylistEditing::entriesRemoved(int first, int last)
 
 void PlaylistEditing::entriesReset()
 {
+    ++m_layout;
     m_parts = QList<Part>(m_form.playlist.count());
     m_total = RunningTotal {};
     m_lookupToken = m_lookups.start();
@@ -90,71 +93,98 @@ void PlaylistEditing::showTotal()
 
 void PlaylistEditing::lookUpNewEntries()
 {
-    const EntryListModel &list = m_form.playlist;
-    const FolderRegistry &folders = m_form.folders.registry();
-    // Each entry once (the same file may be listed many times), with
-    // the folder it names, in playlist order: files next to each other in a
-    // folder are read one after the other, as the disk holds them.
+    // The window's thread only marks the entries not yet counted; which
+    // files they name, each looked up once, is worked out on the worker.
+    const int count = std::min(static_cast<int>(m_parts.size()), m_form.playlist.count());
+    QList<int> rows;
+    for (int i = 0; i < count; ++i) {
+        Part &p = m_parts[i];
+        if (p.state != Part::Unknown)
+            continue;
+        p.state = Part::Asked;
+        rows.append(i);
+    }
+    if (rows.isEmpty())
+        return;
+
+    FileDetails *details = &m_form.details();
+    runOffThread(
+        &m_context, m_lookupToken,
+        [details, rows, entries = m_form.playlist.entries(), folders = m_form.folders.registry()](
+            const CancelToken &token) { return lookUp(*details, entries, folders, rows, token); },
+        [this, rows, layout = m_layout](const LookedUp &found) { counted(rows, layout, found); });
+}
+
+PlaylistEditing::LookedUp PlaylistEditing::lookUp(FileDetails &details, const QList<Entry> &entries,
+    const FolderRegistry &folders, const QList<int> &rows, const CancelToken &token)
+{
+    // Each entry once (the same file may be listed many times), with the
+    // folder it names, in playlist order: files next to each other in a
+    // folder are read one after the other, as the disk holds them. An entry
+    // of a folder no longer listed counts as missing: a look-up with no
+    // folder would search the working directory instead.
     struct Lookup {
         Entry entry;
         QString folder;
         TotalPart part;
     };
     QList<Lookup> lookups;
-    QSet<Entry> wanted;
-    for (int i = 0; i < m_parts.size() && i < list.count(); ++i) {
-        Part &p = m_parts[i];
-        if (p.state != Part::Unknown)
-            continue;
-        const Entry &entry = list.at(i);
-        const QString folder = folders.folderOf(entry);
-        if (folder.isEmpty()) {
-            // An entry of a folder no longer listed: a look-up with no
-            // folder would search the working directory instead.
-            p = Part { Part::Known, TotalPart::of(true, 0) };
-            m_total.add(p.part);
+    QHash<Entry, qsizetype> lookupOf;
+    QList<qsizetype> lookupOfRow;
+    lookupOfRow.reserve(rows.size());
+    for (const int row : rows) {
+        if (token.cancelled())
+            return {};
+        const Entry &entry = entries.at(row);
+        const auto known = lookupOf.constFind(entry);
+        if (known != lookupOf.cend()) {
+            lookupOfRow.append(*known);
             continue;
         }
-        p.state = Part::Asked;
-        if (!wanted.contains(entry)) {
-            wanted.insert(entry);
-            lookups.append(Lookup { entry, folder, {} });
+        lookupOf.insert(entry, lookups.size());
+        lookupOfRow.append(lookups.size());
+        lookups.append(Lookup { entry, folders.folderOf(entry), TotalPart::of(true, 0) });
+    }
+    // Every core at once: a lookup mostly waits for the disk.
+    QtConcurrent::blockingMap(&lookupPool(), lookups, [&token, &details](Lookup &l) {
+        if (token.cancelled() || l.folder.isEmpty())
+            return;
+        const FileInfo info = details.lookup(l.folder, l.entry.name);
+        l.part = TotalPart::of(!info.exists, info.exists ? ListedSecondsOf(info.duration) : 0);
+    });
+    LookedUp found;
+    found.parts.reserve(rows.size());
+    for (const qsizetype i : std::as_const(lookupOfRow))
+        found.parts.append(lookups.at(i).part);
+    found.byEntry.reserve(lookups.size());
+    for (const Lookup &l : std::as_const(lookups))
+        found.byEntry.insert(l.entry, l.part);
+    return found;
+}
+
+void PlaylistEditing::counted(const QList<int> &rows, quint64 layout, const LookedUp &found)
+{
+    const auto count = [this](int row, const TotalPart &part) {
+        Part &p = m_parts[row];
+        if (p.state != Part::Asked)
+            return;
+        p = Part { Part::Known, part };
+        m_total.add(p.part);
+    };
+    if (layout == m_layout && found.parts.size() == rows.size()) {
+        // No entry was added, removed or moved meanwhile: the rows still
+        // hold the entries that were looked up.
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            count(rows.at(i), found.parts.at(i));
+    } else {
+        const EntryListModel &list = m_form.playlist;
+        for (int i = 0; i < m_parts.size() && i < list.count(); ++i) {
+            const auto it = found.byEntry.constFind(list.at(i));
+            if (it != found.byEntry.cend())
+                count(i, *it);
         }
     }
-    if (lookups.isEmpty())
-        return;
-
-    FileDetails *details = &m_form.details();
-    runOffThread(
-        &m_context, m_lookupToken,
-        [details, lookups = std::move(lookups)](const CancelToken &token) mutable {
-            // Every core at once: a lookup mostly waits for the disk.
-            QtConcurrent::blockingMap(&lookupPool(), lookups, [&token, details](Lookup &l) {
-                if (token.cancelled())
-                    return;
-                const FileInfo info = details->lookup(l.folder, l.entry.name);
-                l.part = TotalPart::of(!info.exists, info.exists ? ListedSecondsOf(info.duration) : 0);
-            });
-            QHash<Entry, TotalPart> found;
-            found.reserve(lookups.size());
-            for (const Lookup &l : std::as_const(lookups))
-                found.insert(l.entry, l.part);
-            return found;
-        },
-        [this](const QHash<Entry, TotalPart> &found) {
-            const EntryListModel &list = m_form.playlist;
-            for (int i = 0; i < m_parts.size() && i < list.count(); ++i) {
-                Part &p = m_parts[i];
-                if (p.state != Part::Asked)
-                    continue;
-                const auto it = found.constFind(list.at(i));
-                if (it == found.cend())
-                    continue;
-                p = Part { Part::Known, *it };
-                m_total.add(p.part);
-            }
-            showTotal();
-        });
+    showTotal();
 }
 
 void PlaylistEditing::ListB_Click()
@@ -188,6 +218,7 @@ void PlaylistEditing::moveSelected(bool upwards)
     m_form.comDw->setEnabled(false);
     m_form.playlist.swap(move.from, move.to);
     m_parts.swapItemsAt(move.from, move.to);
+    ++m_layout;
     m_form.selectPlaylistEntry(move.to);
     const MoveButtons buttons = MoveButtonsFor(move.to, count);
     m_form.comUp->setEnabled(buttons.up);

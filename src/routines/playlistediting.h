@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/entries.h"
+#include "core/filedetails.h"
+#include "core/folderregistry.h"
 #include "core/playlistrules.h"
 #include "core/worklane.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 
@@ -58,11 +62,23 @@ private:
     void entriesReset();
     // Looks up every entry not yet counted, off the window's thread.
     void lookUpNewEntries();
+    // What the lookups found: the part of each row asked for, in order, and
+    // the part of each entry, for rows that moved meanwhile.
+    struct LookedUp {
+        QList<TotalPart> parts;
+        QHash<Entry, TotalPart> byEntry;
+    };
+    static LookedUp lookUp(FileDetails &details, const QList<Entry> &entries, const FolderRegistry &folders,
+        const QList<int> &rows, const CancelToken &token);
+    // Counts what came back for rows, asked for at layout.
+    void counted(const QList<int> &rows, quint64 layout, const LookedUp &found);
     void showTotal();
 
     Form1 &m_form;
     DeviceRoutines &m_device;
     QList<Part> m_parts;
+    // Changes whenever an entry is added, removed or moved.
+    quint64 m_layout = 0;
     RunningTotal m_total;
     // Lookups under way; a clear cancels them.
     WorkLane m_lookups;

@@ -165,7 +165,8 @@ PlaylistFile::SaveResult PlaylistFile::writeJob(const SaveJob &job, FileDetails 
         folders.reserve(job.content.folders.size());
         for (qsizetype i = 0; i < job.content.folders.size(); ++i)
             folders.append(FolderText(static_cast<int>(i + 1), job.content.folders.at(i)));
-        bytes = playlistFileBytes(job.folderTag, job.headerName, folders, TextsOfEntries(job.content.entries));
+        bytes
+            = playlistFileBytes(job.folderTag, job.headerName, folders, TextsOfEntries(job.content.entries));
     } else {
         // The other formats name each file by its path, with its length and
         // artist as other players show them. An entry the file held keeps
@@ -281,7 +282,9 @@ void PlaylistFile::openPlaylist(const QString &chosen)
     const CancelToken token = m_readLane.start();
     m_reading = true;
     runOffThread(
-        &m_context, token, [chosen](const CancelToken &token) { return readPlaylistAt(chosen, token); },
+        &m_context, token,
+        [chosen, base = loadBaseNow()](
+            const CancelToken &token) { return readPlaylistAt(chosen, base, token); },
         [this, chosen, token](PlaylistRead read) {
             m_reading = false;
             // Not in the middle of other work that waits on a message box;
@@ -291,7 +294,24 @@ void PlaylistFile::openPlaylist(const QString &chosen)
         });
 }
 
-PlaylistFile::PlaylistRead PlaylistFile::readPlaylistAt(const QString &path, const CancelToken &token)
+PlaylistFile::LoadBase PlaylistFile::loadBaseNow() const
+{
+    Form1 &f = m_form;
+    if (!f.options().oMaintPlayList->isChecked())
+        return {};
+    return { f.folders.registry().paths(), f.state.FolderCount,
+        std::max<qsizetype>(0, MaxPlaylistEntries - f.playlist.count()) };
+}
+
+PlaylistLoad PlaylistFile::loadOf(const PlaylistRead &read, const LoadBase &base)
+{
+    if (read.type == PlaylistType::Plt)
+        return readPlaylist(read.lines, base.folders, base.folderCount, base.room);
+    return loadForeign(read.foreign.paths, base.folders, base.room);
+}
+
+PlaylistFile::PlaylistRead PlaylistFile::readPlaylistAt(
+    const QString &path, const LoadBase &base, const CancelToken &token)
 {
     PlaylistRead read;
     read.type = playlistTypeOf(path);
@@ -303,13 +323,20 @@ PlaylistFile::PlaylistRead PlaylistFile::readPlaylistAt(const QString &path, con
     if (read.type != PlaylistType::Plt) {
         read.foreign = readPlaylistFiles(read.type, file.bytes,
             QFileInfo(path).absolutePath() + QLatin1Char('/'), [&token] { return !token.cancelled(); });
-        return read;
+    } else {
+        QByteArray bytes = file.bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        readPlaylistLines(
+            buffer, read.lines, [&token] { return !token.cancelled(); }, &read.entriesPast);
     }
-    QByteArray bytes = file.bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    readPlaylistLines(
-        buffer, read.lines, [&token] { return !token.cancelled(); }, &read.entriesPast);
+    // Numbered here too, so that the window only takes the result; should
+    // the folders or the playlist change before it is shown, it is numbered
+    // again then.
+    if (!token.cancelled()) {
+        read.base = base;
+        read.load = loadOf(read, base);
+    }
     return read;
 }
 
@@ -345,10 +372,8 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
     // a change to save.
     const bool holdsMore = f.playlist.count() > 0 || (plt && f.folders.count() > 0);
 
-    const qsizetype room = std::max<qsizetype>(0, MaxPlaylistEntries - f.playlist.count());
-    const PlaylistLoad load = plt
-        ? readPlaylist(read.lines, f.folders.registry().paths(), st.FolderCount, room)
-        : loadForeign(read.foreign.paths, room);
+    const LoadBase base = loadBaseNow();
+    const PlaylistLoad load = base == read.base ? read.load : loadOf(read, base);
     f.folders.append(load.newFolders);
     f.playlist.append(load.entries);
     st.FolderCount = load.folderCount;
@@ -421,17 +446,21 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
             st.LastPlayedEntry };
 }
 
-PlaylistLoad PlaylistFile::loadForeign(const QStringList &paths, qsizetype room) const
+PlaylistLoad PlaylistFile::loadForeign(
+    const QStringList &paths, const QStringList &foldersInUse, qsizetype room)
 {
     // Another program's playlist names its files by path and is never
     // written with two-digit folder numbers: its folders are all registered,
     // however many there are, numbered on after those in use.
     PlaylistLoad load;
-    const FolderRegistry &registry = m_form.folders.registry();
-    const int inUse = registry.count();
+    QHash<QString, int> numberOf;
+    for (qsizetype i = 0; i < foldersInUse.size(); ++i) {
+        if (!numberOf.contains(foldersInUse.at(i)))
+            numberOf.insert(foldersInUse.at(i), static_cast<int>(i + 1));
+    }
+    const int inUse = static_cast<int>(foldersInUse.size());
     // Each folder is looked up once, however many of its files follow. The
     // paths are absolute and cleaned, so the folder is all up to the last "/".
-    QHash<QString, int> newNumberOf;
     QString lastFolder;
     int lastNumber = 0;
     load.entries.reserve(std::min(paths.size(), room));
@@ -444,16 +473,13 @@ PlaylistLoad PlaylistFile::loadForeign(const QStringList &paths, qsizetype room)
         const QStringView folder = QStringView(path).first(slash + 1);
         if (lastFolder.isNull() || folder != lastFolder) {
             lastFolder = folder.toString();
-            lastNumber = registry.numberOf(lastFolder);
-            if (lastNumber == 0) {
-                const auto found = newNumberOf.constFind(lastFolder);
-                if (found != newNumberOf.cend()) {
-                    lastNumber = *found;
-                } else {
-                    load.newFolders.append(lastFolder);
-                    lastNumber = inUse + static_cast<int>(load.newFolders.size());
-                    newNumberOf.insert(lastFolder, lastNumber);
-                }
+            const auto found = numberOf.constFind(lastFolder);
+            if (found != numberOf.cend()) {
+                lastNumber = *found;
+            } else {
+                load.newFolders.append(lastFolder);
+                lastNumber = inUse + static_cast<int>(load.newFolders.size());
+                numberOf.insert(lastFolder, lastNumber);
             }
         }
         load.entries.append(Entry { lastNumber, path.mid(slash + 1) });

@@ -78,18 +78,33 @@ public:
 
 private:
     // What a worker read of a playlist file.
+    // What an opened playlist is added to: the folders in use, the folder
+    // count and the room left in the playlist, as they will be once the
+    // playlist is shown (nothing kept when it replaces the playlist).
+    struct LoadBase {
+        QStringList folders;
+        int folderCount = 0;
+        qsizetype room = MaxPlaylistEntries;
+        bool operator==(const LoadBase &) const = default;
+    };
+    LoadBase loadBaseNow() const;
     struct PlaylistRead {
         PlaylistType type = PlaylistType::Plt;
         QString failure; // why the file could not be read; empty when it was
         QStringList lines; // a .plt's header, folder and entry lines
         qsizetype entriesPast = 0; // a .plt's entry lines past the most a playlist takes
         PlaylistFiles foreign; // what another player's playlist names
+        // The file's entries numbered against base, worked out with the read.
+        LoadBase base;
+        PlaylistLoad load;
     };
-    static PlaylistRead readPlaylistAt(const QString &path, const CancelToken &token);
+    static PlaylistRead readPlaylistAt(const QString &path, const LoadBase &base, const CancelToken &token);
+    static PlaylistLoad loadOf(const PlaylistRead &read, const LoadBase &base);
     void showPlaylist(const QString &chosen, const PlaylistRead &read);
-    // Another player's files as entries, their folders registered, no more
-    // than room of them.
-    PlaylistLoad loadForeign(const QStringList &paths, qsizetype room) const;
+    // Another player's files as entries numbered on after foldersInUse, no
+    // more than room of them.
+    static PlaylistLoad loadForeign(
+        const QStringList &paths, const QStringList &foldersInUse, qsizetype room);
     PlaylistContent contentNow() const;
 
     // One save: what to write where, taken from the window when it starts.

@@ -55,6 +55,10 @@ QListView *listBox(QWidget *parent, const char *name, const QRect &rect, unsigne
     // Every row is one line in one font: the list lays out a million rows
     // without measuring each one, and draws only the rows in sight.
     l->setUniformItemSizes(true);
+    // Laid out a slice at a time between events: a million rows never hold
+    // the window at once.
+    l->setLayoutMode(QListView::Batched);
+    l->setBatchSize(20000);
     return l;
 }
 

@@ -28,7 +28,11 @@ void EntryListModel::append(const QList<Entry> &entries)
     if (entries.isEmpty())
         return;
     beginInsertRows({}, count(), count() + static_cast<int>(entries.size()) - 1);
-    m_entries.append(entries);
+    // Into an empty list the entries are shared, not copied one by one.
+    if (m_entries.isEmpty())
+        m_entries = entries;
+    else
+        m_entries.append(entries);
     endInsertRows();
 }
 
