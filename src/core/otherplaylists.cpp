@@ -366,7 +366,10 @@ PlaylistFiles readPlaylistFiles(
             kept.whole = false;
         }
         bool refused = false;
-        files.error = readXspf(text, bytes, out, kept, &refused);
+        // A stop has already noted its own error, which an empty answer
+        // must not wipe out.
+        if (const QString error = readXspf(text, bytes, out, kept, &refused); !error.isEmpty())
+            files.error = error;
         if (refused) {
             files.paths.clear();
             kept = KeptPlaylist {};
