@@ -8,24 +8,21 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QUrl>
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <functional>
-#include <limits>
 #include <vector>
 
+// Reading the playlists of other programs: their type by extension, the
+// paths their entries name, the line-based M3U and PLS readers, and
+// readPlaylistFiles, which picks the reader.
 namespace tunvaro {
 
-// Shared with the writing back (otherplaylistswriteback.cpp) through
-// otherplaylistsdetail.h; no other file uses them.
+// Shared with the XSPF reader (otherplaylistsxspf.cpp), the writing anew
+// (otherplaylistswrite.cpp) and the writing back
+// (otherplaylistswriteback.cpp) through otherplaylistsdetail.h; no other file
+// uses them.
 namespace playlistdetail {
-
-const QString XspfNamespace = QStringLiteral("http://xspf.org/ns/0/");
-
-// Room for the longest key in front of a path ("File4294967295=").
-constexpr qsizetype LongestPathBytes = MaxPlaylistLineBytes - 32;
 
 // Calls take for every line of bytes (ended by CR LF, LF or a lone CR; a
 // UTF-8 byte order mark at the start is no line's), until take answers
@@ -142,72 +139,6 @@ QString resolveEntry(const QString &text, EntryText kind, const QString &folder)
     // An escape may spell a line break ("%0A").
     return playlistLineCanHold(path) && pathFitsHere(path) ? path : QString();
 }
-
-// Gathers what a reader finds: the paths, the entries kept with them, what
-// was left out, and whether to go on.
-class Collector {
-public:
-    Collector(PlaylistFiles &files, const QString &folder, const std::function<bool()> &keepGoing)
-        : m_files(files)
-        , m_folder(folder)
-        , m_keepGoing(keepGoing)
-    {
-    }
-
-    // The path text names, or empty when it is left out.
-    QString resolve(const QString &text, EntryText kind) const { return resolveEntry(text, kind, m_folder); }
-
-    // Whether another entry may still be taken; past the limit each one is
-    // counted instead.
-    bool hasRoom()
-    {
-        if (m_files.paths.size() < MaxPlaylistEntries)
-            return true;
-        ++m_files.pastLimit;
-        m_files.kept.whole = false;
-        return false;
-    }
-
-    // Takes text as an entry kept as entry; false when it is left out.
-    bool take(const QString &text, EntryText kind, const KeptEntry &entry)
-    {
-        const QString path = resolve(text, kind);
-        if (path.isEmpty()) {
-            leaveOut();
-            return false;
-        }
-        add(path, entry);
-        return true;
-    }
-
-    void add(const QString &path, const KeptEntry &entry)
-    {
-        m_files.paths.append(path);
-        m_files.kept.entries.append(entry);
-    }
-    void leaveOut()
-    {
-        ++m_files.leftOut;
-        m_files.kept.whole = false;
-    }
-
-    // Asked between entries: false once the reading is to stop, which is
-    // then noted as the error.
-    bool goOn()
-    {
-        if (!m_keepGoing || (++m_asked % 256 != 0) || m_keepGoing())
-            return true;
-        m_files.error = QStringLiteral("the reading was stopped");
-        m_files.kept.whole = false;
-        return false;
-    }
-
-private:
-    PlaylistFiles &m_files;
-    const QString &m_folder;
-    const std::function<bool()> &m_keepGoing;
-    quint32 m_asked = 0;
-};
 
 // Whether an M3U line opens with the tag of a track's own line.
 bool isExtinf(QByteArrayView line)
@@ -376,205 +307,6 @@ void readPls(QByteArrayView bytes, Collector &out, KeptPlaylist &kept)
     }
 }
 
-// Reads an XSPF from text (UTF-16, so that the offsets of the tokens are
-// offsets into it) or, when text is null, from bytes in the encoding its
-// declaration names (nothing is then kept). Each token starts where the
-// token before it ended. A DTD sets refused.
-QString readXspf(const QString &text, QByteArrayView bytes, Collector &out, KeptPlaylist &kept, bool *refused)
-{
-    static const QString Chain[]
-        = { QStringLiteral("playlist"), QStringLiteral("trackList"), QStringLiteral("track") };
-    QXmlStreamReader xml;
-    if (text.isNull())
-        xml.addData(QByteArray::fromRawData(bytes.data(), bytes.size()));
-    else
-        xml.addData(text);
-    // No entity of a DTD is ever expanded (a DTD refuses the file), and the
-    // few predefined ones are small: a low limit is a second guard.
-    xml.setEntityExpansionLimit(64);
-    int depth = 0; // elements open
-    int matched = 0; // how many of them, from the root, follow Chain
-    bool trackTaken = false; // a location of this track was taken
-    bool trackRefused = false; // a location of this track was not
-    qsizetype tokenStart = 0; // where the token being read starts, near enough
-    qsizetype trackStart = 0;
-    qsizetype leadStart = -1; // where the text before the next track starts
-    QString path;
-    while (!xml.atEnd()) {
-        tokenStart = xml.characterOffset();
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartDocument: {
-            // New titles are written in UTF-8: a file that declares another
-            // encoding is written anew.
-            const QStringView encoding = xml.documentEncoding();
-            if (!encoding.isEmpty() && encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
-                kept.whole = false;
-            break;
-        }
-        case QXmlStreamReader::DTD:
-            // Nothing a playlist needs comes in a DTD, and its entities can
-            // grow a small file into gigabytes.
-            *refused = true;
-            return QStringLiteral("line %1: the file declares a DTD, which a playlist never holds")
-                .arg(xml.lineNumber());
-        case QXmlStreamReader::StartElement:
-            if (matched == depth && depth < 3 && xml.name() == Chain[depth]) {
-                ++matched;
-                if (matched == 2)
-                    kept.head = spanOf(0, xml.characterOffset());
-                if (matched == 3) {
-                    // The reader may have looked past the token before, so
-                    // the tag starts at its own "<", which no attribute
-                    // value holds.
-                    trackStart = text.isNull()
-                        ? tokenStart
-                        : text.lastIndexOf(QLatin1Char('<'), xml.characterOffset() - 1);
-                    trackTaken = trackRefused = false;
-                    path.clear();
-                    kept.prefix = xml.prefix().toString();
-                }
-            } else if (matched == 3 && depth == 3 && xml.name() == QLatin1String("location")) {
-                const QString location = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
-                const QString resolved = out.resolve(location, EntryText::UriReference);
-                if (resolved.isEmpty()) {
-                    trackRefused = true;
-                } else if (!trackTaken) {
-                    trackTaken = true;
-                    path = resolved;
-                }
-                continue; // its end element has been read
-            }
-            ++depth;
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            if (matched > depth) {
-                if (matched == 3) {
-                    KeptEntry entry;
-                    if (leadStart < 0)
-                        leadStart = kept.head.size;
-                    entry.lead = spanOf(leadStart, trackStart);
-                    entry.text = spanOf(trackStart, xml.characterOffset());
-                    leadStart = xml.characterOffset();
-                    // A track keeps its place only with its file taken; a
-                    // stream beside that file would not be kept elsewhere.
-                    if (out.hasRoom()) {
-                        if (trackTaken)
-                            out.add(path, entry);
-                        if (trackRefused)
-                            out.leaveOut();
-                    }
-                    if (!out.goOn())
-                        return {};
-                }
-                if (matched == 2 && leadStart < 0)
-                    leadStart = kept.head.size;
-                matched = depth;
-            }
-            break;
-        default: break;
-        }
-    }
-    if (leadStart < 0)
-        leadStart = kept.head.size;
-    kept.tail = spanOf(leadStart, text.size());
-    if (!xml.hasError())
-        return {};
-    kept.whole = false;
-    return QStringLiteral("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
-}
-
-// text on one line of a playlist or in XML: what neither can hold becomes a
-// space.
-QString lineText(const QString &text)
-{
-    QString line = text;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const char16_t c = line[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < line.size()
-            && QChar::isLowSurrogate(line[i + 1].unicode())) {
-            ++i;
-            continue;
-        }
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
-            line[i] = QLatin1Char(' ');
-    }
-    return line;
-}
-
-// The tracks as written, those whose paths would not read back left out.
-std::vector<Written> writable(const QList<PlaylistTrack> &tracks)
-{
-    std::vector<Written> kept;
-    kept.reserve(tracks.size());
-    for (const PlaylistTrack &track : tracks) {
-        if (!track.path.startsWith(QLatin1Char('/')) || !playlistLineCanHold(track.path))
-            continue;
-        const QString path = QDir::cleanPath(track.path);
-        if (path.toUtf8().size() > LongestPathBytes || !pathFitsHere(path))
-            continue;
-        Written out;
-        out.path = path;
-        out.title = lineText(track.title.isEmpty() ? QFileInfo(path).completeBaseName() : track.title);
-        out.artist = lineText(track.artist);
-        out.label = out.artist.isEmpty() ? out.title : out.artist + QStringLiteral(" - ") + out.title;
-        out.seconds = track.seconds > 0 ? track.seconds : -1;
-        kept.push_back(std::move(out));
-    }
-    return kept;
-}
-
-QByteArray m3uBytes(const std::vector<Written> &tracks)
-{
-    QByteArray bytes("#EXTM3U\n");
-    for (const Written &track : tracks) {
-        bytes += "#EXTINF:" + QByteArray::number(track.seconds) + ',' + track.label.toUtf8() + '\n';
-        bytes += track.path.toUtf8() + '\n';
-    }
-    return bytes;
-}
-
-QByteArray plsBytes(const std::vector<Written> &tracks)
-{
-    QByteArray bytes("[playlist]\n");
-    qsizetype n = 0;
-    for (const Written &track : tracks) {
-        const QByteArray number = QByteArray::number(++n);
-        bytes += "File" + number + '=' + track.path.toUtf8() + '\n';
-        bytes += "Title" + number + '=' + track.label.toUtf8() + '\n';
-        bytes += "Length" + number + '=' + QByteArray::number(track.seconds) + '\n';
-    }
-    bytes += "NumberOfEntries=" + QByteArray::number(n) + "\nVersion=2\n";
-    return bytes;
-}
-
-QByteArray xspfBytes(const std::vector<Written> &tracks)
-{
-    QByteArray bytes;
-    QXmlStreamWriter xml(&bytes);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(2);
-    xml.writeStartDocument();
-    xml.writeDefaultNamespace(XspfNamespace);
-    xml.writeStartElement(XspfNamespace, QStringLiteral("playlist"));
-    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
-    xml.writeStartElement(XspfNamespace, QStringLiteral("trackList"));
-    for (const Written &track : tracks) {
-        xml.writeStartElement(XspfNamespace, QStringLiteral("track"));
-        xml.writeTextElement(XspfNamespace, QStringLiteral("location"),
-            QString::fromLatin1(QUrl::fromLocalFile(track.path).toEncoded(QUrl::FullyEncoded)));
-        xml.writeTextElement(XspfNamespace, QStringLiteral("title"), track.title);
-        if (!track.artist.isEmpty())
-            xml.writeTextElement(XspfNamespace, QStringLiteral("creator"), track.artist);
-        if (track.seconds > 0)
-            xml.writeTextElement(
-                XspfNamespace, QStringLiteral("duration"), QString::number(qint64(track.seconds) * 1000));
-        xml.writeEndElement();
-    }
-    xml.writeEndDocument(); // closes trackList and playlist
-    return bytes;
-}
-
 } // namespace playlistdetail
 
 using namespace playlistdetail;
@@ -634,7 +366,10 @@ PlaylistFiles readPlaylistFiles(
             kept.whole = false;
         }
         bool refused = false;
-        files.error = readXspf(text, bytes, out, kept, &refused);
+        // A stop has already noted its own error, which an empty answer
+        // must not wipe out.
+        if (const QString error = readXspf(text, bytes, out, kept, &refused); !error.isEmpty())
+            files.error = error;
         if (refused) {
             files.paths.clear();
             kept = KeptPlaylist {};
@@ -648,18 +383,6 @@ PlaylistFiles readPlaylistFiles(
     if (!files.error.isEmpty())
         kept.whole = false;
     return files;
-}
-
-QByteArray playlistBytes(PlaylistType type, const QList<PlaylistTrack> &tracks)
-{
-    switch (type) {
-    case PlaylistType::Plt: return {};
-    case PlaylistType::M3u:
-    case PlaylistType::M3u8: return m3uBytes(writable(tracks));
-    case PlaylistType::Pls: return plsBytes(writable(tracks));
-    case PlaylistType::Xspf: return xspfBytes(writable(tracks));
-    }
-    return {};
 }
 
 } // namespace tunvaro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/otherplaylists.h"
+#include "core/pathbounds.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -9,8 +10,10 @@
 #include <vector>
 
 // What reading and writing the playlists of other programs share between
-// otherplaylists.cpp (reading, writing anew) and otherplaylistswriteback.cpp
-// (writing back what a file held). Not for any other file.
+// otherplaylists.cpp (the paths of entries, the M3U and PLS readers),
+// otherplaylistsxspf.cpp (the XSPF reader), otherplaylistswrite.cpp (writing
+// anew) and otherplaylistswriteback.cpp (writing back what a file held). Not
+// for any other file.
 namespace tunvaro::playlistdetail {
 
 // One line of a playlist's bytes: its text without its line end, where the
@@ -34,6 +37,84 @@ enum class EntryText {
 
 // The absolute, cleaned path an entry names, or empty when it is left out.
 QString resolveEntry(const QString &text, EntryText kind, const QString &folder);
+
+// The span from start up to end (not included).
+KeptSpan spanOf(qsizetype start, qsizetype end);
+
+// Gathers what a reader finds: the paths, the entries kept with them, what
+// was left out, and whether to go on.
+class Collector {
+public:
+    Collector(PlaylistFiles &files, const QString &folder, const std::function<bool()> &keepGoing)
+        : m_files(files)
+        , m_folder(folder)
+        , m_keepGoing(keepGoing)
+    {
+    }
+
+    // The path text names, or empty when it is left out.
+    QString resolve(const QString &text, EntryText kind) const { return resolveEntry(text, kind, m_folder); }
+
+    // Whether another entry may still be taken; past the limit each one is
+    // counted instead.
+    bool hasRoom()
+    {
+        if (m_files.paths.size() < MaxPlaylistEntries)
+            return true;
+        ++m_files.pastLimit;
+        m_files.kept.whole = false;
+        return false;
+    }
+
+    // Takes text as an entry kept as entry; false when it is left out.
+    bool take(const QString &text, EntryText kind, const KeptEntry &entry)
+    {
+        const QString path = resolve(text, kind);
+        if (path.isEmpty()) {
+            leaveOut();
+            return false;
+        }
+        add(path, entry);
+        return true;
+    }
+
+    void add(const QString &path, const KeptEntry &entry)
+    {
+        m_files.paths.append(path);
+        m_files.kept.entries.append(entry);
+    }
+    void leaveOut()
+    {
+        ++m_files.leftOut;
+        m_files.kept.whole = false;
+    }
+
+    // Asked between entries: false once the reading is to stop, which is
+    // then noted as the error.
+    bool goOn()
+    {
+        if (!m_keepGoing || (++m_asked % 256 != 0) || m_keepGoing())
+            return true;
+        m_files.error = QStringLiteral("the reading was stopped");
+        m_files.kept.whole = false;
+        return false;
+    }
+
+private:
+    PlaylistFiles &m_files;
+    const QString &m_folder;
+    const std::function<bool()> &m_keepGoing;
+    quint32 m_asked = 0;
+};
+
+// Reads an XSPF from text (UTF-16, so that the offsets of the tokens are
+// offsets into it) or, when text is null, from bytes in the encoding its
+// declaration names (nothing is then kept). Each token starts where the
+// token before it ended. A DTD sets refused. Returns why the text was not
+// read to its end (a DTD, XML that is not well-formed); a stop is noted by
+// out.
+QString readXspf(
+    const QString &text, QByteArrayView bytes, Collector &out, KeptPlaylist &kept, bool *refused);
 
 // A track as it is written.
 struct Written {

@@ -19,7 +19,11 @@ namespace tunvaro {
 class OutputRecorder;
 
 // One file open on GStreamer: a playbin for the sound only, and the whole of
-// this program's GStreamer code. Runs on the caller's thread and never polls:
+// this program's GStreamer code, in files of one part each: the engine's
+// start and its sound output (enginestartup.cpp), the pipeline and its going
+// on to an offered file (playbackpipeline.cpp), letting go of it
+// (pipelineteardown.cpp) and the sink that records what reached the output
+// (recordingsink.cpp). Runs on the caller's thread and never polls:
 // the bus is read only when a command or a status query comes in, and a sync
 // handler keeps nothing on it but the few messages the device acts on, so the
 // queue cannot grow while a file plays unattended. Only going on to an

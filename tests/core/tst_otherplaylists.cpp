@@ -597,15 +597,34 @@ private slots:
         QCOMPARE(files.paths.constLast(), QStringLiteral("/a"));
     }
 
-    // The reading asks whether to go on between entries and stops when told.
+    // The reading asks whether to go on between entries and stops when told,
+    // saying so, in every type.
+    void stopped_data()
+    {
+        QTest::addColumn<PlaylistType>("type");
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::newRow("m3u8") << PlaylistType::M3u8 << QByteArray("a.mp3\n") << QByteArray() << QByteArray();
+        QTest::newRow("pls") << PlaylistType::Pls << QByteArray("File%1=a.mp3\n")
+                             << QByteArray("[playlist]\n") << QByteArray();
+        QTest::newRow("xspf") << PlaylistType::Xspf << QByteArray("<track><location>a.mp3</location></track>")
+                              << QByteArray(
+                                     "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><trackList>")
+                              << QByteArray("</trackList></playlist>");
+    }
     void stopped()
     {
-        QByteArray bytes;
-        for (int i = 0; i < 10000; ++i)
-            bytes += "a.mp3\n";
+        QFETCH(PlaylistType, type);
+        QFETCH(QByteArray, entry);
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, tail);
+        QByteArray bytes = head;
+        for (int i = 1; i <= 10000; ++i)
+            bytes += QByteArray(entry).replace("%1", QByteArray::number(i));
+        bytes += tail;
         int asked = 0;
-        const PlaylistFiles files
-            = readPlaylistFiles(PlaylistType::M3u8, bytes, Folder, [&asked] { return ++asked < 3; });
+        const PlaylistFiles files = readPlaylistFiles(type, bytes, Folder, [&asked] { return ++asked < 3; });
         QVERIFY(!files.error.isEmpty());
         QVERIFY(files.paths.size() < 10000);
         QVERIFY(!files.kept.whole);
