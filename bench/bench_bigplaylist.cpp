@@ -1,11 +1,17 @@
-// Opening a playlist of 1,000,000 entries (an M3U8 as other players write
-// it, 9,800 songs in 98 album folders, each named about a hundred times)
+// Opening a playlist of 100,000 and of 1,000,000 entries (an M3U8 as other
+// players write it, 9,800 songs in 98 album folders, each named many times)
 // until it is listed and totalled: the time, the longest the window's
-// thread went without turning, and what the process holds per entry once
-// it is shown (resident memory after less before, over the entries) and at
-// its peak. The whole player window runs offscreen with the real file
+// thread went without turning, what the process holds per entry once it is
+// shown (resident memory after less before, over the entries; and that
+// less the file's own size) and its peak. Then scrolling the million-entry
+// playlist a page and a jump at a time, each frame painted at once: the
+// longest frame. The whole player window runs offscreen with the real file
 // details; the songs are copies of one small mp3, written at start-up so
 // that they sit in the page cache.
+//
+// Budgets: 100,000 entries in at most 1.5 s with a peak of at most 100 MB;
+// 1,000,000 in at most 8 s, at most 120 bytes an entry beyond the file's
+// own text; every frame of the scrolling under 16 ms.
 #include "../tests/support/listentries.h"
 #include "app/player.h"
 #include "benchsupport.h"
@@ -19,8 +25,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -35,7 +43,6 @@ namespace {
 
 constexpr int FolderCount = 98;
 constexpr int SongsPerFolder = 100;
-constexpr qsizetype EntryCount = MaxPlaylistEntries;
 
 // The resident and the peak resident memory of this process, in bytes.
 struct Memory {
@@ -69,14 +76,32 @@ public:
         return library;
     }
 
-    QString playlistPath;
+    // The playlist of count entries, written on first use (so that a
+    // smaller one measured first has no larger one's text in its peak).
+    QString playlistOf(qsizetype count) const
+    {
+        const QString path = m_dir.filePath(QStringLiteral("list%1.m3u8").arg(count));
+        if (QFile::exists(path))
+            return path;
+        // As other players write them: a title line and a relative path.
+        QByteArray list("#EXTM3U\n");
+        list.reserve(count * 48);
+        for (qsizetype i = 0; i < count; ++i) {
+            const QByteArray song = m_songs.at(i % m_songs.size()).toUtf8();
+            list += "#EXTINF:2,Tone " + QByteArray::number(i) + '\n' + song + '\n';
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(list) != list.size())
+            qFatal("cannot write the benchmark playlist");
+        return path;
+    }
 
 private:
     Library()
     {
         const QByteArray bytes
             = fixtureBytes(m_dir, QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/tone.mp3"));
-        QStringList songs;
+        QStringList &songs = m_songs;
         for (int k = 1; k <= FolderCount; ++k) {
             const QString folder = QStringLiteral("Album %1/").arg(k);
             if (!QDir(m_dir.path()).mkpath(folder))
@@ -87,31 +112,50 @@ private:
                 songs.append(song);
             }
         }
-        // As other players write them: a title line and a relative path.
-        QByteArray list("#EXTM3U\n");
-        list.reserve(EntryCount * 48);
-        for (qsizetype i = 0; i < EntryCount; ++i) {
-            const QByteArray song = songs.at(i % songs.size()).toUtf8();
-            list += "#EXTINF:2,Tone " + QByteArray::number(i) + '\n' + song + '\n';
-        }
-        playlistPath = m_dir.filePath(QStringLiteral("million.m3u8"));
-        QFile file(playlistPath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(list) != list.size())
-            qFatal("cannot write the benchmark playlist");
     }
 
     QTemporaryDir m_dir;
+    QStringList m_songs;
 };
 
-void BM_OpenMillionEntryM3u8(benchmark::State &state)
+// The longest a frame of scrolling list takes: a page down, then jumps
+// across the whole list, each painted at once.
+double longestScrollFrameMs(QListView *list)
+{
+    // The layout runs in slices between events: let it end first.
+    QScrollBar *bar = list->verticalScrollBar();
+    int maximum = -1;
+    while (bar->maximum() != maximum) {
+        maximum = bar->maximum();
+        for (int i = 0; i < 50; ++i)
+            QCoreApplication::processEvents();
+    }
+    double longest = 0;
+    QElapsedTimer frame;
+    for (int i = 0; i < 300; ++i) {
+        frame.start();
+        if (i < 100)
+            bar->setValue(bar->value() + bar->pageStep());
+        else
+            bar->setValue(static_cast<int>((qint64(i) * 7919 * bar->pageStep()) % (bar->maximum() + 1)));
+        list->viewport()->repaint();
+        longest = std::max(longest, double(frame.nsecsElapsed()) / 1e6);
+    }
+    return longest;
+}
+
+void BM_OpenM3u8(benchmark::State &state)
 {
     const Library &library = Library::instance();
+    const qsizetype count = state.range(0);
+    const QString path = library.playlistOf(count);
+    const qint64 fileBytes = QFileInfo(path).size();
     for (auto _ : state) {
         state.PauseTiming();
         Form1Services services;
         services.device = std::make_unique<QuietDevice>();
         services.details = std::make_unique<TagFileDetails>();
-        services.dialogs = std::make_unique<FixedDialogs>(library.playlistPath, QString());
+        services.dialogs = std::make_unique<FixedDialogs>(path, QString());
         auto counting = std::make_unique<CountingPrompts>();
         CountingPrompts *prompts = counting.get();
         services.prompts = std::move(counting);
@@ -133,24 +177,37 @@ void BM_OpenMillionEntryM3u8(benchmark::State &state)
         since.start();
         probe.start();
         player->playlistFile().mOpenPlist_Click();
-        while (!(pendingWork() == 0 && f.playlist.count() == EntryCount && f.ListB->isEnabled()))
+        while (!(pendingWork() == 0 && f.playlist.count() == count && f.ListB->isEnabled()))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         probe.stop();
 
         state.PauseTiming();
         const Memory after = memoryNow();
-        // 1,000,000 copies of a 1.5 s tone, each listed as 2 s.
-        if (prompts->shown != 0 || f.DuPlist->text() != QStringLiteral("Tot.Time=  33333' 20\""))
+        // Copies of a 1.5 s tone, each listed as 2 s.
+        const qint64 seconds = 2 * count;
+        const QString total
+            = QStringLiteral("%1' %2\"").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char(' '));
+        if (prompts->shown != 0 || !f.DuPlist->text().endsWith(total))
             state.SkipWithError(qPrintable(QStringLiteral("not listed and totalled: ") + f.DuPlist->text()));
+        const double grown = double(after.resident - before.resident);
         state.counters["longest_stall_ms"] = double(longest);
-        state.counters["bytes_per_entry"] = double(after.resident - before.resident) / double(EntryCount);
+        state.counters["bytes_per_entry"] = grown / double(count);
+        state.counters["beyond_text_per_entry"] = (grown - double(fileBytes)) / double(count);
         state.counters["peak_MB"] = double(after.peak) / (1024.0 * 1024.0);
+        if (count == MaxPlaylistEntries)
+            state.counters["longest_frame_ms"] = longestScrollFrameMs(f.ListB);
         player.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * EntryCount);
+    state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_OpenMillionEntryM3u8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// The smaller first: the peak memory is the process's own.
+BENCHMARK(BM_OpenM3u8)
+    ->Arg(100'000)
+    ->Arg(MaxPlaylistEntries)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace
 

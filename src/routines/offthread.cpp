@@ -6,6 +6,8 @@
 #include <atomic>
 #include <climits>
 
+#include <malloc.h>
+
 namespace tunvaro {
 
 namespace {
@@ -22,6 +24,11 @@ QThreadPool &workPool()
         return p;
     }();
     return *pool;
+}
+
+void giveBackFreedMemory()
+{
+    workPool().start([] { malloc_trim(0); });
 }
 
 QThreadPool &lookupPool()

@@ -27,6 +27,10 @@ QThreadPool &workPool();
 // two); apart from Qt's global pool, which the window's painting uses.
 QThreadPool &lookupPool();
 
+// Hands the memory freed on every thread back to the system, on a worker:
+// a long playlist's reading leaves much of it behind in the allocator.
+void giveBackFreedMemory();
+
 // Waits until no work runs or waits to run on either pool, or until
 // deadline; true when the work has ended. A worker stuck in a call that
 // does not return (a stat or a read on a hung mount) keeps it false.

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSet>
+#include <QTimer>
 
 #include <utility>
 
@@ -44,6 +45,10 @@ const QString SaveFilter = QStringLiteral("Playlist Files (*.plt)|*.plt|M3U Play
 // No playlist comes near this: 64 MiB holds some 500,000 entries. Anything
 // larger is refused unread, so no file can take the player's memory.
 constexpr qint64 MaxPlaylistFileBytes = 64 * 1024 * 1024;
+
+// From this many entries on, the memory reading the file took is handed
+// back to the system once the playlist is shown.
+constexpr qsizetype BigPlaylistEntries = 10000;
 
 } // namespace
 
@@ -155,6 +160,26 @@ void PlaylistFile::runSave(SaveJob job)
         [this, job](const SaveResult &result) { saveEnded(job, result); });
 }
 
+KeptPlaylist PlaylistFile::withoutPaths(KeptPlaylist kept)
+{
+    kept.paths = {};
+    return kept;
+}
+
+KeptPlaylist PlaylistFile::withPaths(const KeptPlaylist &kept)
+{
+    if (!kept.whole || !kept.paths.isEmpty() || kept.entries.isEmpty())
+        return kept;
+    const QByteArray bytes = kept.type == PlaylistType::Xspf ? kept.text.toUtf8() : kept.bytes;
+    PlaylistFiles again = readPlaylistFiles(kept.type, bytes, kept.folder);
+    // The same bytes read the same way; should they not, nothing is kept.
+    if (again.paths.size() != kept.entries.size())
+        return {};
+    KeptPlaylist whole = kept;
+    whole.paths = std::move(again.paths);
+    return whole;
+}
+
 PlaylistFile::SaveResult PlaylistFile::writeJob(const SaveJob &job, FileDetails &details)
 {
     SaveResult result;
@@ -171,8 +196,7 @@ PlaylistFile::SaveResult PlaylistFile::writeJob(const SaveJob &job, FileDetails 
         // The other formats name each file by its path, with its length and
         // artist as other players show them. An entry the file held keeps
         // what it had there, so only the new ones are looked up.
-        static const KeptPlaylist None;
-        const KeptPlaylist &kept = job.kept ? *job.kept : None;
+        const KeptPlaylist kept = job.kept ? withPaths(*job.kept) : KeptPlaylist();
         const bool writingBack = canWriteBack(kept, job.type, folder);
         QSet<QString> known;
         if (writingBack)
@@ -227,7 +251,7 @@ PlaylistFile::SaveResult PlaylistFile::writeJob(const SaveJob &job, FileDetails 
     if (job.type != PlaylistType::Plt) {
         PlaylistFiles back = readPlaylistFiles(job.type, bytes, folder);
         if (back.kept.whole)
-            result.kept = std::make_shared<const KeptPlaylist>(std::move(back.kept));
+            result.kept = std::make_shared<const KeptPlaylist>(withoutPaths(std::move(back.kept)));
     }
     return result;
 }
@@ -374,6 +398,10 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
 
     const LoadBase base = loadBaseNow();
     const PlaylistLoad load = base == read.base ? read.load : loadOf(read, base);
+    // What reading a long playlist took and let go of goes back to the
+    // system once it is shown.
+    if (load.entries.size() >= BigPlaylistEntries)
+        QTimer::singleShot(0, &m_context, [] { giveBackFreedMemory(); });
     f.folders.append(load.newFolders);
     f.playlist.append(load.entries);
     st.FolderCount = load.folderCount;
@@ -392,7 +420,7 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
     } else {
         st.PlaylistPath = chosen;
         m_type = read.type;
-        m_kept = plt ? nullptr : std::make_shared<const KeptPlaylist>(read.foreign.kept);
+        m_kept = plt ? nullptr : std::make_shared<const KeptPlaylist>(withoutPaths(read.foreign.kept));
     }
     QStringList problems;
     if (load.folderRefused)

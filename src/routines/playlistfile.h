@@ -123,6 +123,12 @@ private:
     };
     void startSave(const QString &path, PlaylistType type, bool saveAs);
     void runSave(SaveJob job);
+    // What an opened or saved file held, kept without its paths, which a
+    // long playlist would hold twice; withPaths reads them again from the
+    // kept bytes when a save needs them (nothing is kept when they no
+    // longer read the same).
+    static KeptPlaylist withoutPaths(KeptPlaylist kept);
+    static KeptPlaylist withPaths(const KeptPlaylist &kept);
     static SaveResult writeJob(const SaveJob &job, FileDetails &details);
     void saveEnded(const SaveJob &job, const SaveResult &result);
     void replaceCurrentPlaylist();
