@@ -2,7 +2,9 @@
 // run, on a folder of 10,000 real mp3 files (copies of one small tagged
 // file, written at start-up so that they sit in the page cache):
 //   opening the folder (picking its first file) until its 10,000
-//   candidates are listed: at most 150 ms;
+//   candidates are listed: at most 150 ms; in the window on screen, with
+//   accessibility on (as when a screen reader runs), until they are listed
+//   and painted: at most 100 ms;
 //   "all" from the first candidate into an empty playlist, with the real
 //   file details and nothing cached yet: at most 1.5 times the details
 //   layer's own first lookups of the same files.
@@ -12,7 +14,9 @@
 #include "details/tagfiledetails.h"
 #include "routines/candidates.h"
 #include "routines/folders.h"
+#include "routines/offthread.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
@@ -77,6 +81,8 @@ void BM_OpenFolder(benchmark::State &state)
     auto player = makePlayer(songs);
     for (auto _ : state) {
         player->folders().ComOpen_Click();
+        while (pendingWork() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (player->form().candidates.count() != FileCount) {
             state.SkipWithError("the scan missed files");
             return;
@@ -85,6 +91,31 @@ void BM_OpenFolder(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * FileCount);
 }
 BENCHMARK(BM_OpenFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenFolderShownAccessible(benchmark::State &state)
+{
+    const SongFolder &songs = SongFolder::instance();
+    QAccessible::setActive(true);
+    auto player = makePlayer(songs);
+    Form1 &f = player->form();
+    f.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        player->folders().ComOpen_Click();
+        while (pendingWork() > 0 || f.candidates.count() != FileCount)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        f.ListA->viewport()->repaint();
+        // The accessible list a screen reader would walk, as it sees it now.
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(f.ListA);
+        if (!list || list->childCount() < FileCount) {
+            state.SkipWithError("the list is not known to accessibility");
+            break;
+        }
+    }
+    QAccessible::setActive(false);
+    state.SetItemsProcessed(state.iterations() * FileCount);
+}
+BENCHMARK(BM_OpenFolderShownAccessible)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DetailsFirstLookup(benchmark::State &state)
 {
@@ -137,8 +168,11 @@ public:
         const double open = figure("BM_OpenFolder");
         const double lookups = figure("BM_DetailsFirstLookup");
         const double addAll = figure("BM_AddAll");
+        const double shown = figure("BM_OpenFolderShownAccessible");
         if (open > 0)
             std::printf("\nopening a folder of 10,000 files: %6.1f ms (budget <= 150 ms)\n", open);
+        if (shown > 0)
+            std::printf("the same, shown, painted, accessibility on: %6.1f ms (budget <= 100 ms)\n", shown);
         if (lookups > 0 && addAll > 0)
             std::printf("\"all\" of 10,000 into an empty playlist: %6.1f ms, %4.2f x the first lookups' "
                         "%6.1f ms (budget <= 1.5 x)\n",
@@ -158,6 +192,8 @@ private:
 
 int main(int argc, char **argv)
 {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     BudgetReporter reporter;
     return runBenchmarks(
