@@ -8,8 +8,6 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QFrame>
-#include <QLineEdit>
-#include <QListView>
 #include <QMimeData>
 #include <QUrl>
 
@@ -26,13 +24,10 @@ WindowDrops::WindowDrops(Form1 &form, OpenRequests &requests, QObject *parent)
     , m_form(form)
     , m_requests(requests)
 {
-    watch(m_form.Frame2, false);
-    watch(m_form.ListB->viewport(), false);
-    watch(m_form.PleaseWait, false);
-    watch(m_form.Frame3, true);
-    watch(m_form.ListA->viewport(), true);
-    watch(m_form.ListOrigini->viewport(), true);
-    watch(m_form.Origine, true);
+    for (QWidget *area : m_form.dropAreas(false))
+        watch(area, false);
+    for (QWidget *area : m_form.dropAreas(true))
+        watch(area, true);
     // The window watches drops on Frame3 from the application's filter; a
     // filter installed later runs first, so ours sees such a drop before the
     // window's does, and leaves it to the window's rule afterwards.

@@ -221,6 +221,13 @@ int Form1::selectedCandidate() const
     return selectedRow(ListA);
 }
 
+QList<QWidget *> Form1::dropAreas(bool folderPanel) const
+{
+    if (folderPanel)
+        return { Frame3, ListA->viewport(), ListOrigini->viewport(), Origine };
+    return { Frame2, ListB->viewport(), PleaseWait };
+}
+
 void Form1::selectPlaylistEntry(int index)
 {
     {

@@ -184,6 +184,11 @@ public:
     // through ListBSelected even when that entry was already selected.
     void selectPlaylistEntry(int index);
 
+    // Where files dropped from outside are taken: the playlist panel (its
+    // frame, the playlist, the wait sign) or the folder panel (its frame,
+    // the candidates, the used folders, Origine).
+    QList<QWidget *> dropAreas(bool folderPanel) const;
+
     // Shows caption in TxtFile, shortened to its longest start narrower than
     // 4100 twips when it is 4100 twips wide or more; a shortened caption ends
     // with "..." and has the bare file name in its tool tip (empty tool tip
