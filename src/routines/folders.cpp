@@ -127,8 +127,7 @@ void Folders::scanFolder(const QString &folder, int number, const QString &chose
     runOffThread(
         &m_connections, token,
         [folder, chosenName, filter = currentFilter()](const CancelToken &token) {
-            ScanResult result
-                = ScanFolder(folder, chosenName, filter, [&token] { return !token.cancelled(); });
+            ScanResult result = ScanFolder(folder, chosenName, filter, token);
             if (result.finished)
                 SortCandidates(result.names);
             return result;

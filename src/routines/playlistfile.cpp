@@ -291,8 +291,7 @@ PlaylistFile::PlaylistRead PlaylistFile::readPlaylistAt(const QString &path, con
     QByteArray bytes = file.bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    readPlaylistLines(
-        buffer, read.lines, [&token] { return !token.cancelled(); }, &read.entriesPast);
+    readPlaylistLines(buffer, read.lines, token, &read.entriesPast);
     return read;
 }
 
