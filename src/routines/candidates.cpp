@@ -66,7 +66,6 @@ void Candidates::addEntries(const QStringList &entries)
     if (entries.isEmpty())
         return;
     const int startSize = m_form.ListB->count();
-    m_form.state.PendingEntry = entries.constLast();
     m_form.ListB->addItems(entries);
     finishAddition(startSize);
 }
@@ -97,15 +96,12 @@ void Candidates::comAddG_Click()
 
 void Candidates::appendPicked(const QStringList &candidates, const QList<qsizetype> &picked, int startSize)
 {
-    PlayerState &st = m_form.state;
     QStringList entries;
     entries.reserve(picked.size());
     for (const qsizetype i : picked)
         entries.append(candidates.at(i));
-    if (!entries.isEmpty()) {
-        st.PendingEntry = entries.constLast();
+    if (!entries.isEmpty())
         m_form.ListB->addItems(entries);
-    }
     finishAddition(startSize);
 }
 

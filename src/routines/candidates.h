@@ -27,8 +27,8 @@ public:
     // Appends the selected candidate; with none selected nothing happens.
     void ListA_DblClick();
     // Appends entries (folder-numbered entry texts) to the playlist, totals
-    // it and, when it was empty, prepares its first entry. PendingEntry
-    // keeps the last one. Hides the used folders even when entries is empty.
+    // it and, when it was empty, prepares its first entry. Hides the used
+    // folders even when entries is empty.
     void addEntries(const QStringList &entries);
     // Appends a group: by minutes when Tempo holds a number other than 0,
     // else by count. A start position that is not a whole number of at

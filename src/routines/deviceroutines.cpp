@@ -64,7 +64,7 @@ void DeviceRoutines::AdoptChainedFile()
 void DeviceRoutines::startClockAndReadLength()
 {
     PlayerState &st = m_form.state;
-    st.PauseState = 0;
+    st.PauseState = PauseMode::NotPaused;
     TransportControls &c = st.Controls;
     c.clock = true;
     m_form.drawTransport();

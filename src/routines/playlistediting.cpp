@@ -72,7 +72,6 @@ void PlaylistEditing::RefreshPlaylistTotals()
     const int count = list->count();
     if (count > 0) {
         const QString entry = list->item(count - 1)->text();
-        st.PendingEntry = EntryName(entry);
         st.FolderTag = EntryFolderTag(entry);
         m_form.Origine->setText(FolderPath(itemTexts(m_form.ListOrigini), EntryFolderNumber(entry)));
     }

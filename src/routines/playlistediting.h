@@ -27,9 +27,8 @@ public:
     // Shows the total of every entry (180 s and "+x" for a present file
     // without a duration, nothing for a missing one) in DuPlist, looking up
     // the entries not yet counted, and sets ComPlayPause, comUp, comDw and
-    // Label3. Leaves PendingEntry, FolderTag and Origine holding the last
-    // entry's values (untouched when the playlist is empty); ListedSeconds
-    // and FileMissing still describe the current file.
+    // Label3. Leaves FolderTag and Origine holding the last entry's values (untouched when the playlist is
+    // empty); ListedSeconds and FileMissing still describe the current file.
     void RefreshPlaylistTotals();
 
     // Runs whenever ListB's selected entry changes, by the user or in code.

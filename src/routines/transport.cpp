@@ -264,7 +264,7 @@ void Transport::Restart(int index)
     comStop_Click();
     st.CurrentIndex = index;
     m_form.selectPlaylistEntry(st.CurrentIndex);
-    st.PauseState = 0;
+    st.PauseState = PauseMode::NotPaused;
     if (deferred({}, [this] { restartPrepared(); }))
         return;
     restartPrepared();
@@ -286,7 +286,7 @@ void Transport::ComPlayPause_Click()
         return;
     if (m_form.state.Controls.showsPause) {
         pause();
-    } else if (m_form.state.PauseState == 2) {
+    } else if (m_form.state.PauseState == PauseMode::Paused) {
         resume();
     } else {
         enter(Transition::PlayPressed);
@@ -448,7 +448,7 @@ void Transport::syncNextOffer()
     // While a file plays, the entry the clock would go on to: the one below.
     int index = -1;
     QString path;
-    if (st.PlayMode && c.showsPause && c.clock && st.PauseState != 2 && !st.FileMissing) {
+    if (st.PlayMode && c.showsPause && c.clock && st.PauseState != PauseMode::Paused && !st.FileMissing) {
         index = NextTarget(st.CurrentIndex, m_form.ListB->count());
         if (index >= 0)
             path = entryPath(m_form, index);
@@ -532,7 +532,6 @@ void Transport::TimeMusic_Timer()
     m_form.ShowPlaylistCount();
     const ClockReading r = ClockTick(st.ElapsedSeconds, st.ListedSeconds);
     st.ElapsedSeconds = r.elapsedSeconds;
-    st.ElapsedWhole = r.elapsedWhole;
     st.ListedSeconds = r.listedSeconds;
     st.Controls.elapsedCaption = r.caption;
     st.Controls.progressMaximum = r.barMaximum;
@@ -561,7 +560,7 @@ void Transport::ProgSong_Seek(int seconds)
     if (deferred({}, [this, seconds] { ProgSong_Seek(seconds); }))
         return;
     PlayerState &st = m_form.state;
-    const bool playing = st.Controls.showsPause && st.Controls.clock && st.PauseState != 2;
+    const bool playing = st.Controls.showsPause && st.Controls.clock && st.PauseState != PauseMode::Paused;
     if (!playing)
         return;
     const qint64 delta = qint64(seconds) - m_device.GetPositionInSec();
@@ -570,7 +569,6 @@ void Transport::ProgSong_Seek(int seconds)
     constexpr qint64 furthest = std::numeric_limits<int>::max();
     m_device.SeekTo(static_cast<int>(qBound(-furthest, delta, furthest)));
     const ClockReading r = ClockAt(st.ElapsedSeconds, st.ListedSeconds);
-    st.ElapsedWhole = r.elapsedWhole;
     st.Controls.elapsedCaption = r.caption;
     st.Controls.progressMaximum = r.barMaximum;
     st.Controls.progress = r.elapsedWhole;

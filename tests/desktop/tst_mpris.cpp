@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(playerctl({ QStringLiteral("status") }), QStringLiteral("Stopped"));
         QCOMPARE(f.ComPlayPause->toolTip(), QStringLiteral("Play"));
         QVERIFY(f.ComPlayPause->isEnabled());
-        QCOMPARE(f.state.PauseState, 0);
+        QCOMPARE(f.state.PauseState, PauseMode::NotPaused);
         QCOMPARE(get(PlayerIface, QStringLiteral("CanPlay")).toBool(), true);
         playerctl({ QStringLiteral("play") });
         QVERIFY(rig->newCommands().contains(QStringLiteral("play MP3Play")));

@@ -44,7 +44,7 @@ private slots:
         const QString path = makeFile(dir, QStringLiteral("Take Five.mp3"));
         rig.device->setReply(Length, QStringLiteral("187500"));
         rig.form->state.ListedSeconds = 188;
-        rig.form->state.PauseState = 2;
+        rig.form->state.PauseState = PauseMode::Paused;
         rig.form->state.ElapsedSeconds = 12;
 
         routines.MP3Play(0, path);
@@ -58,7 +58,7 @@ private slots:
         };
         QCOMPARE(rig.device->commands, expected);
         QCOMPARE(rig.form->state.DeviceSeconds, 188);
-        QCOMPARE(rig.form->state.PauseState, 0);
+        QCOMPARE(rig.form->state.PauseState, PauseMode::NotPaused);
         QCOMPARE(rig.form->state.ElapsedSeconds, 0.0);
         QVERIFY(rig.form->TimeMusic->isActive());
         // The bar is drawn live while a file plays.

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +54,37 @@ void fillPlaylist(PlayerRig &rig, const QStringList &entries, int current = 0)
     f.ShowCurrentFileCaption();
 }
 
+// Every change of the application's override cursor seen while it is
+// recording: the cursor's shape at each event delivered, written down when
+// it differs from the one before (-1: none set). Starts with the cursor as
+// it is.
+class CursorRecord : public QObject {
+public:
+    CursorRecord()
+    {
+        note();
+        qApp->installEventFilter(this);
+    }
+    ~CursorRecord() override { qApp->removeEventFilter(this); }
+    QList<int> shapes;
+
+protected:
+    bool eventFilter(QObject *, QEvent *) override
+    {
+        note();
+        return false;
+    }
+
+private:
+    void note()
+    {
+        const QCursor *cursor = QApplication::overrideCursor();
+        const int shape = cursor ? int(cursor->shape()) : -1;
+        if (shapes.isEmpty() || shapes.constLast() != shape)
+            shapes.append(shape);
+    }
+};
+
 const QStringList FiveEntries = { QStringLiteral("01-a.mp3"), QStringLiteral("01-b.mp3"),
     QStringLiteral("02-c.mp3"), QStringLiteral("01-d.mp3"), QStringLiteral("02-e.mp3") };
 
@@ -93,15 +125,17 @@ private slots:
         // What the clock needs of the file playing; the totals must not touch it.
         f.state.ListedSeconds = 77;
         f.state.FileMissing = true;
-        f.state.PendingEntry = QStringLiteral("before");
         f.state.FolderTag = QStringLiteral("99");
         f.Origine->setText(QStringLiteral("/before/"));
         f.comUp->setEnabled(true);
         f.comDw->setEnabled(true);
 
+        // The entries are looked up off the window's thread: the window
+        // never looks busy meanwhile, nor after.
+        CursorRecord cursor;
         rig.player->playlistEditing().RefreshPlaylistTotals();
-
         rig.settle();
+        QCOMPARE(cursor.shapes, QList<int> { -1 });
         QCOMPARE(f.DuPlist->text(), caption);
         QCOMPARE(f.ComPlayPause->isEnabled(), !entries.isEmpty());
         QVERIFY(!f.comUp->isEnabled());
@@ -109,14 +143,11 @@ private slots:
         QCOMPARE(foreColor(f.Label3), entries.isEmpty() ? buttonShadowColor() : bgr(colours::Red));
         QCOMPARE(f.state.ListedSeconds, 77);
         QCOMPARE(f.state.FileMissing, true);
-        QVERIFY(!QApplication::overrideCursor());
         if (entries.isEmpty()) {
-            QCOMPARE(f.state.PendingEntry, QStringLiteral("before"));
             QCOMPARE(f.state.FolderTag, QStringLiteral("99"));
             QCOMPARE(f.Origine->text(), QStringLiteral("/before/"));
         } else {
             const QString last = entries.last();
-            QCOMPARE(f.state.PendingEntry, last.mid(3));
             QCOMPARE(f.state.FolderTag, last.left(2));
             QCOMPARE(f.Origine->text(),
                 last.startsWith(QStringLiteral("01"))       ? Jazz
@@ -430,7 +461,7 @@ private slots:
         f.ListA->addItems({ QStringLiteral("02-x.mp3"), QStringLiteral("02-y.mp3") });
         PlayerState &st = f.state;
         st.PlayMode = true;
-        st.PauseState = 2;
+        st.PauseState = PauseMode::Paused;
         st.FastWasOn = true;
         st.CurrentPath = Rock + QStringLiteral("c.mp3");
         st.FolderTag = QStringLiteral("02");
@@ -481,7 +512,7 @@ private slots:
         // Left alone: playback wishes, the current file, the folders and
         // candidates, the group inputs and the volume.
         QVERIFY(st.PlayMode);
-        QCOMPARE(int(st.PauseState), 2);
+        QCOMPARE(st.PauseState, PauseMode::Paused);
         QVERIFY(st.FastWasOn);
         QCOMPARE(st.CurrentFile, QStringLiteral("c.mp3"));
         QCOMPARE(st.CurrentPath, Rock + QStringLiteral("c.mp3"));

@@ -118,7 +118,7 @@ private slots:
         QTest::qWait(600); // one tick of the clock
         f.ComPlayPause->click();
         rig.settle();
-        QCOMPARE(f.state.PauseState, 2);
+        QCOMPARE(f.state.PauseState, PauseMode::Paused);
         QVERIFY(!f.TimeMusic->isActive());
         const int atPause = position();
         const double elapsedAtPause = f.state.ElapsedSeconds;

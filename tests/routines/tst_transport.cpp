@@ -238,7 +238,7 @@ struct Rig {
 
     // The transport as words: pp (Play/Pause enabled), pause (it shows
     // Pause), stop, rew, fwd, prev, next, clear, vol, clock, mode (PlayMode),
-    // paused (PauseState 2), was (FastWasOn), i=N (CurrentIndex).
+    // paused (PauseState Paused), was (FastWasOn), i=N (CurrentIndex).
     QString describe()
     {
         Form1 &f = form();
@@ -256,15 +256,13 @@ struct Rig {
             { f.RegVolume->isEnabled(), "vol" },
             { f.TimeMusic->isActive(), "clock" },
             { st.PlayMode, "mode" },
-            { st.PauseState == 2, "paused" },
+            { st.PauseState == PauseMode::Paused, "paused" },
             { st.FastWasOn, "was" },
         };
         for (const auto &[on, word] : flags) {
             if (on)
                 w << QLatin1String(word);
         }
-        if (st.PauseState != 0 && st.PauseState != 2)
-            w << QStringLiteral("PauseState=%1").arg(st.PauseState);
         w << QStringLiteral("i=%1").arg(st.CurrentIndex);
         return w.join(QLatin1Char(' '));
     }
@@ -698,7 +696,7 @@ private slots:
         rig.tick();
         QCOMPARE(f.TempOra->text(), QStringLiteral(" 3' 10\""));
         QCOMPARE(f.ProgSong->value(), 187);
-        QCOMPARE(rig.state().ElapsedWhole, 187);
+        QCOMPARE(rig.state().Controls.progress, 187);
         QCOMPARE(f.inPList->text(), QStringLiteral(" 3  Files"));
     }
 
