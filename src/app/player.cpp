@@ -60,9 +60,13 @@ Player::Player(Form1Services services, QObject *parent)
     , m_editing(*m_form, m_device)
     , m_transport(*m_form, m_device, m_details)
     , m_candidates(*m_form, m_editing, m_transport)
-    , m_folders(*m_form, m_candidates, m_editing)
+    , m_folders(*m_form, m_candidates, m_editing, m_transport.scheduler())
     , m_playlistFile(*m_form, m_editing, m_transport)
 {
+    // A key pressed in the window waits for a step of the transport, as a
+    // click does.
+    m_form->setKeyGate(
+        [this](std::function<void()> handle) { m_transport.scheduler().run(std::move(handle)); });
     wireEditing();
     wireTransport();
     wireCandidates();

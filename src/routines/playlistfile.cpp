@@ -262,15 +262,14 @@ void PlaylistFile::openPlaylist(const QString &chosen)
     // changes, so a file that cannot be read, a newer open, a clear or a
     // window closed meanwhile leaves the playlist as it was.
     const CancelToken token = m_readLane.start();
-    m_reading = true;
+    m_reading = Scheduler::Task(m_transport.scheduler());
     runOffThread(
         &m_context, token, [chosen](const CancelToken &token) { return readPlaylistAt(chosen, token); },
         [this, chosen, token](PlaylistRead read) {
-            m_reading = false;
-            // Not in the middle of other work that waits on a message box;
-            // a newer open, a clear or closing meanwhile drops it there too.
-            m_form.runWhenNotBusy(
-                [this, chosen, read] { showPlaylist(chosen, read); }, [token] { return !token.cancelled(); });
+            m_reading.end();
+            // Not in the middle of a step of the transport; a newer open, a
+            // clear or closing meanwhile drops it there too.
+            m_transport.scheduler().run([this, chosen, read] { showPlaylist(chosen, read); }, token);
         });
 }
 
@@ -447,7 +446,7 @@ PlaylistLoad PlaylistFile::loadForeign(const QStringList &paths, qsizetype room)
 void PlaylistFile::stopReading()
 {
     m_readLane.cancel();
-    m_reading = false;
+    m_reading.end();
 }
 
 void PlaylistFile::replaceCurrentPlaylist()

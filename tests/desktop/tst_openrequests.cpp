@@ -234,9 +234,12 @@ private slots:
         DesktopRig rig;
         Form1 &f = rig.form();
         {
-            Form1::Busy busy(f);
-            rig.openFrom(QString(), { rig.files[0] });
-            QTest::qWait(150);
+            const Scheduler::Hold hold(rig.player->transport().scheduler());
+            const auto outcome = rig.openFrom(QString(), { rig.files[0] });
+            // Answered once queued; then the request's own turn comes and
+            // passes.
+            QVERIFY(QTest::qWaitFor([&outcome] { return outcome->has_value(); }, 10000));
+            QCoreApplication::processEvents();
             QCOMPARE(f.ListB->count(), 0);
             QVERIFY(!rig.desktop().requests().idle());
         }

@@ -66,7 +66,7 @@ private slots:
         QList<int> started; // the entries as they start, seen by the clock's ticks
         connect(f.TimeMusic, &QTimer::timeout, this, [&] {
             // A tick while an entry is being prepared is not one the player counts.
-            if (f.TimeMusic->isActive() && !f.isBusy()
+            if (f.TimeMusic->isActive() && !rig.player->transport().stepUnderWay()
                 && (started.isEmpty() || started.last() != f.state.CurrentIndex))
                 started << f.state.CurrentIndex;
         });
@@ -202,7 +202,7 @@ private slots:
                 return ::poll(&connection, 1, 0) == 1;
             },
             10000));
-        QVERIFY(f.isBusy());
+        QVERIFY(rig.player->transport().stepUnderWay());
         device->commands.clear();
 
         QElapsedTimer clock;
@@ -212,7 +212,7 @@ private slots:
         else
             f.ComNext->click();
         const qint64 answered = clock.elapsed();
-        const bool freed = QTest::qWaitFor([&f] { return !f.isBusy(); }, 5000);
+        const bool freed = QTest::qWaitFor([&rig] { return !rig.player->transport().stepUnderWay(); }, 5000);
         const qint64 free = clock.elapsed();
         qInfo("%s answered in %lld ms while the stream stalled; the window was free after %lld ms",
             qPrintable(command), answered, free);

@@ -319,7 +319,7 @@ private slots:
         rig.setUp(QStringLiteral("playing"));
         rig.device->commands.clear();
         {
-            const Form1::Busy busy(rig.form());
+            const Scheduler::Hold hold(rig.player.player->transport().scheduler());
             if (stopFirst)
                 rig.form().ComStop->click();
             rig.gesture(QLatin1String(Middle));

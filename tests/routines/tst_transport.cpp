@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -992,7 +993,7 @@ private slots:
         rig.details->close();
         rig.form().ComPlayPause->click();
         QVERIFY(rig.details->waitForLookup());
-        QVERIFY(rig.form().isBusy());
+        QVERIFY(rig.transport().stepUnderWay());
         rig.transport().TimeMusic_Timer();
         rig.details->open();
         rig.player.settle();
@@ -1001,38 +1002,44 @@ private slots:
         QCOMPARE(rig.describe(), QStringLiteral("pp pause stop rew fwd next clear vol clock mode i=0"));
     }
 
-    // A tick that comes while other work lets events run (a playlist being
-    // read) waits for its end and counts then; one whose file was left
-    // meanwhile is dropped.
-    void tickDuringOtherWork_data()
+    // Only a step of the transport holds the window, and a tick that comes
+    // meanwhile is dropped, never held back: the next tick counts as usual,
+    // once for itself, whether or not a click waited in the queue.
+    void tickWhileTheWindowIsHeld_data()
     {
-        QTest::addColumn<bool>("fileLeft");
-        QTest::newRow("counts afterwards") << false;
-        QTest::newRow("dropped after Next") << true;
+        QTest::addColumn<bool>("clickWaits");
+        QTest::newRow("nothing waits") << false;
+        QTest::newRow("Next waits") << true;
     }
-    void tickDuringOtherWork()
+    void tickWhileTheWindowIsHeld()
     {
-        QFETCH(bool, fileLeft);
+        QFETCH(bool, clickWaits);
         Rig rig(ThreeFiles);
         rig.play(0);
         rig.tick();
-        {
-            const Form1::Busy busy(rig.form());
-            rig.tick();
-            QCOMPARE(rig.state().ElapsedSeconds, 0.5);
-        }
         rig.device->commands.clear();
-        if (fileLeft)
-            rig.form().ComNext->click();
-        rig.player.settle();
-        if (fileLeft) {
+        QSignalSpy idle(&rig.transport().scheduler(), &Scheduler::idle);
+        {
+            const Scheduler::Hold hold(rig.transport().scheduler());
+            rig.transport().TimeMusic_Timer();
+            if (clickWaits)
+                rig.form().ComNext->click();
+            QCOMPARE(rig.state().ElapsedSeconds, 0.5);
+            QCOMPARE(rig.device->commands, QStringList());
+        }
+        // Idle once what waited has run, and the step it started has ended.
+        QVERIFY(idle.wait(5000));
+        if (clickWaits) {
             QCOMPARE(rig.state().ElapsedSeconds, 0.0);
             QCOMPARE(rig.device->commands, rig.expand(QStringLiteral("close all|start:b.mp3")));
         } else {
-            QCOMPARE(rig.state().ElapsedSeconds, 1.0);
-            QCOMPARE(rig.form().TempOra->text(), QStringLiteral(" 0' 01\""));
-            QCOMPARE(rig.device->commands, QStringList { Mode });
+            QCOMPARE(rig.state().ElapsedSeconds, 0.5);
+            QCOMPARE(rig.device->commands, QStringList());
         }
+        rig.device->commands.clear();
+        rig.tick();
+        QCOMPARE(rig.state().ElapsedSeconds, clickWaits ? 0.5 : 1.0);
+        QCOMPARE(rig.device->commands, QStringList { Mode });
     }
 
     // A click on a transport button delivered while Next reads the new
@@ -1075,7 +1082,7 @@ private slots:
         rig.details->close();
         rig.form().ComNext->click();
         QVERIFY(rig.details->waitForLookup());
-        QVERIFY(rig.form().isBusy());
+        QVERIFY(rig.transport().stepUnderWay());
         rig.press(button);
         rig.details->open();
         rig.player.settle();
@@ -1118,7 +1125,7 @@ private slots:
         QList<bool> busyAtKey;
         connect(&rig.form(), &Form1::keyDown, this, [&](int key, int) {
             if (key == 113) // F2: a key no handler acts on
-                busyAtKey << rig.form().isBusy();
+                busyAtKey << rig.transport().stepUnderWay();
         });
         rig.details->close();
         rig.form().ComPlayPause->click();
@@ -1138,7 +1145,7 @@ private slots:
         Rig rig(ThreeFiles);
         rig.prepare(0);
         {
-            const Form1::Busy busy(rig.form());
+            const Scheduler::Hold hold(rig.transport().scheduler());
             rig.form().ComPlayPause->click();
         }
         rig.form().close();
@@ -1275,7 +1282,7 @@ private slots:
             f.ComPlayPause->click();
         }
         QVERIFY(rig.stalling->waitForStall());
-        QVERIFY(f.isBusy());
+        QVERIFY(rig.transport().stepUnderWay());
         rig.stalling->stall = false;
         rig.device->commands.clear();
 
@@ -1310,7 +1317,7 @@ private slots:
         QVERIFY2(answered < 100, qPrintable(QString::number(answered)));
 
         rig.player.settle();
-        QVERIFY(!f.isBusy());
+        QVERIFY(!rig.transport().stepUnderWay());
         if (command == QLatin1String("close")) {
             QCOMPARE(rig.device->commands, rig.expand(sent));
             return;
