@@ -256,6 +256,26 @@ private slots:
         }));
     }
 
+    // A change made while a step of the transport holds the window is
+    // announced once the step has ended, in one PropertiesChanged, and not
+    // before: the media player waits for the scheduler's idle().
+    void changesDuringAStepWaitForItsEnd()
+    {
+        auto rig = publishedRig();
+        Form1 &f = rig->form();
+        playerctl({ QStringLiteral("play") }); // a file plays: the slider is on
+        QVERIFY(f.RegVolume->isEnabled());
+        QSignalSpy announced(&rig->desktop().mediaPlayer(), &MediaPlayer::propertiesChanged);
+        {
+            const Scheduler::Hold step(rig->player->transport().scheduler());
+            f.RegVolume->setValue(10);
+            QCoreApplication::processEvents();
+            QCOMPARE(announced.count(), 0);
+        }
+        QTRY_COMPARE(announced.count(), 1);
+        QCOMPARE(announced.at(0).at(1).toMap().value(QStringLiteral("Volume")).toDouble(), 0.5);
+    }
+
     void volumeThroughTheSlider_data()
     {
         QTest::addColumn<double>("asked");

@@ -7,6 +7,7 @@
 #include "routines/offthread.h"
 #include "ui/form1.h"
 
+#include <QDialog>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFrame>
@@ -243,6 +244,25 @@ private slots:
             QCOMPARE(f.ListB->count(), 0);
             QVERIFY(!rig.desktop().requests().idle());
         }
+        QTRY_COMPARE(f.ListB->count(), 1);
+    }
+
+    // A request that arrives while a modal box is open (a message box a
+    // handler shows lets events run) waits until the box has gone.
+    void waitsWhileAModalBoxIsOpen()
+    {
+        DesktopRig rig;
+        Form1 &f = rig.form();
+        QDialog box;
+        box.setModal(true);
+        box.show();
+        QCOMPARE(QApplication::activeModalWidget(), &box);
+        const auto outcome = rig.openFrom(QString(), { rig.files[0] });
+        QVERIFY(QTest::qWaitFor([&outcome] { return outcome->has_value(); }, 10000));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.ListB->count(), 0);
+        QVERIFY(!rig.desktop().requests().idle());
+        box.hide();
         QTRY_COMPARE(f.ListB->count(), 1);
     }
 
