@@ -1,3 +1,4 @@
+#include "devicecommands.h"
 #include "formrig.h"
 #include "routines/deviceroutines.h"
 
@@ -15,10 +16,6 @@ using namespace tunvaro::test;
 namespace {
 
 const QString Open = QStringLiteral(" type MPEGVideo Alias MP3Play Wait");
-const QString TimeFormat = QStringLiteral("set MP3Play time format milliseconds");
-const QString Length = QStringLiteral("status MP3Play length");
-const QString Position = QStringLiteral("status MP3Play position");
-const QString Mode = QStringLiteral("status MP3Play mode");
 
 QString makeFile(const QTemporaryDir &dir, const QString &name)
 {

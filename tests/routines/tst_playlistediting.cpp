@@ -1,4 +1,5 @@
 #include "details/tagfiledetails.h"
+#include "devicecommands.h"
 #include "playerrig.h"
 #include "ui/controls.h"
 #include "ui/keys.h"
@@ -24,7 +25,6 @@ namespace {
 
 const QString Jazz = QStringLiteral("/music/jazz/");
 const QString Rock = QStringLiteral("/music/rock/");
-const QString PlayingMode = QStringLiteral("status MP3Play mode");
 
 QStringList playlistOf(const Form1 &f)
 {
@@ -339,7 +339,7 @@ private slots:
             rig.details->add(
                 (e.startsWith(QStringLiteral("01")) ? Jazz : Rock) + e.mid(3), QStringLiteral("0.01.00"));
         fillPlaylist(rig, entries, current);
-        rig.device->setReply(PlayingMode, mode);
+        rig.device->setReply(Mode, mode);
         f.selectPlaylistEntry(selected);
         const QString caption = f.TxtFile->text();
         f.inPList->setText(QStringLiteral("stale"));
@@ -356,7 +356,7 @@ private slots:
             return;
         }
         // The device is only asked whether it plays; nothing is stopped.
-        QCOMPARE(rig.device->commands, QStringList { PlayingMode });
+        QCOMPARE(rig.device->commands, QStringList { Mode });
         // Refused or not, count, totals and selection are shown afresh.
         QCOMPARE(
             f.inPList->text(), QLatin1Char(' ') + QString::number(after.size()) + QStringLiteral("  Files"));
