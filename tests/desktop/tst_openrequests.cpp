@@ -349,7 +349,8 @@ private slots:
         DesktopRig rig;
         QVERIFY(!dropOn(rig.form().ListB->viewport(), { QUrl(QStringLiteral("https://example.org/a.mp3")) }));
         QVERIFY(!WindowDrops::carriesLocalFiles(nullptr));
-        QTest::qWait(50);
+        rig.settle();
+        QVERIFY(rig.desktop().requests().idle());
         QCOMPARE(rig.form().ListB->count(), 0);
     }
 
@@ -447,7 +448,10 @@ private slots:
         const auto first = rig.openFrom(QString(), calls[0]);
         const auto second = rig.openFrom(QString(), calls[1]);
         QVERIFY(QTest::qWaitFor([&slow] { return slow.holding() && slow.finished() == 1; }, 10000));
-        QTest::qWait(60); // time for a result wrongly applied early to show
+        // The check that ended has come back to the window (only the held
+        // one is still out), and whatever its result started has run.
+        QVERIFY(QTest::qWaitFor([] { return pendingWork() == 1; }, 10000));
+        QCoreApplication::processEvents();
         QCOMPARE(itemsOf(f.ListB), whileHeld);
         QCOMPARE(first->has_value(), held == 1);
         QVERIFY(!second->has_value());
@@ -482,7 +486,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return pendingWork() == 0; }, 5000));
         QVERIFY2(took.elapsed() < 5000, "the check did not see the window close");
         QCOMPARE(slow.finished(), 1);
-        QTest::qWait(30);
+        QCoreApplication::processEvents();
         QVERIFY(rig.desktop().requests().idle());
         QCOMPARE(f.ListB->count(), 0);
         QCOMPARE(f.ListOrigini->count(), 0);
@@ -613,7 +617,6 @@ private slots:
         } else {
             rig.desktop().mediaPlayer().OpenUri(url.toString());
         }
-        QTest::qWait(20);
         rig.settle();
         QTRY_VERIFY(rig.desktop().requests().idle());
         QCOMPARE(

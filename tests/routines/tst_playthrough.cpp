@@ -115,7 +115,8 @@ private slots:
 
         f.ComPlayPause->click();
         rig.settle();
-        QTest::qWait(600); // one tick of the clock
+        // The clock's first tick.
+        QTRY_VERIFY_WITH_TIMEOUT(f.state.ElapsedSeconds >= 0.5, 2000);
         f.ComPlayPause->click();
         rig.settle();
         QCOMPARE(f.state.PauseState, PauseMode::Paused);
@@ -125,10 +126,15 @@ private slots:
         const QString shownAtPause = f.TempOra->text();
         QVERIFY2(atPause > 0 && atPause < 1500, qPrintable(QString::number(atPause)));
 
-        QTest::qWait(700);
-        QVERIFY(qAbs(position() - atPause) <= 30);
-        QCOMPARE(f.state.ElapsedSeconds, elapsedAtPause);
-        QCOMPARE(f.TempOra->text(), shownAtPause);
+        // Nothing moves for longer than a tick of the clock; the first move
+        // ends the wait.
+        const bool moved = QTest::qWaitFor(
+            [&] {
+                return qAbs(position() - atPause) > 30 || f.state.ElapsedSeconds != elapsedAtPause
+                    || f.TempOra->text() != shownAtPause;
+            },
+            700);
+        QVERIFY2(!moved, qPrintable(QStringLiteral("%1 -> %2 ms").arg(atPause).arg(position())));
 
         QElapsedTimer resumed;
         resumed.start();

@@ -727,8 +727,8 @@ private slots:
         probe.start(5);
         rig.form().ComNext->click();
         QVERIFY(rig.details->waitForLookup());
-        QTest::qWait(100);
-        QVERIFY2(ticks >= 5, qPrintable(QStringLiteral("%1 ticks").arg(ticks)));
+        // The lookup stays held at its gate meanwhile.
+        QTRY_VERIFY2_WITH_TIMEOUT(ticks >= 5, qPrintable(QStringLiteral("%1 ticks").arg(ticks)), 5000);
         QCOMPARE(rig.form().TxtFile->text(), QStringLiteral("File nr.2 - b.mp3"));
         QVERIFY(!rig.device->commands.contains(rig.started(QStringLiteral("b.mp3")).constFirst()));
         rig.details->open();
