@@ -85,9 +85,11 @@ Player::~Player()
     // let go of without being destroyed, so that the services it owns stay
     // valid for that worker whenever its call returns. Nothing of the player
     // refers to the window any more (its key filters are the player's
-    // children, its connections end with the player). main never gets here
+    // children, its connections end with the player, and the window's keys
+    // are taken back from the player's scheduler here). main never gets here
     // with a worker stuck (leaveWhenWorkEnds ends the process first); any
     // other owner keeps the window's memory until the process ends.
+    m_form->setKeyGate({});
     if (!finishWork())
         static_cast<void>(m_form.release());
 }
