@@ -13,6 +13,7 @@
 
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -553,22 +554,30 @@ private slots:
 
         PipeWatchdog watchdog(pipe, std::chrono::seconds(10));
         QElapsedTimer clock;
+        bool readAll = false;
         {
             PlaybackPipeline pipeline { QString() };
             QCOMPARE(
                 toCode(pipeline.open(QUrl::fromLocalFile(pipe), GstMciDevice::LocalOpenTimeout).error), 0);
             pipeline.play();
-            // Near the end of what was written (half a second of it), which
-            // the source has read long before: it waits in a read now.
-            QTRY_VERIFY_WITH_TIMEOUT(pipeline.positionMs() >= 400, 5000);
+            // The source has read all that was written: it waits in a read
+            // for more.
+            readAll = QTest::qWaitFor(
+                [writer] {
+                    int unread = -1;
+                    return ::ioctl(writer, FIONREAD, &unread) == 0 && unread == 0;
+                },
+                5000);
             QCOMPARE(pipeline.mode(), PlaybackPipeline::Mode::Playing);
             clock.start();
         }
         const qint64 letGoAfter = clock.elapsed();
-        QVERIFY2(letGoAfter < 2500, qPrintable(QString::number(letGoAfter)));
-        QCOMPARE(PlaybackPipeline::pendingTeardowns(), 1);
+        const int pendingAfter = PlaybackPipeline::pendingTeardowns();
         ::close(writer);
         QTRY_COMPARE_WITH_TIMEOUT(PlaybackPipeline::pendingTeardowns(), 0, 5000);
+        QVERIFY(readAll);
+        QVERIFY2(letGoAfter < 2500, qPrintable(QString::number(letGoAfter)));
+        QCOMPARE(pendingAfter, 1);
         QVERIFY(!watchdog.fired());
     }
 
