@@ -126,12 +126,6 @@ void OpenRequests::close()
         call.answer(OpenOutcome { {}, true });
 }
 
-bool OpenRequests::windowBusy() const
-{
-    // The folder scan and the playlist being read are the scheduler's tasks.
-    return m_scheduler.busy() || m_scheduler.tasksRunning() || QApplication::activeModalWidget() != nullptr;
-}
-
 void OpenRequests::schedule()
 {
     if (m_scheduled)
@@ -148,6 +142,7 @@ void OpenRequests::schedule()
 
 bool OpenRequests::waitForWindow()
 {
+    // The folder scan and the playlist being read are the scheduler's tasks.
     if (m_scheduler.busy() || m_scheduler.tasksRunning())
         return true;
     if (QWidget *modal = QApplication::activeModalWidget()) {

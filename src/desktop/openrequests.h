@@ -81,10 +81,6 @@ public:
     // it down with it).
     void checkWith(Check check) { m_check = std::move(check); }
 
-    // The window is in the middle of something that lets events run, or
-    // shows a modal dialog or box.
-    bool windowBusy() const;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
