@@ -485,7 +485,7 @@ void Transport::TimeMusic_Timer()
 void Transport::ProgSong_Seek(int seconds)
 {
     // Whether a file plays is looked at when the request runs, after any
-    // busy work that held it back.
+    // step of the transport that held it back.
     if (deferred({}, [this, seconds] { ProgSong_Seek(seconds); }))
         return;
     PlayerState &st = m_form.state;
