@@ -61,9 +61,13 @@ Player::Player(Form1Services services, QObject *parent)
     , m_editing(*m_form, m_device)
     , m_transport(*m_form, m_device, m_details)
     , m_candidates(*m_form, m_editing, m_transport)
-    , m_folders(*m_form, m_candidates, m_editing)
+    , m_folders(*m_form, m_candidates, m_editing, m_transport.scheduler())
     , m_playlistFile(*m_form, m_editing, m_transport)
 {
+    // A key pressed in the window waits for a step of the transport, as a
+    // click does.
+    m_form->setKeyGate(
+        [this](std::function<void()> handle) { m_transport.scheduler().run(std::move(handle)); });
     wireEditing();
     wireTransport();
     wireCandidates();
@@ -82,9 +86,11 @@ Player::~Player()
     // let go of without being destroyed, so that the services it owns stay
     // valid for that worker whenever its call returns. Nothing of the player
     // refers to the window any more (its key filters are the player's
-    // children, its connections end with the player). main never gets here
+    // children, its connections end with the player, and the window's keys
+    // are taken back from the player's scheduler here). main never gets here
     // with a worker stuck (leaveWhenWorkEnds ends the process first); any
     // other owner keeps the window's memory until the process ends.
+    m_form->setKeyGate({});
     if (!finishWork())
         static_cast<void>(m_form.release());
 }

@@ -4,7 +4,6 @@
 #include "core/pltfile.h"
 
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -96,30 +95,24 @@ void SortCandidates(QStringList &names)
         names[i] = std::move(keyed[i].name);
 }
 
-ScanResult ScanFolder(const QString &folder, const QString &chosenName, const ScanFilter &filter,
-    const std::function<bool()> &keepGoing, int intervalMs)
+ScanResult ScanFolder(
+    const QString &folder, const QString &chosenName, const ScanFilter &filter, const CancelToken &token)
 {
     ScanResult result;
     // No entry of a folder whose own name a playlist line cannot hold could
     // be saved, and none of a folder too long to be opened could be played.
     if (!playlistLineCanHold(folder) || !pathFitsHere(folder)) {
-        result.finished = keepGoing();
+        result.finished = !token.cancelled();
         return result;
     }
     // Without QDir::Hidden and QDir::System, dot files, sockets, devices and
     // broken links stay out; QDir::Files alone leaves out folders and links
     // to folders, and the iterator never descends, so a link loop is harmless.
     QDirIterator it(folder, QDir::Files);
-    const qint64 intervalNs = qint64(intervalMs) * 1'000'000;
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
     while (it.hasNext()) {
-        if (sinceEvents.nsecsElapsed() >= intervalNs) {
-            if (!keepGoing()) {
-                result.finished = false;
-                return result;
-            }
-            sinceEvents.restart();
+        if (token.cancelled()) {
+            result.finished = false;
+            return result;
         }
         const QString name = it.nextFileInfo().fileName();
         if (!AcceptCandidate(name, chosenName, filter) || !playlistLineCanHold(name))
@@ -134,7 +127,7 @@ ScanResult ScanFolder(const QString &folder, const QString &chosenName, const Sc
             continue;
         result.names.append(name);
     }
-    result.finished = keepGoing();
+    result.finished = !token.cancelled();
     return result;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/worklane.h"
+
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 // Which files of a folder become candidates, and how the candidates and the
 // open dialog present them.
@@ -55,7 +55,7 @@ struct ScanResult {
     // Names AcceptCandidate took that were left out all the same because
     // their path cannot be a file here (pathFitsHere).
     qsizetype tooLong = 0;
-    bool finished = true; // false when keepGoing asked to stop
+    bool finished = true; // false when the scan's token was cancelled
 };
 
 // Lists folder's files (not hidden, not special files, no folders, no links
@@ -69,10 +69,10 @@ struct ScanResult {
 // cannot be opened here: it is left out and counted in tooLong (a folder
 // whose own path is too long gives no names).
 //
-// About every intervalMs milliseconds, and once after the last name,
-// keepGoing is called (it lets pending window events run); when it answers
-// false the scan stops at once with finished false.
-ScanResult ScanFolder(const QString &folder, const QString &chosenName, const ScanFilter &filter,
-    const std::function<bool()> &keepGoing, int intervalMs = 30);
+// token is looked at before each name and once after the last: once it is
+// cancelled the scan stops with finished false (also when the last name was
+// already listed).
+ScanResult ScanFolder(
+    const QString &folder, const QString &chosenName, const ScanFilter &filter, const CancelToken &token);
 
 } // namespace tunvaro

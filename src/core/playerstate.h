@@ -15,7 +15,7 @@ struct PlayerState {
     QString CurrentPath; // full path of the entry last prepared
     QString FolderTag; // two-digit folder number last taken apart
     qint64 CandidateCount = 0; // candidates found by the last scan
-    int PauseState = 0; // 2 while paused, 0 otherwise
+    PauseMode PauseState = PauseMode::NotPaused;
     int FolderCount = 0; // highest folder number given out so far
     int OpenedFolder = 0; // folder number of the folder opened last
     QString PlaylistDir; // where playlist dialogs open; empty = cwd
@@ -26,7 +26,6 @@ struct PlayerState {
     qint32 ListedSeconds = 0; // duration of the file last looked up
     qint32 DeviceSeconds = 0; // length of the open file as the device says
     double ElapsedSeconds = 0; // play time, advanced by 0.5 a clock tick
-    qint32 ElapsedWhole = 0; // whole seconds of ElapsedSeconds last shown
     bool FastWasOn = false; // rewind/forward were on when pause began
     bool PlayMode = false; // the user asked for playback
     bool GoingBack = false; // the last move was Previous

@@ -33,8 +33,8 @@ public:
     {
     }
 
-    // False when keepGoing said stop.
-    bool feed(QByteArrayView bytes, const std::function<bool()> &keepGoing)
+    // False when the token was cancelled.
+    bool feed(QByteArrayView bytes, const CancelToken &token)
     {
         // The LF of a CR LF whose CR ended the last chunk.
         if (m_afterCr && !bytes.isEmpty() && bytes.front() == '\n')
@@ -47,7 +47,7 @@ public:
             append(bytes.first(end));
             if (end == bytes.size())
                 return true;
-            if (keepGoing && !keepGoing())
+            if (token.cancelled())
                 return false;
             finishLine();
             // CR LF, LF and a CR alone each end one line.
@@ -63,11 +63,11 @@ public:
         return true;
     }
 
-    bool finish(const std::function<bool()> &keepGoing)
+    bool finish(const CancelToken &token)
     {
         if (m_pending.isEmpty() && !m_skipping)
             return true;
-        if (keepGoing && !keepGoing())
+        if (token.cancelled())
             return false;
         finishLine();
         return true;
@@ -205,7 +205,7 @@ QString withControlsShown(QStringView text)
 }
 
 LinesRead readPlaylistLines(
-    QIODevice &device, QStringList &lines, const std::function<bool()> &keepGoing, qsizetype *entriesPast)
+    QIODevice &device, QStringList &lines, const CancelToken &token, qsizetype *entriesPast)
 {
     LineSplitter splitter(lines);
     const auto done = [&](LinesRead result) {
@@ -217,9 +217,9 @@ LinesRead readPlaylistLines(
     // bound what the device holds.
     if (device.peek(2) == "\xFF\xFE" || device.peek(2) == "\xFE\xFF") {
         const QByteArray all = device.readAll();
-        if (!splitter.feed(utf8OfUtf16(all), keepGoing))
+        if (!splitter.feed(utf8OfUtf16(all), token))
             return done(LinesRead::Stopped);
-        return done(splitter.finish(keepGoing) ? LinesRead::Complete : LinesRead::Stopped);
+        return done(splitter.finish(token) ? LinesRead::Complete : LinesRead::Stopped);
     }
     // A small file needs no bigger buffer than itself (and one byte to see
     // its end).
@@ -228,17 +228,17 @@ LinesRead readPlaylistLines(
         chunkBytes = std::clamp<qint64>(device.size() - device.pos() + 1, 1, ChunkBytes);
     QByteArray chunk(chunkBytes, Qt::Uninitialized);
     for (;;) {
-        if (keepGoing && !keepGoing())
+        if (token.cancelled())
             return done(LinesRead::Stopped);
         const qint64 got = device.read(chunk.data(), chunk.size());
         if (got < 0)
             return done(LinesRead::Failed);
         if (got == 0)
             break;
-        if (!splitter.feed(QByteArrayView(chunk.constData(), got), keepGoing))
+        if (!splitter.feed(QByteArrayView(chunk.constData(), got), token))
             return done(LinesRead::Stopped);
     }
-    return done(splitter.finish(keepGoing) ? LinesRead::Complete : LinesRead::Stopped);
+    return done(splitter.finish(token) ? LinesRead::Complete : LinesRead::Stopped);
 }
 
 bool linesGivePlaylist(const QStringList &lines)

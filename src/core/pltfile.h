@@ -2,14 +2,13 @@
 
 #include "core/entries.h"
 #include "core/pathbounds.h"
+#include "core/worklane.h"
 
 #include <optional>
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 class QIODevice;
 
@@ -38,7 +37,7 @@ inline constexpr qsizetype MaxPlaylistFolderLines = 100000;
 enum class LinesRead {
     Complete, // every line up to the end of the file
     Failed, // the device reported an error; its errorString() says why
-    Stopped, // keepGoing answered false
+    Stopped, // the token was cancelled
 };
 
 // Reads every header, folder and entry line of device (open for reading)
@@ -46,14 +45,14 @@ enum class LinesRead {
 // with any other opening (or none) are skipped unread. CR LF, LF and a CR
 // alone each end a line. A UTF-8 byte order mark at the start is dropped; a
 // file that opens with a UTF-16 byte order mark (either order) is read whole
-// as UTF-16; a last line without a line end counts. keepGoing, when given,
-// is asked before every line and may let window events run; false ends the
-// reading with Stopped.
+// as UTF-16; a last line without a line end counts. token is looked at
+// before every read and every line: once it is cancelled the reading ends
+// with Stopped, keeping the lines read before.
 // No more than MaxPlaylistEntries entry lines are kept, the rest counted in
 // entriesPast (when given), and no more than MaxPlaylistFolderLines folder
 // lines.
-LinesRead readPlaylistLines(QIODevice &device, QStringList &lines,
-    const std::function<bool()> &keepGoing = {}, qsizetype *entriesPast = nullptr);
+LinesRead readPlaylistLines(QIODevice &device, QStringList &lines, const CancelToken &token = CancelToken(),
+    qsizetype *entriesPast = nullptr);
 
 // One line's bytes (without its line end) as text: UTF-8 when valid, else
 // Windows-1252.

@@ -21,8 +21,6 @@ enum class To : quint8 {
 
 enum class Face : quint8 { K, Play, Pause };
 
-constexpr int KeptPause = -1;
-
 struct Row {
     Transition transition;
     const char *name;
@@ -35,7 +33,7 @@ struct Row {
     To volume;
     To clock;
     To playMode;
-    int pauseState; // KeptPause: as it was
+    To paused; // PauseState: On Paused, Off NotPaused
     To goingBack;
     To fastWasOn;
     bool barToZero;
@@ -57,23 +55,23 @@ constexpr Face KF = Face::K;
 // at its next tick, when it sees FileMissing.
 // clang-format off
 constexpr Row Rows[] = {
-//   transition               name           Play/  face   Stop Rew/ Prev/ Clear Vol  Clock Play  Pause      Going FastW bar    elapsed TempOra  Durata
-//                                           Pause               Fwd  Next             Mode        State      Back  asOn   to 0   to 0
-    {Transition::Showing,     "Showing",     K,     Pause, K,   K,   K,    K,    K,   K,    K,    KeptPause, K,    K,    false, false,  nullptr, nullptr},
-    {Transition::Started,     "Started",     On,    Pause, On,  K,   K,    On,   On,  K,    K,    KeptPause, Off,  Off,  false, false,  nullptr, nullptr},
-    {Transition::Prepared,    "Prepared",    On,    Play,  Off, Off, Nb,   K,    K,   K,    K,    KeptPause, K,    K,    false, false,  nullptr, nullptr},
-    {Transition::Skipped,     "Skipped",     On,    Play,  K,   K,   K,    K,    K,   K,    K,    KeptPause, K,    K,    false, false,  nullptr, nullptr},
-    {Transition::Missing,     "Missing",     Off,   Play,  Off, Off, Nb,   K,    K,   K,    K,    KeptPause, K,    K,    false, false,  nullptr, nullptr},
-    {Transition::PlayPressed, "PlayPressed", K,     KF,    K,   K,   K,    K,    K,   K,    On,   KeptPause, K,    K,    false, false,  nullptr, nullptr},
-    {Transition::Paused,      "Paused",      K,     Play,  Off, Rem, K,    K,    K,   Off,  K,    2,         K,    K,    false, false,  nullptr, nullptr},
-    {Transition::Resumed,     "Resumed",     K,     Pause, On,  Was, K,    On,   K,   On,   K,    0,         K,    K,    false, false,  nullptr, nullptr},
-    {Transition::Stopped,     "Stopped",     K,     Play,  Off, Off, K,    K,    K,   Off,  Off,  0,         K,    K,    true,  true,   nullptr, nullptr},
-    {Transition::Previous,    "Previous",    On,    Play,  K,   K,   Off,  K,    K,   Off,  K,    0,         On,   K,    true,  false,  nullptr, nullptr},
-    {Transition::Next,        "Next",        On,    Play,  K,   K,   Off,  K,    K,   Off,  K,    0,         Off,  K,    true,  false,  nullptr, nullptr},
-    {Transition::Jumped,      "Jumped",      On,    Play,  K,   K,   Off,  K,    K,   Off,  K,    0,         K,    K,    true,  false,  nullptr, nullptr},
-    {Transition::FileEnded,   "FileEnded",   K,     Play,  K,   K,   K,    K,    K,   K,    K,    KeptPause, K,    K,    false, false,  nullptr, nullptr},
-    {Transition::Finished,    "Finished",    Off,   Play,  Off, Off, K,    On,   Off, Off,  Off,  KeptPause, K,    K,    true,  false,  "0",     "0'00\""},
-    {Transition::Restarted,   "Restarted",   K,     Play,  Off, Off, Nb,   On,   K,   K,    K,    KeptPause, K,    K,    false, false,  nullptr, nullptr},
+//   transition               name           Play face   Stop Rew/ Prev Clr Vol  Clk  Play Pau- Go-  Fast bar    elaps. TempOra  Durata
+//                                           Pause            Fwd  Next               Mode sed  Back Was  to 0   to 0
+    {Transition::Showing,     "Showing",     K,   Pause, K,   K,   K,   K,  K,   K,   K,   K,   K,   K,   false, false, nullptr, nullptr},
+    {Transition::Started,     "Started",     On,  Pause, On,  K,   K,   On, On,  K,   K,   K,   Off, Off, false, false, nullptr, nullptr},
+    {Transition::Prepared,    "Prepared",    On,  Play,  Off, Off, Nb,  K,  K,   K,   K,   K,   K,   K,   false, false, nullptr, nullptr},
+    {Transition::Skipped,     "Skipped",     On,  Play,  K,   K,   K,   K,  K,   K,   K,   K,   K,   K,   false, false, nullptr, nullptr},
+    {Transition::Missing,     "Missing",     Off, Play,  Off, Off, Nb,  K,  K,   K,   K,   K,   K,   K,   false, false, nullptr, nullptr},
+    {Transition::PlayPressed, "PlayPressed", K,   KF,    K,   K,   K,   K,  K,   K,   On,  K,   K,   K,   false, false, nullptr, nullptr},
+    {Transition::Paused,      "Paused",      K,   Play,  Off, Rem, K,   K,  K,   Off, K,   On,  K,   K,   false, false, nullptr, nullptr},
+    {Transition::Resumed,     "Resumed",     K,   Pause, On,  Was, K,   On, K,   On,  K,   Off, K,   K,   false, false, nullptr, nullptr},
+    {Transition::Stopped,     "Stopped",     K,   Play,  Off, Off, K,   K,  K,   Off, Off, Off, K,   K,   true,  true,  nullptr, nullptr},
+    {Transition::Previous,    "Previous",    On,  Play,  K,   K,   Off, K,  K,   Off, K,   Off, On,  K,   true,  false, nullptr, nullptr},
+    {Transition::Next,        "Next",        On,  Play,  K,   K,   Off, K,  K,   Off, K,   Off, Off, K,   true,  false, nullptr, nullptr},
+    {Transition::Jumped,      "Jumped",      On,  Play,  K,   K,   Off, K,  K,   Off, K,   Off, K,   K,   true,  false, nullptr, nullptr},
+    {Transition::FileEnded,   "FileEnded",   K,   Play,  K,   K,   K,   K,  K,   K,   K,   K,   K,   K,   false, false, nullptr, nullptr},
+    {Transition::Finished,    "Finished",    Off, Play,  Off, Off, K,   On, Off, Off, Off, K,   K,   K,   true,  false, "0",     "0'00\""},
+    {Transition::Restarted,   "Restarted",   K,   Play,  Off, Off, Nb,  On, K,   K,   K,   K,   K,   K,   false, false, nullptr, nullptr},
 };
 // clang-format on
 
@@ -124,8 +122,8 @@ TransportView ApplyTransition(Transition t, TransportView view, int currentIndex
     set(view.volume, row.volume);
     set(view.clock, row.clock);
     set(view.playMode, row.playMode);
-    if (row.pauseState != KeptPause)
-        view.pauseState = row.pauseState;
+    if (row.paused != K)
+        view.pauseState = row.paused == On ? PauseMode::Paused : PauseMode::NotPaused;
     set(view.goingBack, row.goingBack);
     set(view.fastWasOn, row.fastWasOn);
     if (row.barToZero)
@@ -139,9 +137,9 @@ TransportView ApplyTransition(Transition t, TransportView view, int currentIndex
     return view;
 }
 
-PlaybackStatus PlaybackStatusOf(const TransportControls &controls, int pauseState)
+PlaybackStatus PlaybackStatusOf(const TransportControls &controls, PauseMode pauseState)
 {
-    if (pauseState == 2)
+    if (pauseState == PauseMode::Paused)
         return PlaybackStatus::Paused;
     return controls.showsPause ? PlaybackStatus::Playing : PlaybackStatus::Stopped;
 }

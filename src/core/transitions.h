@@ -51,10 +51,14 @@ struct TransportControls {
     bool operator==(const TransportControls &) const = default;
 };
 
+// Whether the open file is paused: from a pause until it is resumed,
+// stopped or left for another entry.
+enum class PauseMode : quint8 { NotPaused, Paused };
+
 // What a transition changes: the controls and the transport's flags.
 struct TransportView : TransportControls {
     bool playMode = false;
-    int pauseState = 0; // 2 while paused
+    PauseMode pauseState = PauseMode::NotPaused;
     bool goingBack = false;
     bool fastWasOn = false;
     double elapsedSeconds = 0;
@@ -67,11 +71,11 @@ struct TransportView : TransportControls {
 // currentIndex > 0, Next exactly when currentIndex < entryCount - 1.
 TransportView ApplyTransition(Transition t, TransportView view, int currentIndex, int entryCount);
 
-// Whether the player plays, as a media client is told: Paused while
-// PauseState is 2, Playing while Play/Pause shows Pause (also while an entry
+// Whether the player plays, as a media client is told: Paused while the
+// file is paused, Playing while Play/Pause shows Pause (also while an entry
 // is being shown on its way to play), Stopped otherwise.
 enum class PlaybackStatus { Stopped, Playing, Paused };
-PlaybackStatus PlaybackStatusOf(const TransportControls &controls, int pauseState);
+PlaybackStatus PlaybackStatusOf(const TransportControls &controls, PauseMode pauseState);
 
 // The transition's name as the table spells it, for messages and test rows.
 QString TransitionName(Transition t);

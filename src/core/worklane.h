@@ -38,14 +38,10 @@ public:
     {
         m_current.cancel();
         m_current = CancelToken();
-        ++m_started;
         return m_current;
     }
     // Cancels the work running, if any.
     void cancel() { m_current.cancel(); }
-    // How many pieces of work were started; a piece that notes this number
-    // can tell later whether it is still the newest.
-    quint64 started() const { return m_started; }
 
 private:
     CancelToken m_current = [] {
@@ -53,7 +49,6 @@ private:
         token.cancel();
         return token;
     }();
-    quint64 m_started = 0;
 };
 
 } // namespace tunvaro

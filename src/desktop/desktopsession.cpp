@@ -5,6 +5,7 @@
 #include "desktop/mprisadaptors.h"
 #include "desktop/openrequests.h"
 #include "desktop/windowdrops.h"
+#include "routines/transport.h"
 #include "ui/form1.h"
 
 #include <QDBusConnectionInterface>
@@ -26,7 +27,7 @@ DesktopSession::DesktopSession(Form1 &form, Transport &transport, DeviceRoutines
     PlaylistFile &playlistFile, QObject *parent)
     : QObject(parent)
     , m_form(form)
-    , m_requests(std::make_unique<OpenRequests>(form, folders, playlistFile))
+    , m_requests(std::make_unique<OpenRequests>(form, folders, playlistFile, transport.scheduler()))
     , m_drops(std::make_unique<WindowDrops>(form, *m_requests))
 {
     m_mediaPlayer = new MediaPlayer(form, transport, device, *m_requests, this);

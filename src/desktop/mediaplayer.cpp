@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -26,8 +25,6 @@ namespace {
 const QString PlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString TrackIdPrefix = QStringLiteral("/org/example/tunvaro/entry/");
 constexpr qint64 MicrosPerSecond = 1000000;
-// While the window is busy a change is looked at again this much later.
-constexpr int BusyRetryMs = 20;
 
 // Whole seconds of a microsecond offset from a client, halves to even and
 // kept within the range of int (RoundHalfEven clamps); SeekTo keeps the
@@ -61,6 +58,9 @@ MediaPlayer::MediaPlayer(
     // Rewind and Forward move the position; their handlers run first.
     connect(m_form.ComFastB, &QPushButton::clicked, this, &MediaPlayer::announceSeek);
     connect(m_form.ComFastF, &QPushButton::clicked, this, &MediaPlayer::announceSeek);
+    // A change seen during a step of the transport is announced once the
+    // step has ended.
+    connect(&m_transport.scheduler(), &Scheduler::idle, this, &MediaPlayer::flushWhenFree);
 }
 
 void MediaPlayer::announceOn(const QDBusConnection &bus)
@@ -81,7 +81,7 @@ void MediaPlayer::replyNow()
 
 void MediaPlayer::press(std::function<bool()> allowed, std::function<void()> action)
 {
-    m_form.runWhenNotBusy(std::move(action), std::move(allowed));
+    m_transport.scheduler().run(std::move(action), CancelToken(), std::move(allowed));
 }
 
 void MediaPlayer::pressCuttingIn(std::function<bool()> allowed, std::function<void()> action)
@@ -332,20 +332,20 @@ void MediaPlayer::changed()
 {
     if (!m_bus || m_flushPending)
         return;
+    // Once the handler that changed something has finished: one
+    // announcement for all it changed.
     m_flushPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_flushPending = false;
-        // Half-done work (an entry being prepared) is not announced.
-        if (m_form.isBusy()) {
-            m_flushPending = true;
-            QTimer::singleShot(BusyRetryMs, this, [this] {
-                m_flushPending = false;
-                changed();
-            });
-            return;
-        }
-        flushChanges();
-    });
+    QMetaObject::invokeMethod(this, &MediaPlayer::flushWhenFree, Qt::QueuedConnection);
+}
+
+void MediaPlayer::flushWhenFree()
+{
+    // Half-done work (an entry being prepared) is not announced: the
+    // scheduler's idle() brings the flush back once the step has ended.
+    if (!m_flushPending || m_transport.stepUnderWay())
+        return;
+    m_flushPending = false;
+    flushChanges();
 }
 
 void MediaPlayer::flushChanges()

@@ -93,6 +93,8 @@ private:
     };
     Snapshot snapshot() const;
     void changed();
+    // Announces what changed unless a step of the transport is under way.
+    void flushWhenFree();
     // Runs action now, or when the window's current work has finished; not
     // at all when allowed (when given) answers false, now or by then.
     void press(std::function<bool()> allowed, std::function<void()> action);

@@ -3,10 +3,12 @@
 #include "routines/folders.h"
 #include "routines/offthread.h"
 #include "routines/playlistfile.h"
+#include "routines/scheduler.h"
 #include "ui/form1.h"
 
 #include <QApplication>
-#include <QTimer>
+#include <QEvent>
+#include <QWidget>
 
 #include <algorithm>
 #include <utility>
@@ -14,10 +16,6 @@
 namespace tunvaro {
 
 namespace {
-
-// How long a request waits before it looks again whether the window is
-// still busy.
-constexpr int BusyRetryMs = 50;
 
 // "Tunvaro takes at most 10000 files and folders at a time: 2 more were
 // not opened"
@@ -31,16 +29,19 @@ QString pastBound(qsizetype bound, qsizetype rest)
 
 } // namespace
 
-OpenRequests::OpenRequests(Form1 &form, Folders &folders, PlaylistFile &playlistFile, QObject *parent)
+OpenRequests::OpenRequests(
+    Form1 &form, Folders &folders, PlaylistFile &playlistFile, Scheduler &scheduler, QObject *parent)
     : QObject(parent)
     , m_form(form)
     , m_folders(folders)
     , m_playlistFile(playlistFile)
+    , m_scheduler(scheduler)
     , m_check([](const QStringList &paths, const QString &workingDir, const CancelToken &token) {
         return CheckArrivals(paths, workingDir, MaxFoldersPerCall, token);
     })
 {
     connect(&m_form, &Form1::unloaded, this, [this] { close(); });
+    connect(&m_scheduler, &Scheduler::idle, this, &OpenRequests::windowFreed);
 }
 
 void OpenRequests::open(const QStringList &paths, const QString &workingDir, Answer answer)
@@ -110,7 +111,7 @@ void OpenRequests::take(const Call &call)
         outcome.refused.append(
             pastBound(taken == MaxPathsPerCall ? MaxPathsPerCall : MaxWaiting, call.total - taken));
     if (!m_queue.isEmpty())
-        schedule(0);
+        schedule();
     call.answer(outcome);
 }
 
@@ -125,21 +126,66 @@ void OpenRequests::close()
         call.answer(OpenOutcome { {}, true });
 }
 
-bool OpenRequests::windowBusy() const
-{
-    return m_form.isBusy() || m_folders.scanning() || m_playlistFile.reading()
-        || QApplication::activeModalWidget() != nullptr;
-}
-
-void OpenRequests::schedule(int delayMs)
+void OpenRequests::schedule()
 {
     if (m_scheduled)
         return;
     m_scheduled = true;
-    QTimer::singleShot(delayMs, this, [this] {
-        m_scheduled = false;
-        runNext();
-    });
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_scheduled = false;
+            runNext();
+        },
+        Qt::QueuedConnection);
+}
+
+bool OpenRequests::waitForWindow()
+{
+    // The folder scan and the playlist being read are the scheduler's tasks.
+    if (m_scheduler.busy() || m_scheduler.tasksRunning())
+        return true;
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        watchModal(modal);
+        return true;
+    }
+    return false;
+}
+
+void OpenRequests::watchModal(QWidget *modal)
+{
+    if (m_modal == modal)
+        return;
+    unwatchModal();
+    m_modal = modal;
+    modal->installEventFilter(this);
+    connect(modal, &QObject::destroyed, this, &OpenRequests::windowFreed);
+}
+
+void OpenRequests::unwatchModal()
+{
+    if (!m_modal)
+        return;
+    m_modal->removeEventFilter(this);
+    disconnect(m_modal, &QObject::destroyed, this, nullptr);
+    m_modal = nullptr;
+}
+
+bool OpenRequests::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_modal && event->type() == QEvent::Hide) {
+        unwatchModal();
+        windowFreed();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void OpenRequests::windowFreed()
+{
+    // Looked at again from the event loop: another modal window, a step or
+    // a task may have come first.
+    if (!m_queue.isEmpty() || m_running)
+        schedule();
 }
 
 void OpenRequests::runNext()
@@ -147,10 +193,8 @@ void OpenRequests::runNext()
     // A request is done once the work it started (a folder scan, a playlist
     // being read) has ended too.
     if (m_running) {
-        if (windowBusy()) {
-            schedule(BusyRetryMs);
+        if (waitForWindow())
             return;
-        }
         m_running = false;
         if (m_queue.isEmpty()) {
             emit drained();
@@ -159,10 +203,8 @@ void OpenRequests::runNext()
     }
     if (m_queue.isEmpty())
         return;
-    if (windowBusy()) {
-        schedule(BusyRetryMs);
+    if (waitForWindow())
         return;
-    }
     m_running = true;
     // Sound files handed over together are added together: one addition,
     // one total, one message should their folders be past the limit.
@@ -173,7 +215,7 @@ void OpenRequests::runNext()
         carryOut(m_queue.dequeue());
     else
         addSoundFiles(files);
-    schedule(0);
+    schedule();
 }
 
 void OpenRequests::addSoundFiles(const QList<Arrival> &files)

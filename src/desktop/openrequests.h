@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QQueue>
 #include <QStringList>
 
@@ -17,6 +18,7 @@ namespace tunvaro {
 class Form1;
 class Folders;
 class PlaylistFile;
+class Scheduler;
 
 // What became of one call to OpenRequests::open.
 struct OpenOutcome {
@@ -34,13 +36,17 @@ struct OpenOutcome {
 // added as "Load a File to Playlist" adds it, a folder opened as the Open
 // button opens it from its first sound file, a ".plt" file opened as "Open
 // Playlist" opens it. Requests wait their turn: none starts while the
-// window is busy (a folder scan, a playlist being read, an entry being
-// prepared, a dialog or message box open) or while an earlier one runs.
+// window is busy (a step of the transport, a folder scan, a playlist being
+// read: the scheduler's holds and tasks; a dialog or message box open) or
+// while an earlier one runs. A request waiting for the window is started
+// again by the scheduler's idle() or by the modal window's hiding, never by
+// a timer.
 class OpenRequests : public QObject {
     Q_OBJECT
 
 public:
-    OpenRequests(Form1 &form, Folders &folders, PlaylistFile &playlistFile, QObject *parent = nullptr);
+    OpenRequests(Form1 &form, Folders &folders, PlaylistFile &playlistFile, Scheduler &scheduler,
+        QObject *parent = nullptr);
 
     using Answer = std::function<void(const OpenOutcome &)>;
     using Check
@@ -75,9 +81,8 @@ public:
     // it down with it).
     void checkWith(Check check) { m_check = std::move(check); }
 
-    // The window is in the middle of something that lets events run, or
-    // shows a modal dialog or box.
-    bool windowBusy() const;
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // The last queued request has been carried out.
@@ -97,14 +102,21 @@ private:
     void checked(quint64 id, QList<CheckedPath> checked);
     void take(const Call &call);
     void close();
-    void schedule(int delayMs);
+    void schedule();
     void runNext();
+    // True when the window is busy; runNext then runs again once it is free:
+    // after the scheduler's idle(), or once the modal window has gone.
+    bool waitForWindow();
+    void watchModal(QWidget *modal);
+    void unwatchModal();
+    void windowFreed();
     void carryOut(const Arrival &arrival);
     void addSoundFiles(const QList<Arrival> &files);
 
     Form1 &m_form;
     Folders &m_folders;
     PlaylistFile &m_playlistFile;
+    Scheduler &m_scheduler;
     Check m_check;
     CancelToken m_open; // cancelled when the window closes
     bool m_closed = false;
@@ -114,6 +126,7 @@ private:
     QQueue<Arrival> m_queue;
     bool m_running = false;
     bool m_scheduled = false;
+    QPointer<QWidget> m_modal; // the modal window a request waits for
 };
 
 } // namespace tunvaro

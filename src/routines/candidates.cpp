@@ -128,9 +128,9 @@ void Candidates::pickByMinutes(qint64 start, qint64 minutes)
         [this, candidates, token](const QList<qsizetype> &picked) {
             // Appended to the playlist as it stands when the group comes,
             // unless a new scan, a clear or closing cancelled it meanwhile.
-            m_form.runWhenNotBusy(
+            m_transport.scheduler().run(
                 [this, candidates, picked] { appendPicked(candidates, picked, m_form.playlist.count()); },
-                [token] { return !token.cancelled(); });
+                token);
         });
 }
 

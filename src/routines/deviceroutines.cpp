@@ -47,7 +47,7 @@ void DeviceRoutines::MP3Play(qint32 wndHandle, const QString &sFileName)
             &m_form, m_form.device().errorString(result), QString(), Prompts::Icon::Critical);
         return;
     }
-    send(VolumeCommand());
+    SetVolume();
     send(QStringLiteral("play MP3Play"));
     st.ElapsedSeconds = 0;
     startClockAndReadLength();
@@ -64,7 +64,7 @@ void DeviceRoutines::AdoptChainedFile()
 void DeviceRoutines::startClockAndReadLength()
 {
     PlayerState &st = m_form.state;
-    st.PauseState = 0;
+    st.PauseState = PauseMode::NotPaused;
     TransportControls &c = st.Controls;
     c.clock = true;
     m_form.drawTransport();
@@ -141,6 +141,26 @@ void DeviceRoutines::MP3Pause()
 void DeviceRoutines::MP3Resume()
 {
     send(QStringLiteral("resume MP3Play"));
+}
+
+void DeviceRoutines::MP3Stop()
+{
+    send(QStringLiteral("stop MP3Play"));
+}
+
+void DeviceRoutines::MP3Close()
+{
+    send(QStringLiteral("close MP3Play"));
+}
+
+void DeviceRoutines::CloseAll()
+{
+    send(QStringLiteral("close all"));
+}
+
+void DeviceRoutines::SetVolume()
+{
+    send(VolumeCommand());
 }
 
 QString DeviceRoutines::GetMCIErrorString(qint32 ErrorCode)

@@ -33,6 +33,15 @@ public:
 
     void MP3Pause();
     void MP3Resume();
+    // "stop MP3Play" and "close MP3Play"; with nothing open they fail
+    // quietly, and their answers are not looked at.
+    void MP3Stop();
+    void MP3Close();
+    // "close all": everything the device holds open is closed.
+    void CloseAll();
+    // Sends VolumeCommand(). With no file open it fails quietly; the level
+    // is kept in VolumeText for the next file all the same.
+    void SetVolume();
 
     // Going on without a gap (the device's own extension, no command
     // string). OfferNext asks the device to go straight on to path when the

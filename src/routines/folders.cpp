@@ -21,10 +21,11 @@
 
 namespace tunvaro {
 
-Folders::Folders(Form1 &form, Candidates &candidates, PlaylistEditing &editing)
+Folders::Folders(Form1 &form, Candidates &candidates, PlaylistEditing &editing, Scheduler &scheduler)
     : m_form(form)
     , m_candidates(candidates)
     , m_editing(editing)
+    , m_scheduler(scheduler)
 {
     QObject::connect(&m_form, &Form1::unloaded, &m_connections, [this] { endScan(); });
 }
@@ -120,18 +121,17 @@ void Folders::scanFolder(const QString &folder, int number, const QString &chose
     f.state.CandidateCount = 0;
     // A scan started while another runs ends that one.
     const CancelToken token = m_scanLane.start();
-    m_scanning = true;
+    m_scan = Scheduler::Task(m_scheduler);
     runOffThread(
         &m_connections, token,
         [folder, chosenName, filter = currentFilter()](const CancelToken &token) {
-            ScanResult result
-                = ScanFolder(folder, chosenName, filter, [&token] { return !token.cancelled(); });
+            ScanResult result = ScanFolder(folder, chosenName, filter, token);
             if (result.finished)
                 SortCandidates(result.names);
             return result;
         },
         [this, folder, number](ScanResult result) {
-            m_scanning = false;
+            m_scan.end();
             if (result.finished && scanStillWanted(folder, number)) {
                 showCandidates(result.names, number);
                 if (result.tooLong > 0)

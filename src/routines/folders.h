@@ -2,6 +2,7 @@
 
 #include "core/folderscan.h"
 #include "core/worklane.h"
+#include "routines/scheduler.h"
 
 #include <QObject>
 #include <QString>
@@ -19,7 +20,8 @@ class PlaylistEditing;
 // the candidates, single-file loading and the two clear commands.
 class Folders {
 public:
-    Folders(Form1 &form, Candidates &candidates, PlaylistEditing &editing);
+    // The scans are tasks of scheduler, which requests from outside wait for.
+    Folders(Form1 &form, Candidates &candidates, PlaylistEditing &editing, Scheduler &scheduler);
 
     // Lets the user pick a file and opens its folder (openFolder).
     void ComOpen_Click();
@@ -44,10 +46,6 @@ public:
     void mClearThis_Click();
     void mClearFold_Click();
 
-    // True while a folder scan runs; requests from outside the window wait
-    // for it to end.
-    bool scanning() const { return m_scanning; }
-
 private:
     ScanFilter currentFilter() const;
     // Registers the folder of file and makes it the opened one; its number,
@@ -70,14 +68,15 @@ private:
     void endScan()
     {
         m_scanLane.cancel();
-        m_scanning = false;
+        m_scan.end();
     }
 
     Form1 &m_form;
     Candidates &m_candidates;
     PlaylistEditing &m_editing;
+    Scheduler &m_scheduler;
     WorkLane m_scanLane;
-    bool m_scanning = false;
+    Scheduler::Task m_scan; // a scan under way: requests from outside wait for it
     // Owns the connection to the window's closing, which ends a scan.
     QObject m_connections;
 };

@@ -269,8 +269,8 @@ void PlaylistEditing::ComClose_Click()
     m_form.drawTransport();
     st.ElapsedSeconds = 0;
     // Nothing may be open: the answers do not matter.
-    m_form.device().sendString(QStringLiteral("stop MP3Play"));
-    m_form.device().sendString(QStringLiteral("close MP3Play"));
+    m_device.MP3Stop();
+    m_device.MP3Close();
     c.showsPause = false;
     c.playPause = c.rewind = c.forward = c.previous = c.next = c.stop = false;
     c.clear = true;

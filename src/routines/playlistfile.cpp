@@ -304,17 +304,16 @@ void PlaylistFile::openPlaylist(const QString &chosen)
     // changes, so a file that cannot be read, a newer open, a clear or a
     // window closed meanwhile leaves the playlist as it was.
     const CancelToken token = m_readLane.start();
-    m_reading = true;
+    m_reading = Scheduler::Task(m_transport.scheduler());
     runOffThread(
         &m_context, token,
         [chosen, base = loadBaseNow()](
             const CancelToken &token) { return readPlaylistAt(chosen, base, token); },
         [this, chosen, token](PlaylistRead read) {
-            m_reading = false;
-            // Not in the middle of other work that waits on a message box;
-            // a newer open, a clear or closing meanwhile drops it there too.
-            m_form.runWhenNotBusy(
-                [this, chosen, read] { showPlaylist(chosen, read); }, [token] { return !token.cancelled(); });
+            m_reading.end();
+            // Not in the middle of a step of the transport; a newer open, a
+            // clear or closing meanwhile drops it there too.
+            m_transport.scheduler().run([this, chosen, read] { showPlaylist(chosen, read); }, token);
         });
 }
 
@@ -351,8 +350,7 @@ PlaylistFile::PlaylistRead PlaylistFile::readPlaylistAt(
         QByteArray bytes = file.bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
-        readPlaylistLines(
-            buffer, read.lines, [&token] { return !token.cancelled(); }, &read.entriesPast);
+        readPlaylistLines(buffer, read.lines, token, &read.entriesPast);
     }
     // Numbered here too, so that the window only takes the result; should
     // the folders or the playlist change before it is shown, it is numbered
@@ -519,7 +517,7 @@ PlaylistLoad PlaylistFile::loadForeign(
 void PlaylistFile::stopReading()
 {
     m_readLane.cancel();
-    m_reading = false;
+    m_reading.end();
 }
 
 void PlaylistFile::replaceCurrentPlaylist()

@@ -4,6 +4,7 @@
 #include "core/playlistsaving.h"
 #include "core/pltfile.h"
 #include "core/worklane.h"
+#include "routines/scheduler.h"
 
 #include <QObject>
 #include <QString>
@@ -69,8 +70,6 @@ public:
     // that could not be taken whole (folders past the limit, entries that
     // are not local files) is not taken as the file Save writes to.
     void openPlaylist(const QString &path);
-    // An open is reading its file.
-    bool reading() const { return m_reading; }
 
     // The window is closing: an Open still reading its file ends without
     // changing anything.
@@ -138,7 +137,7 @@ private:
     Form1 &m_form;
     PlaylistEditing &m_editing;
     Transport &m_transport;
-    bool m_reading = false;
+    Scheduler::Task m_reading; // an open reading its file: requests from outside wait for it
     WorkLane m_readLane;
     // The format Save writes: the one the playlist was opened or saved as.
     PlaylistType m_type = PlaylistType::Plt;

@@ -16,12 +16,11 @@
 #include <QTimer>
 
 #include <limits>
+#include <type_traits>
 
 namespace tunvaro {
 
 namespace {
-
-const QString CloseAll = QStringLiteral("close all");
 
 // The folder a playlist entry names, ending with "/"; empty when that folder
 // is no longer listed.
@@ -36,6 +35,7 @@ Transport::Transport(Form1 &form, DeviceRoutines &device, DetailsLookup &details
     : m_form(form)
     , m_device(device)
     , m_details(details)
+    , m_offer(form, device)
 {
     // Any change to the playlist may change the entry to go on to.
     const EntryListModel *model = &m_form.playlist;
@@ -47,37 +47,24 @@ Transport::Transport(Form1 &form, DeviceRoutines &device, DetailsLookup &details
     // A cleared playlist prepares nothing: the step under way ends at once
     // instead of waiting for a file it would not use.
     const auto cleared = [this] {
-        if (m_preparing && m_form.playlist.count() == 0)
+        if (!std::holds_alternative<Idle>(m_preparation) && m_form.playlist.count() == 0)
             dropPreparation();
     };
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, &m_context, cleared);
     QObject::connect(model, &QAbstractItemModel::modelReset, &m_context, cleared);
-    // Nothing prepared comes back once the window has closed.
-    QObject::connect(&m_form, &Form1::unloaded, &m_context, [this] { dropPreparation(); });
+    // Nothing prepared comes back once the window has closed, and nothing
+    // held back starts: the device was stopped on the way out.
+    QObject::connect(&m_form, &Form1::unloaded, &m_context, [this] {
+        dropPreparation();
+        m_scheduler.close();
+    });
 }
 
 Transport::~Transport() = default;
 
-int Transport::send(const QString &command)
-{
-    return m_form.device().sendString(command);
-}
-
-Transport::Step::Step(Transport &transport)
-    : m_transport(transport)
-    , m_busy(transport.m_form)
-{
-    ++m_transport.m_transitions;
-}
-
-Transport::Step::~Step()
-{
-    --m_transport.m_transitions;
-}
-
 bool Transport::deferred(std::function<bool()> allowed, std::function<void()> action)
 {
-    return m_form.deferWhileBusy(std::move(action), std::move(allowed));
+    return m_scheduler.defer(std::move(action), CancelToken(), std::move(allowed));
 }
 
 // --- The table's rows written to the window --------------------------------
@@ -98,8 +85,6 @@ TransportView Transport::readView() const
 void Transport::writeView(const TransportView &v)
 {
     PlayerState &st = m_form.state;
-    if (st.Controls.clock && !v.clock)
-        ++m_generation;
     st.Controls = v;
     st.PlayMode = v.playMode;
     st.PauseState = v.pauseState;
@@ -107,7 +92,7 @@ void Transport::writeView(const TransportView &v)
     st.FastWasOn = v.fastWasOn;
     st.ElapsedSeconds = v.elapsedSeconds;
     m_form.drawTransport();
-    syncNextOffer();
+    m_offer.sync();
 }
 
 void Transport::enter(Transition t)
@@ -130,8 +115,7 @@ void Transport::PlayCurrent()
 
 void Transport::playCurrent(bool chained, std::function<void()> then)
 {
-    const Step step(*this);
-    ++m_generation;
+    const Step step(m_scheduler);
     PlayerState &st = m_form.state;
     const EntryListModel &list = m_form.playlist;
     if (st.CurrentIndex < 0 || st.CurrentIndex >= list.count()) {
@@ -140,7 +124,7 @@ void Transport::playCurrent(bool chained, std::function<void()> then)
         return;
     }
     m_form.selectPlaylistEntry(st.CurrentIndex);
-    Preparing p;
+    PreparedEntry p;
     p.entry = list.at(st.CurrentIndex);
     p.folder = folderOf(m_form, p.entry);
     p.chained = chained;
@@ -155,12 +139,10 @@ void Transport::playCurrent(bool chained, std::function<void()> then)
     // The details are read off the window's thread. Until they are back the
     // entry shows as it does before its details are known, and the step
     // holds what reaches the transport: a tick is dropped, a click waits.
-    m_preparing = std::make_unique<Step>(*this);
     const CancelToken token = m_prepareLane.start();
     // In play mode the device opens the file ahead there too, so that the
     // open that follows is quick; the step's token cancels that opening.
     const bool openAhead = st.PlayMode && !chained;
-    m_openingAhead = openAhead && !p.then;
     auto lookUp = [&details = m_form.details(), &device = m_form.device(), folder = p.folder,
                       file = st.CurrentFile, openAhead](const CancelToken &token) {
         FoundDetails found = DetailsLookup::lookupIn(details, folder, file);
@@ -168,15 +150,35 @@ void Transport::playCurrent(bool chained, std::function<void()> then)
             device.prepareOpen(folder + file, token);
         return found;
     };
-    runOffThread(&m_context, token, std::move(lookUp),
-        [this, p = std::move(p)](const FoundDetails &found) mutable { prepared(std::move(p), found); });
+    if (openAhead && !p.then)
+        m_preparation = OpeningAhead { std::move(p), Step(m_scheduler) };
+    else
+        m_preparation = Preparing { std::move(p), Step(m_scheduler) };
+    runOffThread(
+        &m_context, token, std::move(lookUp), [this](const FoundDetails &found) { prepared(found); });
 }
 
-void Transport::prepared(Preparing p, const FoundDetails &found)
+std::optional<Transport::PreparedEntry> Transport::takePreparation()
 {
-    const std::unique_ptr<Step> lookedUp = std::move(m_preparing);
-    m_openingAhead = false;
-    const Step step(*this);
+    std::optional<PreparedEntry> taken;
+    std::visit(
+        [&taken](auto &state) {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(state)>, Idle>)
+                taken = std::move(state.entry);
+        },
+        m_preparation);
+    m_preparation = Idle {};
+    return taken;
+}
+
+void Transport::prepared(const FoundDetails &found)
+{
+    // The step goes on holding the window past the preparation's end.
+    const Step step(m_scheduler);
+    std::optional<PreparedEntry> taken = takePreparation();
+    if (!taken)
+        return;
+    PreparedEntry &p = *taken;
     PlayerState &st = m_form.state;
     const EntryListModel &list = m_form.playlist;
     const bool stillCurrent = st.CurrentIndex >= 0 && st.CurrentIndex < list.count()
@@ -187,7 +189,7 @@ void Transport::prepared(Preparing p, const FoundDetails &found)
         if (st.CurrentIndex < 0 || st.CurrentIndex >= list.count())
             return;
         if (p.chained)
-            send(CloseAll);
+            m_device.CloseAll();
         playCurrent(false, std::move(p.then));
         return;
     }
@@ -214,9 +216,7 @@ void Transport::prepared(Preparing p, const FoundDetails &found)
         // The clock, volume and rewind rule come from the device routine;
         // an open that fails leaves Stop and Clear on all the same. An
         // open withdraws whatever was offered to go on to.
-        m_offeredIndex = -1;
-        m_offeredPath.clear();
-        m_chainsSeen = 0;
+        m_offer.opened();
         m_device.MP3Play(0, st.CurrentPath);
         enter(Transition::Started);
         done();
@@ -237,13 +237,12 @@ void Transport::prepared(Preparing p, const FoundDetails &found)
 void Transport::dropPreparation()
 {
     m_prepareLane.cancel();
-    m_preparing.reset();
-    m_openingAhead = false;
+    m_preparation = Idle {};
 }
 
 bool Transport::droppedForCommand(bool acts)
 {
-    if (!m_preparing || !m_openingAhead || !acts)
+    if (!openingAhead() || !acts)
         return false;
     dropPreparation();
     return true;
@@ -257,7 +256,7 @@ void Transport::Restart(int index)
     comStop_Click();
     st.CurrentIndex = index;
     m_form.selectPlaylistEntry(st.CurrentIndex);
-    st.PauseState = 0;
+    st.PauseState = PauseMode::NotPaused;
     if (deferred({}, [this] { restartPrepared(); }))
         return;
     restartPrepared();
@@ -267,7 +266,7 @@ void Transport::restartPrepared()
 {
     playCurrent(false, [this] {
         enter(Transition::Restarted);
-        send(CloseAll);
+        m_device.CloseAll();
     });
 }
 
@@ -279,7 +278,7 @@ void Transport::ComPlayPause_Click()
         return;
     if (m_form.state.Controls.showsPause) {
         pause();
-    } else if (m_form.state.PauseState == 2) {
+    } else if (m_form.state.PauseState == PauseMode::Paused) {
         resume();
     } else {
         enter(Transition::PlayPressed);
@@ -289,7 +288,7 @@ void Transport::ComPlayPause_Click()
 
 void Transport::pause()
 {
-    const Step step(*this);
+    const Step step(m_scheduler);
     enter(Transition::Paused);
     m_device.MP3Pause();
     m_form.ShowCurrentFileCaption();
@@ -298,7 +297,7 @@ void Transport::pause()
 
 void Transport::resume()
 {
-    const Step step(*this);
+    const Step step(m_scheduler);
     m_device.MP3Resume();
     // The clock goes on from the elapsed time it had at the pause.
     enter(Transition::Resumed);
@@ -324,8 +323,8 @@ void Transport::stop()
     // The current entry, its caption, details, elapsed time and duration
     // stay as they were.
     enter(Transition::Stopped);
-    send(QStringLiteral("stop MP3Play"));
-    send(CloseAll);
+    m_device.MP3Stop();
+    m_device.CloseAll();
 }
 
 void Transport::comPrev_Click()
@@ -365,10 +364,10 @@ void Transport::moveTo(int target, Transition how)
 {
     if (target < 0)
         return;
-    const Step step(*this);
+    const Step step(m_scheduler);
     m_form.state.CurrentIndex = target;
     enter(how);
-    send(CloseAll);
+    m_device.CloseAll();
     playCurrent();
 }
 
@@ -427,70 +426,10 @@ void Transport::applyVolume()
     // With no file open the command fails quietly; the level is kept for the
     // next file all the same.
     m_form.state.VolumeText = SpacedNumber(VolumeLevel(m_form.RegVolume->value()));
-    send(m_device.VolumeCommand());
+    m_device.SetVolume();
 }
 
-// --- Going on without a gap -------------------------------------------------
-
-namespace {
-
-// The file of playlist entry index, or an empty path when its folder is no
-// longer listed.
-QString entryPath(const Form1 &form, int index)
-{
-    const Entry &entry = form.playlist.at(index);
-    const QString folder = folderOf(form, entry);
-    const QString &name = entry.name;
-    // Hidden files count as absent, as the device routine takes them.
-    if (folder.isEmpty() || name.startsWith(QLatin1Char('.')))
-        return {};
-    return folder + name;
-}
-
-} // namespace
-
-void Transport::syncNextOffer()
-{
-    const PlayerState &st = m_form.state;
-    const TransportControls &c = st.Controls;
-    // While a file plays, the entry the clock would go on to: the one below.
-    int index = -1;
-    QString path;
-    if (st.PlayMode && c.showsPause && c.clock && st.PauseState != 2 && !st.FileMissing) {
-        index = NextTarget(st.CurrentIndex, m_form.playlist.count());
-        if (index >= 0)
-            path = entryPath(m_form, index);
-        if (path.isEmpty())
-            index = -1;
-    }
-    if (index == m_offeredIndex && path == m_offeredPath)
-        return;
-    if (m_device.OfferNext(path)) {
-        m_offeredIndex = index;
-        m_offeredPath = path;
-        return;
-    }
-    // Refused (the usual close and open will do), or too late to change:
-    // then the device keeps the earlier offer, and the clock checks it
-    // against the playlist when the device goes on.
-    if (!path.isEmpty() && m_device.OfferNext(QString())) {
-        m_offeredIndex = -1;
-        m_offeredPath.clear();
-    }
-}
-
-void Transport::moveOnWithoutGap()
-{
-    PlayerState &st = m_form.state;
-    const EntryListModel &list = m_form.playlist;
-    const int next = NextTarget(st.CurrentIndex, list.count());
-    const bool asOffered = next >= 0 && next == m_offeredIndex && entryPath(m_form, next) == m_offeredPath;
-    m_offeredIndex = -1;
-    m_offeredPath.clear();
-    // Should the playlist have changed after the device took the offer, the
-    // entry the clock picks is played the usual way.
-    goOnAfterTheEnd(asOffered);
-}
+// --- The end of a file -----------------------------------------------------
 
 void Transport::goOnAfterTheEnd(bool chained)
 {
@@ -501,7 +440,7 @@ void Transport::goOnAfterTheEnd(bool chained)
     if (next >= 0) {
         st.CurrentIndex = next;
         if (!chained)
-            send(CloseAll);
+            m_device.CloseAll();
         st.ListedSeconds = 0;
         playCurrent(chained);
         return;
@@ -509,7 +448,7 @@ void Transport::goOnAfterTheEnd(bool chained)
     // The last entry stays current, with its caption and details.
     st.CurrentIndex = qMax(0, list.count() - 1);
     enter(Transition::Finished);
-    send(CloseAll);
+    m_device.CloseAll();
 }
 
 // --- The clock --------------------------------------------------------------
@@ -518,29 +457,19 @@ void Transport::TimeMusic_Timer()
 {
     // A tick that comes while the transport is half-way through a step
     // would act on it half-done; the next tick comes half a second later.
-    if (m_transitions > 0)
+    if (stepUnderWay())
         return;
-    // Other work that lets events run: the tick waits for its end, and
-    // counts then unless its file was left meanwhile.
-    const quint64 generation = m_generation;
-    if (deferred({}, [this, generation] {
-            if (generation == m_generation && m_form.state.Controls.clock)
-                TimeMusic_Timer();
-        }))
-        return;
-    const Step step(*this);
+    const Step step(m_scheduler);
     PlayerState &st = m_form.state;
 
     if (st.FileMissing) {
         st.Controls.clock = false;
-        ++m_generation;
         m_form.drawTransport();
         return;
     }
     m_form.ShowPlaylistCount();
     const ClockReading r = ClockTick(st.ElapsedSeconds, st.ListedSeconds);
     st.ElapsedSeconds = r.elapsedSeconds;
-    st.ElapsedWhole = r.elapsedWhole;
     st.ListedSeconds = r.listedSeconds;
     st.Controls.elapsedCaption = r.caption;
     st.Controls.progressMaximum = r.barMaximum;
@@ -548,11 +477,10 @@ void Transport::TimeMusic_Timer()
     m_form.ApplyTransportNeighbours();
 
     // The device went on to the next file by itself, without a gap.
-    const int chains = m_device.ChainedCount();
-    if (chains > m_chainsSeen) {
-        m_chainsSeen = chains;
-        moveOnWithoutGap();
-        return;
+    switch (m_offer.look()) {
+    case GaplessOffer::WentOn::No: break;
+    case GaplessOffer::WentOn::AsOffered: goOnAfterTheEnd(true); return;
+    case GaplessOffer::WentOn::Elsewhere: goOnAfterTheEnd(false); return;
     }
     // The device has no other way of telling that a file has ended.
     if (m_device.IsPlaying())
@@ -565,11 +493,11 @@ void Transport::TimeMusic_Timer()
 void Transport::ProgSong_Seek(int seconds)
 {
     // Whether a file plays is looked at when the request runs, after any
-    // busy work that held it back.
+    // step of the transport that held it back.
     if (deferred({}, [this, seconds] { ProgSong_Seek(seconds); }))
         return;
     PlayerState &st = m_form.state;
-    const bool playing = st.Controls.showsPause && st.Controls.clock && st.PauseState != 2;
+    const bool playing = st.Controls.showsPause && st.Controls.clock && st.PauseState != PauseMode::Paused;
     if (!playing)
         return;
     const qint64 delta = qint64(seconds) - m_device.GetPositionInSec();
@@ -578,7 +506,6 @@ void Transport::ProgSong_Seek(int seconds)
     constexpr qint64 furthest = std::numeric_limits<int>::max();
     m_device.SeekTo(static_cast<int>(qBound(-furthest, delta, furthest)));
     const ClockReading r = ClockAt(st.ElapsedSeconds, st.ListedSeconds);
-    st.ElapsedWhole = r.elapsedWhole;
     st.Controls.elapsedCaption = r.caption;
     st.Controls.progressMaximum = r.barMaximum;
     st.Controls.progress = r.elapsedWhole;

@@ -3,12 +3,15 @@
 #include "core/entries.h"
 #include "core/transitions.h"
 #include "core/worklane.h"
+#include "routines/gaplessoffer.h"
+#include "routines/scheduler.h"
 #include "ui/form1.h"
 
 #include <QObject>
 
 #include <functional>
-#include <memory>
+#include <optional>
+#include <variant>
 
 namespace tunvaro {
 
@@ -23,16 +26,24 @@ struct FoundDetails;
 // captions and the flags is the table of core/transitions.h; these handlers
 // send the device commands and write the table's rows to the window.
 //
-// A step of the transport holds the window busy: should a message box it
-// shows (an open the device refuses) let events run, a clock tick that comes
-// then is dropped (the next one comes half a second later), and a click on a
-// transport control or a call from another handler waits until the step is
-// done. A tick that comes while other work holds the window busy waits too,
-// and still counts unless a file was started or stopped meanwhile.
+// A step of the transport holds the window (a Scheduler::Hold) from its
+// start to its end: while its entry's details are read off the window's
+// thread, and while a message box it shows (an open the device refuses)
+// lets events run. A clock tick that comes meanwhile is dropped (the next
+// one comes half a second later); a click on a transport control, a key or
+// a call from another handler waits in the scheduler until the step is
+// done.
 class Transport {
 public:
     Transport(Form1 &form, DeviceRoutines &device, DetailsLookup &details);
     ~Transport();
+
+    // Where the window's handlers wait for a step of the transport: the one
+    // queue of what arrives meanwhile, and idle() once it has run. Closing
+    // the window drops what waits.
+    Scheduler &scheduler() { return m_scheduler; }
+    // A step of the transport is under way (the scheduler is held).
+    bool stepUnderWay() const { return m_scheduler.busy(); }
 
     // Prepares the ListB entry at CurrentIndex and, in play mode, plays it;
     // in play mode missing entries are skipped forwards (backwards after
@@ -89,7 +100,7 @@ public:
     // Runs after every step of the transport and every change to the
     // playlist; an offer the device refuses (a missing file, another type,
     // a stream) leaves the usual close and open at the file's end.
-    void syncNextOffer();
+    void syncNextOffer() { m_offer.sync(); }
     // The progress bar asks for the point seconds into the file: while a
     // file plays it jumps there as Rewind and Forward do (held within 0 and
     // the shorter of the file's two lengths) and the bar and TempOra show
@@ -98,45 +109,53 @@ public:
     // happens.
     void ProgSong_Seek(int seconds);
 
+    // A step is opening its file ahead: Stop, Previous and Next cut into it
+    // instead of waiting for it.
+    bool openingAhead() const { return std::holds_alternative<OpeningAhead>(m_preparation); }
+
 private:
     // Held by every step of the transport that may let events run.
-    class Step {
-    public:
-        explicit Step(Transport &transport);
-        ~Step();
-        Step(const Step &) = delete;
-        Step &operator=(const Step &) = delete;
+    using Step = Scheduler::Hold;
 
-    private:
-        Transport &m_transport;
-        Form1::Busy m_busy;
-    };
-
-    // Runs action now, or later when the window is busy (see above), unless
-    // allowed (when given) answers false by then.
+    // Runs action now, or later when a step holds the window (see above),
+    // unless allowed (when given) answers false by then.
     bool deferred(std::function<bool()> allowed, std::function<void()> action);
-    // An entry whose details are being read.
-    struct Preparing {
-        Entry entry;
+
+    // The entry whose details are being read, and what follows them.
+    struct PreparedEntry {
+        tunvaro::Entry entry;
         QString folder; // its folder, ending with "/"
         bool chained = false;
         std::function<void()> then; // runs once an entry is prepared or played
     };
+    // What becomes of the entry the transport prepares. Idle: nothing is
+    // being prepared. Preparing: its details are being read off the
+    // window's thread; the step holds the window until they are back.
+    // OpeningAhead: as Preparing, and the device opens its file ahead on the
+    // same worker with nothing to run after the step, so Stop, Previous and
+    // Next drop it instead of waiting (a stream may take its whole open
+    // timeout).
+    struct Idle { };
+    struct Preparing {
+        PreparedEntry entry;
+        Step step;
+    };
+    struct OpeningAhead {
+        PreparedEntry entry;
+        Step step;
+    };
+    using Preparation = std::variant<Idle, Preparing, OpeningAhead>;
+
     // chained: the device is already playing the entry (gone on to it by
     // itself); it is shown and the clock follows, nothing is opened. then
     // runs at the end of the step, once the details are back.
     void playCurrent(bool chained = false, std::function<void()> then = {});
-    void prepared(Preparing p, const FoundDetails &found);
+    void prepared(const FoundDetails &found);
+    // The entry being prepared, leaving the transport Idle; none when Idle.
+    std::optional<PreparedEntry> takePreparation();
     // Ends the step under way now: its lookup and the file it opens ahead
     // are cancelled, and whatever comes back is dropped.
     void dropPreparation();
-
-public:
-    // A step is opening its file ahead: Stop, Previous and Next cut into it
-    // instead of waiting for it.
-    bool openingAhead() const { return m_preparing && m_openingAhead; }
-
-private:
     // Drops the step under way when it opens a file ahead and the command
     // acts (its button is on, its target exists); true when it did.
     bool droppedForCommand(bool acts);
@@ -150,34 +169,20 @@ private:
     void enter(Transition t);
     TransportView readView() const;
     void writeView(const TransportView &view);
-    int send(const QString &command);
-
-    Form1 &m_form;
-    DeviceRoutines &m_device;
-    DetailsLookup &m_details;
-    // The clock found that the device went on to the offered file.
-    void moveOnWithoutGap();
     // The playing file ended, or (chained) the device went on to the entry
     // below by itself: that entry is played (opened anew unless chained), or
     // at the last entry the player finishes.
     void goOnAfterTheEnd(bool chained);
 
-    int m_transitions = 0; // steps of the transport in progress
-    // The offer that stands with the device: the entry and its path, and
-    // whether the device has committed to it (too late to change).
-    int m_offeredIndex = -1;
-    QString m_offeredPath;
-    int m_chainsSeen = 0; // the device's chained count at the last look
+    Form1 &m_form;
+    DeviceRoutines &m_device;
+    DetailsLookup &m_details;
+    Scheduler m_scheduler;
+    GaplessOffer m_offer;
     QObject m_context;
-    // Changes whenever a file is started or the clock stops, so that a tick
-    // held back meanwhile knows it belongs to a file that is gone.
-    quint64 m_generation = 0;
-    // The lookup of the entry being prepared, and the step it holds open;
-    // whether that step has the device open the file ahead (and nothing
-    // runs after it: no continuation was given).
+    // The lookup of the entry being prepared, and what becomes of it.
     WorkLane m_prepareLane;
-    std::unique_ptr<Step> m_preparing;
-    bool m_openingAhead = false;
+    Preparation m_preparation;
 };
 
 } // namespace tunvaro

@@ -179,12 +179,10 @@ void Form1::drawTransport()
     ComClose->setEnabled(c.clear);
     RegVolume->setEnabled(c.volume);
     if (first || c.clock != was.clock) {
-        if (c.clock) {
+        if (c.clock)
             TimeMusic->start();
-        } else {
+        else
             TimeMusic->stop();
-            ++m_clockStops;
-        }
     }
     if (first || c.progressMaximum != was.progressMaximum)
         ProgSong->setRange(0, c.progressMaximum);
@@ -257,59 +255,6 @@ void Form1::FitFileCaption(const QString &caption)
     TxtFile->setToolTip(shortened ? state.CurrentFile : QString());
     TxtFile->setText(shortened ? caption.first(kept) + QStringLiteral("...") : caption);
     TxtFile->adjustSize();
-}
-
-// --- Work that lets events run ---------------------------------------------
-
-Form1::Busy::Busy(Form1 &form)
-    : m_form(form)
-{
-    ++m_form.m_busy;
-}
-
-Form1::Busy::~Busy()
-{
-    if (--m_form.m_busy == 0 && !m_form.m_deferred.isEmpty() && !m_form.m_drainPosted) {
-        // From the event loop, not from here: the code that held the window
-        // busy may itself be half-way through a handler that goes on after.
-        m_form.m_drainPosted = true;
-        QMetaObject::invokeMethod(&m_form, &Form1::runDeferred, Qt::QueuedConnection);
-    }
-}
-
-bool Form1::deferWhileBusy(std::function<void()> action, std::function<bool()> allowed)
-{
-    if (!isBusy())
-        return false;
-    m_deferred.append(Deferred { std::move(action), std::move(allowed) });
-    return true;
-}
-
-void Form1::runWhenNotBusy(std::function<void()> action, std::function<bool()> allowed)
-{
-    if (allowed && !allowed())
-        return;
-    if (!deferWhileBusy(action, std::move(allowed)))
-        action();
-}
-
-void Form1::runDeferred()
-{
-    m_drainPosted = false;
-    // Nothing held back starts anything once the window has closed: the
-    // device was stopped on the way out.
-    if (m_unloaded) {
-        m_deferred.clear();
-        return;
-    }
-    // A deferred action that holds the window busy again may queue more; they
-    // run here too, once it has ended.
-    while (!isBusy() && !m_deferred.isEmpty()) {
-        const Deferred next = m_deferred.takeFirst();
-        if (next.allowed && !next.allowed())
-            continue;
-        next.action();
-    }
 }
 
 // --- Start-up and shutdown -----------------------------------------------
@@ -414,7 +359,11 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
             const auto *key = static_cast<QKeyEvent *>(event);
             const int code = keyCodeOf(key);
             const int shift = shiftMaskOf(key);
-            runWhenNotBusy([this, code, shift] { Form_KeyDown(code, shift); });
+            const auto handle = [this, code, shift] { Form_KeyDown(code, shift); };
+            if (m_keyGate)
+                m_keyGate(handle);
+            else
+                handle();
         }
         break;
     }

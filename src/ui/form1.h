@@ -171,9 +171,6 @@ public:
     void ApplyTransportNeighbours();
     // Stop, rewind and forward off; previous and next by position.
     void NextPrevious();
-    // Counts the times the clock was stopped, so that a tick held back
-    // meanwhile can tell that it belongs to a file that is gone.
-    quint64 clockStops() const { return m_clockStops; }
     // Row of the selected entry of ListB, or of ListA; -1 when none is
     // selected. The selection, not the current row: a keyboard move
     // announces the new selection before the new current row.
@@ -196,32 +193,12 @@ public:
     // caption's length, and is measured O(log n) times on the way.
     void FitFileCaption(const QString &caption);
 
-    // No handler lets events run by itself, but a message box it shows does
-    // (an open the device refuses, a file that cannot be saved): a step of
-    // the transport holds the window busy for its whole length, so that
-    // nothing reached meanwhile (a clock tick, a request from the desktop, a
-    // result of work off the window's thread) acts on its half-done state.
-    // While busy, such arrivals hand themselves to deferWhileBusy.
-    class Busy {
-    public:
-        explicit Busy(Form1 &form);
-        ~Busy();
-        Busy(const Busy &) = delete;
-        Busy &operator=(const Busy &) = delete;
-
-    private:
-        Form1 &m_form;
-    };
-    bool isBusy() const { return m_busy > 0; }
-    // While busy: queues action and returns true; it runs, in order with the
-    // others, from the event loop once the outermost busy work has ended,
-    // unless allowed (when given) answers false by then: a button that was
-    // turned off meanwhile takes no click. When not busy: returns false and
-    // does nothing.
-    bool deferWhileBusy(std::function<void()> action, std::function<bool()> allowed = {});
-    // Runs action now when not busy, else as deferWhileBusy does; not at all
-    // when allowed (when given) answers false, now or by then.
-    void runWhenNotBusy(std::function<void()> action, std::function<bool()> allowed = {});
+    // Where a key pressed in the window waits before Form_KeyDown handles
+    // it: gate(handle) runs handle now or later. Without a gate a key is
+    // handled at once; the composition hands keys to the routines'
+    // scheduler, so that a key waits for a step of the transport.
+    using KeyGate = std::function<void(std::function<void()> handle)>;
+    void setKeyGate(KeyGate gate) { m_keyGate = std::move(gate); }
 
     // The window's own commands.
     void Form_Load();
@@ -280,16 +257,7 @@ private:
     // What drawTransport last wrote; nothing before the first drawing.
     std::optional<TransportControls> m_drawn;
     std::optional<PlaybackStatus> m_drawnStatus;
-    quint64 m_clockStops = 0;
-    // Busy work in progress (nested) and what was handed over meanwhile.
-    struct Deferred {
-        std::function<void()> action;
-        std::function<bool()> allowed;
-    };
-    void runDeferred();
-    int m_busy = 0;
-    QList<Deferred> m_deferred;
-    bool m_drainPosted = false;
+    KeyGate m_keyGate;
     // The key press last seen and the control it first reached.
     const QEvent *m_keyEvent = nullptr;
     QPointer<QWidget> m_keyReceiver;

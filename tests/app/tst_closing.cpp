@@ -13,7 +13,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QElapsedTimer>
-#include <QListWidget>
+#include <QListView>
 #include <QPointer>
 #include <QProcess>
 #include <QSemaphore>
@@ -56,7 +56,7 @@ bool touch(const QString &path, const QByteArray &bytes = {})
 //   bus:   the same check, for the hand-over of a second start that comes
 //          over the session bus once the player is published ("published");
 //   slow:  no check; the save on exit also starts work on a worker that
-//          ends 300 ms later by writing <dir>/slow-done.
+//          runs until the event loop has ended, then writes <dir>/slow-done.
 // Says "closing" just before it closes the window, and "returned" when
 // leaveWhenWorkEnds returns (all work ended).
 int runChild(int argc, char **argv)
@@ -93,12 +93,15 @@ int runChild(int argc, char **argv)
             return CheckArrivals(paths, workingDir, OpenRequests::MaxFoldersPerCall, token);
         });
     QObject context;
+    // Opened once the event loop has ended: work still running then.
+    const auto loopEnded = std::make_shared<QSemaphore>();
     if (scenario == QLatin1String("slow")) {
-        QObject::connect(&f, &Form1::saveOnExit, &context, [&context, dir] {
+        QObject::connect(&f, &Form1::saveOnExit, &context, [&context, dir, loopEnded] {
             runOffThread(
                 &context, CancelToken(),
-                [dir](const CancelToken &) {
-                    QThread::msleep(300);
+                [dir, loopEnded](const CancelToken &) {
+                    // At most 10 s, so that a fault cannot hang the child.
+                    loopEnded->tryAcquire(1, 10000);
                     return touch(dir + QStringLiteral("/slow-done"), "done");
                 },
                 [](bool) {});
@@ -111,15 +114,17 @@ int runChild(int argc, char **argv)
         rig.player->desktop().open({ fifo }, QString(), [](const OpenOutcome &) {});
     }
     if (scenario != QLatin1String("slow")) {
+        // Into the open of the pipe, or on its way there: nothing the
+        // closing does stops it either way.
         if (!QTest::qWaitFor([&holding] { return holding->load(); }, 20000))
             return 13;
-        QTest::qWait(20); // into the open by now
     }
 
     QObject::connect(&f, &Form1::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
     say("closing");
     f.close();
     app.exec();
+    loopEnded->release();
     leaveWhenWorkEnds(*rig.player, ChildExitCode);
     say("returned");
     return ChildExitCode;

@@ -189,19 +189,14 @@ private slots:
         QVERIFY(QFile::link(folder + QStringLiteral("gone.mp3"), folder + QStringLiteral("broken.mp3")));
         QVERIFY(QFile::link(folder + QStringLiteral("a.mp3"), folder + QStringLiteral("tofile.mp3")));
 
-        int asked = 0;
-        const ScanResult all = ScanFolder(folder, QStringLiteral("B.WAV"), ScanFilter {}, [&] {
-            ++asked;
-            return true;
-        });
+        const ScanResult all = ScanFolder(folder, QStringLiteral("B.WAV"), ScanFilter {}, CancelToken());
         QVERIFY(all.finished);
-        QVERIFY(asked >= 1);
         QCOMPARE(sorted(all.names),
             QStringList({ QStringLiteral("B.WAV"), QStringLiteral("a.mp3"), QStringLiteral("c.mid"),
                 QStringLiteral("d.wma"), QStringLiteral("e.asx"), QStringLiteral("tofile.mp3") }));
 
-        const ScanResult mp3 = ScanFolder(folder, QString(),
-            filterOf(true, QStringLiteral("mp3"), QStringLiteral("to")), [] { return true; });
+        const ScanResult mp3 = ScanFolder(
+            folder, QString(), filterOf(true, QStringLiteral("mp3"), QStringLiteral("to")), CancelToken());
         QCOMPARE(mp3.names, QStringList { QStringLiteral("tofile.mp3") });
     }
 
@@ -218,7 +213,7 @@ private slots:
         QVERIFY(touch(dir.path() + QStringLiteral("/café.mp3")));
         QVERIFY(touch(dir.path() + QStringLiteral("/\uFFFD.mp3")));
         const ScanResult result
-            = ScanFolder(dir.path() + QLatin1Char('/'), QString(), ScanFilter {}, [] { return true; });
+            = ScanFolder(dir.path() + QLatin1Char('/'), QString(), ScanFilter {}, CancelToken());
         QCOMPARE(
             sorted(result.names), QStringList({ QStringLiteral("café.mp3"), QStringLiteral("\uFFFD.mp3") }));
         // QTemporaryDir cannot name it either.
@@ -260,7 +255,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(touch(folder + fileName));
         QVERIFY(touch(folder + QStringLiteral("b.mp3")));
-        const ScanResult result = ScanFolder(folder, QString(), ScanFilter {}, [] { return true; });
+        const ScanResult result = ScanFolder(folder, QString(), ScanFilter {}, CancelToken());
         QVERIFY(result.finished);
         QCOMPARE(sorted(result.names), sorted(names));
     }
@@ -292,7 +287,7 @@ private slots:
         QVERIFY(!folder.isEmpty());
         QVERIFY(test::touchAt(folder, name));
         QVERIFY(test::touchAt(folder, QStringLiteral("b.mp3")));
-        const ScanResult result = ScanFolder(folder, QString(), ScanFilter {}, [] { return true; });
+        const ScanResult result = ScanFolder(folder, QString(), ScanFilter {}, CancelToken());
         QVERIFY(result.finished);
         QCOMPARE(sorted(result.names),
             taken ? sorted({ name, QStringLiteral("b.mp3") }) : QStringList { QStringLiteral("b.mp3") });
@@ -308,47 +303,50 @@ private slots:
         QVERIFY(touch(locked + QStringLiteral("a.mp3")));
         QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions {}));
         const bool root = ::geteuid() == 0;
-        const ScanResult lockedResult = ScanFolder(locked, QString(), ScanFilter {}, [] { return true; });
+        const ScanResult lockedResult = ScanFolder(locked, QString(), ScanFilter {}, CancelToken());
         QFile::setPermissions(
             locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (!root)
             QVERIFY(lockedResult.names.isEmpty());
         QVERIFY(lockedResult.finished);
 
-        const ScanResult missing = ScanFolder(
-            dir.path() + QStringLiteral("/none/"), QString(), ScanFilter {}, [] { return true; });
+        const ScanResult missing
+            = ScanFolder(dir.path() + QStringLiteral("/none/"), QString(), ScanFilter {}, CancelToken());
         QVERIFY(missing.names.isEmpty());
         QVERIFY(missing.finished);
     }
 
-    // Events run every interval, not for every name; a "no" ends the scan.
-    void keepGoing()
+    // The scan looks at its token before each name and after the last: a
+    // token cancelled before the scan ends it with nothing listed and
+    // finished false, also in a folder the scan refuses unlisted.
+    void cancelled_data()
     {
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<bool>("badFolder"); // a folder name no playlist line can hold
+        QTest::addColumn<qsizetype>("names");
+        QTest::newRow("never cancelled") << false << false << qsizetype(300);
+        QTest::newRow("cancelled before the scan") << true << false << qsizetype(0);
+        QTest::newRow("refused folder, never cancelled") << false << true << qsizetype(0);
+        QTest::newRow("refused folder, cancelled") << true << true << qsizetype(0);
+    }
+    void cancelled()
+    {
+        QFETCH(bool, cancelled);
+        QFETCH(bool, badFolder);
+        QFETCH(qsizetype, names);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
+        const QString folder
+            = dir.path() + (badFolder ? QStringLiteral("/line\nbreak/") : QStringLiteral("/music/"));
+        QVERIFY(QDir().mkpath(folder));
         for (int i = 0; i < 300; ++i)
-            QVERIFY(touch(dir.path() + QStringLiteral("/%1.mp3").arg(i)));
-        const QString folder = dir.path() + QLatin1Char('/');
-
-        int asked = 0;
-        const ScanResult quick = ScanFolder(folder, QString(), ScanFilter {}, [&] {
-            ++asked;
-            return true;
-        });
-        QCOMPARE(quick.names.size(), 300);
-        QVERIFY(asked < 300);
-
-        asked = 0;
-        const ScanResult stopped = ScanFolder(
-            folder, QString(), ScanFilter {},
-            [&] {
-                ++asked;
-                return false;
-            },
-            0);
-        QVERIFY(!stopped.finished);
-        QCOMPARE(asked, 1);
-        QVERIFY(stopped.names.size() < 300);
+            QVERIFY(touch(folder + QStringLiteral("%1.mp3").arg(i)));
+        CancelToken token;
+        if (cancelled)
+            token.cancel();
+        const ScanResult result = ScanFolder(folder, QString(), ScanFilter {}, token);
+        QCOMPARE(result.finished, !cancelled);
+        QCOMPARE(result.names.size(), names);
     }
 };
 

@@ -32,6 +32,34 @@ protected:
     qint64 writeData(const char *, qint64) override { return -1; }
 };
 
+// Bytes handed out a few at a time, as a slow disk gives them (unbuffered,
+// so each read the reader makes is one read here); the token is cancelled
+// by the read that hands out byte cancelAt, or by the read that finds the
+// end when cancelAt is the size.
+class CancellingBuffer : public QBuffer {
+public:
+    CancellingBuffer(qint64 piece, qint64 cancelAt, CancelToken token)
+        : m_piece(piece)
+        , m_cancelAt(cancelAt)
+        , m_token(std::move(token))
+    {
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min({ maxSize, m_piece, size() - pos() });
+        if (m_cancelAt >= pos() && (m_cancelAt < pos() + n || (n == 0 && m_cancelAt == pos())))
+            m_token.cancel();
+        return QBuffer::readData(data, n);
+    }
+
+private:
+    qint64 m_piece;
+    qint64 m_cancelAt;
+    CancelToken m_token;
+};
+
 } // namespace
 
 namespace {
@@ -150,22 +178,55 @@ private slots:
         QCOMPARE(outcome, LinesRead::Complete);
     }
 
-    void readFailureAndStop()
+    void readFailure()
     {
         BrokenDevice broken;
         broken.open(QIODevice::ReadOnly);
         QStringList lines;
         QCOMPARE(readPlaylistLines(broken, lines), LinesRead::Failed);
         QCOMPARE(broken.errorString(), QStringLiteral("Input/output error"));
+    }
 
-        // Asked before each line; stopping keeps what was read so far.
-        QByteArray bytes("$ 01-a\r\n$ 01-b\r\n$ 01-c\r\n");
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        int asked = 0;
-        lines.clear();
-        QCOMPARE(readPlaylistLines(buffer, lines, [&] { return ++asked < 3; }), LinesRead::Stopped);
-        QCOMPARE(lines, list({ "$ 01-a" }));
+    // The token is looked at before every read and every line: a reading
+    // whose token is cancelled stops there with what it read before, and a
+    // last line without a line end is kept only when the token still holds
+    // at the end.
+    void cancelled_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qsizetype>("cancelAt"); // -1: never
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<LinesRead>("outcome");
+        const QByteArray three("$ 01-a\r\n$ 01-b\r\n$ 01-c\r\n"); // 8 bytes a line
+        QTest::newRow("never") << three << qsizetype(-1) << list({ "$ 01-a", "$ 01-b", "$ 01-c" })
+                               << LinesRead::Complete;
+        QTest::newRow("before the first read")
+            << three << qsizetype(-2) << QStringList() << LinesRead::Stopped;
+        QTest::newRow("in the first line") << three << qsizetype(0) << QStringList() << LinesRead::Stopped;
+        QTest::newRow("in the second line")
+            << three << qsizetype(8) << list({ "$ 01-a" }) << LinesRead::Stopped;
+        QTest::newRow("in the last line")
+            << three << qsizetype(23) << list({ "$ 01-a", "$ 01-b" }) << LinesRead::Stopped;
+        QTest::newRow("at the end, every line ended")
+            << three << qsizetype(24) << list({ "$ 01-a", "$ 01-b", "$ 01-c" }) << LinesRead::Complete;
+        QTest::newRow("at the end, last line unended")
+            << QByteArray("$ 01-a\r\n$ 01-b") << qsizetype(14) << list({ "$ 01-a" }) << LinesRead::Stopped;
+    }
+    void cancelled()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qsizetype, cancelAt);
+        QFETCH(QStringList, lines);
+        QFETCH(LinesRead, outcome);
+        CancelToken token;
+        if (cancelAt == -2)
+            token.cancel();
+        CancellingBuffer device(8, cancelAt < 0 ? bytes.size() + 1 : cancelAt, token);
+        device.setData(bytes);
+        device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QStringList read;
+        QCOMPARE(readPlaylistLines(device, read, token), outcome);
+        QCOMPARE(read, lines);
     }
 
     // No more entry lines are kept than a playlist takes, the rest counted;

@@ -12,7 +12,7 @@ namespace {
 // A view written as words, one per thing that is on:
 //   pp (Play/Pause enabled), pause (it shows Pause, else Play), stop, rew,
 //   fwd, prev, next, clear, vol, clock, mode (PlayMode), paused
-//   (PauseState 2), back (GoingBack), was (FastWasOn), bar=N (the bar's
+//   (PauseState Paused), back (GoingBack), was (FastWasOn), bar=N (the bar's
 //   value), el=X (ElapsedSeconds), T:text (TempOra), D:text (Durata).
 TransportView parse(const QString &words)
 {
@@ -41,7 +41,7 @@ TransportView parse(const QString &words)
         else if (w == QLatin1String("mode"))
             v.playMode = true;
         else if (w == QLatin1String("paused"))
-            v.pauseState = 2;
+            v.pauseState = PauseMode::Paused;
         else if (w == QLatin1String("back"))
             v.goingBack = true;
         else if (w == QLatin1String("was"))
@@ -75,7 +75,7 @@ QString describe(const TransportView &v)
         { v.volume, "vol" },
         { v.clock, "clock" },
         { v.playMode, "mode" },
-        { v.pauseState == 2, "paused" },
+        { v.pauseState == PauseMode::Paused, "paused" },
         { v.goingBack, "back" },
         { v.fastWasOn, "was" },
     };
@@ -83,8 +83,6 @@ QString describe(const TransportView &v)
         if (on)
             w << QLatin1String(word);
     }
-    if (v.pauseState != 0 && v.pauseState != 2)
-        w << QStringLiteral("pauseState=%1").arg(v.pauseState);
     w << QStringLiteral("bar=%1").arg(v.progress) << QStringLiteral("el=%1").arg(v.elapsedSeconds)
       << QStringLiteral("T:") + v.elapsedCaption << QStringLiteral("D:") + v.durationCaption;
     return w.join(QLatin1Char(' '));

@@ -4,7 +4,7 @@
 
 #include <QAccessible>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QSlider>
 #include <QtTest>

@@ -193,7 +193,7 @@ private slots:
         QCOMPARE(playerctl({ QStringLiteral("status") }), QStringLiteral("Stopped"));
         QCOMPARE(f.ComPlayPause->toolTip(), QStringLiteral("Play"));
         QVERIFY(f.ComPlayPause->isEnabled());
-        QCOMPARE(f.state.PauseState, 0);
+        QCOMPARE(f.state.PauseState, PauseMode::NotPaused);
         QCOMPARE(get(PlayerIface, QStringLiteral("CanPlay")).toBool(), true);
         playerctl({ QStringLiteral("play") });
         QVERIFY(rig->newCommands().contains(QStringLiteral("play MP3Play")));
@@ -255,6 +255,26 @@ private slots:
         QTRY_VERIFY(std::any_of(changes.begin(), changes.end(), [](const QVariantMap &m) {
             return m.value(QStringLiteral("PlaybackStatus")).toString() == QLatin1String("Paused");
         }));
+    }
+
+    // A change made while a step of the transport holds the window is
+    // announced once the step has ended, in one PropertiesChanged, and not
+    // before: the media player waits for the scheduler's idle().
+    void changesDuringAStepWaitForItsEnd()
+    {
+        auto rig = publishedRig();
+        Form1 &f = rig->form();
+        playerctl({ QStringLiteral("play") }); // a file plays: the slider is on
+        QVERIFY(f.RegVolume->isEnabled());
+        QSignalSpy announced(&rig->desktop().mediaPlayer(), &MediaPlayer::propertiesChanged);
+        {
+            const Scheduler::Hold step(rig->player->transport().scheduler());
+            f.RegVolume->setValue(10);
+            QCoreApplication::processEvents();
+            QCOMPARE(announced.count(), 0);
+        }
+        QTRY_COMPARE(announced.count(), 1);
+        QCOMPARE(announced.at(0).at(1).toMap().value(QStringLiteral("Volume")).toDouble(), 0.5);
     }
 
     void volumeThroughTheSlider_data()

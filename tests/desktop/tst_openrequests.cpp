@@ -8,6 +8,7 @@
 #include "routines/offthread.h"
 #include "ui/form1.h"
 
+#include <QDialog>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFrame>
@@ -235,12 +236,34 @@ private slots:
         DesktopRig rig;
         Form1 &f = rig.form();
         {
-            Form1::Busy busy(f);
-            rig.openFrom(QString(), { rig.files[0] });
-            QTest::qWait(150);
+            const Scheduler::Hold hold(rig.player->transport().scheduler());
+            const auto outcome = rig.openFrom(QString(), { rig.files[0] });
+            // Answered once queued; then the request's own turn comes and
+            // passes.
+            QVERIFY(QTest::qWaitFor([&outcome] { return outcome->has_value(); }, 10000));
+            QCoreApplication::processEvents();
             QCOMPARE(f.playlist.count(), 0);
             QVERIFY(!rig.desktop().requests().idle());
         }
+        QTRY_COMPARE(f.playlist.count(), 1);
+    }
+
+    // A request that arrives while a modal box is open (a message box a
+    // handler shows lets events run) waits until the box has gone.
+    void waitsWhileAModalBoxIsOpen()
+    {
+        DesktopRig rig;
+        Form1 &f = rig.form();
+        QDialog box;
+        box.setModal(true);
+        box.show();
+        QCOMPARE(QApplication::activeModalWidget(), &box);
+        const auto outcome = rig.openFrom(QString(), { rig.files[0] });
+        QVERIFY(QTest::qWaitFor([&outcome] { return outcome->has_value(); }, 10000));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.playlist.count(), 0);
+        QVERIFY(!rig.desktop().requests().idle());
+        box.hide();
         QTRY_COMPARE(f.playlist.count(), 1);
     }
 
@@ -327,7 +350,8 @@ private slots:
         DesktopRig rig;
         QVERIFY(!dropOn(rig.form().ListB->viewport(), { QUrl(QStringLiteral("https://example.org/a.mp3")) }));
         QVERIFY(!WindowDrops::carriesLocalFiles(nullptr));
-        QTest::qWait(50);
+        rig.settle();
+        QVERIFY(rig.desktop().requests().idle());
         QCOMPARE(rig.form().playlist.count(), 0);
     }
 
@@ -425,7 +449,10 @@ private slots:
         const auto first = rig.openFrom(QString(), calls[0]);
         const auto second = rig.openFrom(QString(), calls[1]);
         QVERIFY(QTest::qWaitFor([&slow] { return slow.holding() && slow.finished() == 1; }, 10000));
-        QTest::qWait(60); // time for a result wrongly applied early to show
+        // The check that ended has come back to the window (only the held
+        // one is still out), and whatever its result started has run.
+        QVERIFY(QTest::qWaitFor([] { return pendingWork() == 1; }, 10000));
+        QCoreApplication::processEvents();
         QCOMPARE(itemsOf(f.ListB), whileHeld);
         QCOMPARE(first->has_value(), held == 1);
         QVERIFY(!second->has_value());
@@ -460,7 +487,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return pendingWork() == 0; }, 5000));
         QVERIFY2(took.elapsed() < 5000, "the check did not see the window close");
         QCOMPARE(slow.finished(), 1);
-        QTest::qWait(30);
+        QCoreApplication::processEvents();
         QVERIFY(rig.desktop().requests().idle());
         QCOMPARE(f.playlist.count(), 0);
         QCOMPARE(f.folders.count(), 0);
@@ -591,7 +618,6 @@ private slots:
         } else {
             rig.desktop().mediaPlayer().OpenUri(url.toString());
         }
-        QTest::qWait(20);
         rig.settle();
         QTRY_VERIFY(rig.desktop().requests().idle());
         QCOMPARE(

@@ -114,10 +114,12 @@ private slots:
         auto rig = runningPlayer();
         Form1 &f = rig->form();
         {
-            Form1::Busy busy(f);
+            const Scheduler::Hold hold(rig->player->transport().scheduler());
             QCOMPARE(secondStart({ QStringLiteral("a.mp3") }, rig->folder).exitCode, 0);
-            QTest::qWait(100);
+            // Answered, so queued: the request's own turn comes and passes.
+            QCoreApplication::processEvents();
             QCOMPARE(f.playlist.count(), 0);
+            QVERIFY(!rig->desktop().requests().idle());
         }
         QTRY_COMPARE(f.playlist.count(), 1);
     }

@@ -46,7 +46,8 @@ private slots:
     {
         QObject window;
         warmUpEngineOnceShown(&window);
-        QTest::qWait(20);
+        // What the event loop was handed so far runs: still nothing.
+        QCoreApplication::processEvents();
         QVERIFY(!PlaybackPipeline::engineStarted());
 
         QElapsedTimer clock;

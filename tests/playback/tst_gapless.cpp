@@ -267,13 +267,12 @@ private slots:
         // Offered again and again until it is taken: from then on until
         // the switch every offer is refused.
         bool taken = false;
-        QElapsedTimer clock;
-        clock.start();
-        while (!taken && m_device.chainedCount(Alias) == 0 && clock.elapsed() < 3000) {
-            taken = !m_device.offerNext(Alias, next);
-            if (!taken)
-                QTest::qWait(2);
-        }
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                taken = !m_device.offerNext(Alias, next);
+                return taken || m_device.chainedCount(Alias) > 0;
+            },
+            3000));
         QVERIFY2(taken, "the switch came before any offer was refused");
         QVERIFY(!m_device.offerNext(Alias, QString()));
         QVERIFY(!m_device.offerNext(Alias, fixture(QStringLiteral("tone.wav"))));

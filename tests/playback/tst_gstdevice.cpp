@@ -13,6 +13,7 @@
 
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -203,9 +204,9 @@ private slots:
         QCOMPARE(send(QStringLiteral("pause MP3Play")), 0);
         QCOMPARE(mode(), QStringLiteral("paused"));
         const qint64 held = position();
-        QTest::qWait(300);
-        QVERIFY2(
-            qAbs(position() - held) <= 10, qPrintable(QStringLiteral("%1 -> %2").arg(held).arg(position())));
+        // For 300 ms; the first move ends the wait.
+        const bool moved = QTest::qWaitFor([&] { return qAbs(position() - held) > 10; }, 300);
+        QVERIFY2(!moved, qPrintable(QStringLiteral("%1 -> %2").arg(held).arg(position())));
         QCOMPARE(mode(), QStringLiteral("paused"));
         QCOMPARE(send(QStringLiteral("resume MP3Play")), 0);
         QCOMPARE(mode(), QStringLiteral("playing"));
@@ -221,8 +222,8 @@ private slots:
         QCOMPARE(send(QStringLiteral("stop MP3Play")), 0);
         QCOMPARE(mode(), QStringLiteral("stopped"));
         const qint64 held = position();
-        QTest::qWait(200);
-        QVERIFY(qAbs(position() - held) <= 10);
+        // For 200 ms; the first move ends the wait.
+        QVERIFY(!QTest::qWaitFor([&] { return qAbs(position() - held) > 10; }, 200));
         send(QStringLiteral("play MP3Play"));
         QCOMPARE(mode(), QStringLiteral("playing"));
         QVERIFY(position() >= held - 10);
@@ -500,13 +501,18 @@ private slots:
             m_device.prepareOpen(asx, cancel);
             returnedAt = clock.elapsed();
         });
-        // The source has connected: the open waits for the reply.
+        // The source has connected and sent its request: the open waits
+        // for the reply.
         pollfd connection { listener, POLLIN, 0 };
-        const bool connected = ::poll(&connection, 1, 10000) == 1;
-        QTest::qWait(100);
+        bool connected = ::poll(&connection, 1, 10000) == 1;
+        const int peer = connected ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+        pollfd request { peer, POLLIN, 0 };
+        connected = peer >= 0 && ::poll(&request, 1, 10000) == 1;
         const qint64 cancelledAt = clock.elapsed();
         cancel.cancel();
         ahead.join();
+        if (peer >= 0)
+            ::close(peer);
         QVERIFY(connected);
         const qint64 answeredIn = returnedAt - cancelledAt;
         qInfo("prepareOpen of a stalled stream returned %lld ms after its cancel (%lld ms after it began)",
@@ -542,26 +548,36 @@ private slots:
         QVERIFY(writer >= 0);
         QFile wav(fixture(QStringLiteral("tone.wav")));
         QVERIFY(wav.open(QIODevice::ReadOnly));
-        const QByteArray head = wav.read(16 * 1024); // 0.2 s; the pipe holds 64 KiB unread
+        const QByteArray head = wav.read(16 * 1024); // 0.5 s; the pipe holds 64 KiB unread
         QCOMPARE(::write(writer, head.constData(), size_t(head.size())), ssize_t(head.size()));
         QCOMPARE(PlaybackPipeline::pendingTeardowns(), 0);
 
         PipeWatchdog watchdog(pipe, std::chrono::seconds(10));
         QElapsedTimer clock;
+        bool readAll = false;
         {
             PlaybackPipeline pipeline { QString() };
             QCOMPARE(
                 toCode(pipeline.open(QUrl::fromLocalFile(pipe), GstMciDevice::LocalOpenTimeout).error), 0);
             pipeline.play();
-            QTest::qWait(500); // past the end of what was written
+            // The source has read all that was written: it waits in a read
+            // for more.
+            readAll = QTest::qWaitFor(
+                [writer] {
+                    int unread = -1;
+                    return ::ioctl(writer, FIONREAD, &unread) == 0 && unread == 0;
+                },
+                5000);
             QCOMPARE(pipeline.mode(), PlaybackPipeline::Mode::Playing);
             clock.start();
         }
         const qint64 letGoAfter = clock.elapsed();
-        QVERIFY2(letGoAfter < 2500, qPrintable(QString::number(letGoAfter)));
-        QCOMPARE(PlaybackPipeline::pendingTeardowns(), 1);
+        const int pendingAfter = PlaybackPipeline::pendingTeardowns();
         ::close(writer);
         QTRY_COMPARE_WITH_TIMEOUT(PlaybackPipeline::pendingTeardowns(), 0, 5000);
+        QVERIFY(readAll);
+        QVERIFY2(letGoAfter < 2500, qPrintable(QString::number(letGoAfter)));
+        QCOMPARE(pendingAfter, 1);
         QVERIFY(!watchdog.fired());
     }
 

@@ -4,6 +4,7 @@
 #include "playback/mcierror.h"
 #include "playback/playbackpipeline.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
@@ -67,23 +68,31 @@ void registerTestOutputs()
     QVERIFY(gst_element_register(nullptr, OtherOutput, GST_RANK_NONE, parent));
 }
 
-// The looks for the output the engine makes: how many, and what the next
-// one finds.
+// The looks for the output the engine makes: how many, when the last one
+// was made, and what the next one finds.
 struct Looks {
     std::mutex mutex;
     int count = 0;
+    QElapsedTimer last;
     QByteArray finds;
 
     QByteArray look()
     {
         const std::lock_guard lock(mutex);
         ++count;
+        last.start();
         return finds;
     }
     int made()
     {
         const std::lock_guard lock(mutex);
         return count;
+    }
+    // Milliseconds since the last look began; -1 before the first.
+    qint64 sinceLastMs()
+    {
+        const std::lock_guard lock(mutex);
+        return last.isValid() ? last.elapsed() : -1;
     }
     void willFind(const QByteArray &factory)
     {
@@ -161,7 +170,7 @@ private slots:
         // The interval counts from the last look.
         constexpr std::chrono::milliseconds Interval { 200 };
         PlaybackPipeline::setOutputLookInterval(Interval);
-        QTest::qWait(int(Interval.count()) + 20);
+        QTRY_VERIFY_WITH_TIMEOUT(looks.sinceLastMs() > Interval.count() + 20, 5000);
         QCOMPARE(playAhead(QStringLiteral("tone.mp3")), 0);
         QCOMPARE(looks.made(), 2);
         QCOMPARE(PlaybackPipeline::outputFactory(), QByteArray(TestOutput));

@@ -1,3 +1,4 @@
+#include "devicecommands.h"
 #include "formrig.h"
 #include "routines/deviceroutines.h"
 
@@ -15,10 +16,6 @@ using namespace tunvaro::test;
 namespace {
 
 const QString Open = QStringLiteral(" type MPEGVideo Alias MP3Play Wait");
-const QString TimeFormat = QStringLiteral("set MP3Play time format milliseconds");
-const QString Length = QStringLiteral("status MP3Play length");
-const QString Position = QStringLiteral("status MP3Play position");
-const QString Mode = QStringLiteral("status MP3Play mode");
 
 QString makeFile(const QTemporaryDir &dir, const QString &name)
 {
@@ -44,7 +41,7 @@ private slots:
         const QString path = makeFile(dir, QStringLiteral("Take Five.mp3"));
         rig.device->setReply(Length, QStringLiteral("187500"));
         rig.form->state.ListedSeconds = 188;
-        rig.form->state.PauseState = 2;
+        rig.form->state.PauseState = PauseMode::Paused;
         rig.form->state.ElapsedSeconds = 12;
 
         routines.MP3Play(0, path);
@@ -58,7 +55,7 @@ private slots:
         };
         QCOMPARE(rig.device->commands, expected);
         QCOMPARE(rig.form->state.DeviceSeconds, 188);
-        QCOMPARE(rig.form->state.PauseState, 0);
+        QCOMPARE(rig.form->state.PauseState, PauseMode::NotPaused);
         QCOMPARE(rig.form->state.ElapsedSeconds, 0.0);
         QVERIFY(rig.form->TimeMusic->isActive());
         // The bar is drawn live while a file plays.

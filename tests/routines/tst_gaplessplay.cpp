@@ -8,13 +8,26 @@
 
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace tunvaro;
 using namespace tunvaro::test;
+
+namespace {
+
+// Where the device is in the open file, in milliseconds.
+int position(Form1 &f)
+{
+    f.device().sendString(QStringLiteral("set MP3Play time format milliseconds"));
+    QString reply;
+    f.device().sendString(QStringLiteral("status MP3Play position"), &reply);
+    return reply.toInt();
+}
+
+} // namespace
 
 class TestGaplessPlay : public QObject {
     Q_OBJECT
@@ -80,7 +93,7 @@ private slots:
         QVERIFY(p.device.offers.contains(m_folder + QStringLiteral("b.mp3")));
         // Past the point where the device settles what comes next (half a
         // second before the end of a file of about a second).
-        QTest::qWait(800);
+        QTRY_VERIFY_WITH_TIMEOUT(position(f) >= 650, 5000);
         QCOMPARE(f.TxtFile->text(), QStringLiteral("File nr.1 - a.mp3"));
         f.ComNext->click();
         p.rig.settle();

@@ -1,4 +1,5 @@
 #include "details/tagfiledetails.h"
+#include "devicecommands.h"
 #include "listentries.h"
 #include "playerrig.h"
 #include "ui/controls.h"
@@ -6,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +26,6 @@ namespace {
 
 const QString Jazz = QStringLiteral("/music/jazz/");
 const QString Rock = QStringLiteral("/music/rock/");
-const QString PlayingMode = QStringLiteral("status MP3Play mode");
 
 QStringList playlistOf(const Form1 &f)
 {
@@ -50,6 +51,37 @@ void fillPlaylist(PlayerRig &rig, const QStringList &entries, int current = 0)
     f.state.CurrentFile = entries.value(current).mid(3);
     f.ShowCurrentFileCaption();
 }
+
+// Every change of the application's override cursor seen while it is
+// recording: the cursor's shape at each event delivered, written down when
+// it differs from the one before (-1: none set). Starts with the cursor as
+// it is.
+class CursorRecord : public QObject {
+public:
+    CursorRecord()
+    {
+        note();
+        qApp->installEventFilter(this);
+    }
+    ~CursorRecord() override { qApp->removeEventFilter(this); }
+    QList<int> shapes;
+
+protected:
+    bool eventFilter(QObject *, QEvent *) override
+    {
+        note();
+        return false;
+    }
+
+private:
+    void note()
+    {
+        const QCursor *cursor = QApplication::overrideCursor();
+        const int shape = cursor ? int(cursor->shape()) : -1;
+        if (shapes.isEmpty() || shapes.constLast() != shape)
+            shapes.append(shape);
+    }
+};
 
 const QStringList FiveEntries = { QStringLiteral("01-a.mp3"), QStringLiteral("01-b.mp3"),
     QStringLiteral("02-c.mp3"), QStringLiteral("01-d.mp3"), QStringLiteral("02-e.mp3") };
@@ -96,9 +128,12 @@ private slots:
         f.comUp->setEnabled(true);
         f.comDw->setEnabled(true);
 
+        // The entries are looked up off the window's thread: the window
+        // never looks busy meanwhile, nor after.
+        CursorRecord cursor;
         rig.player->playlistEditing().RefreshPlaylistTotals();
-
         rig.settle();
+        QCOMPARE(cursor.shapes, QList<int> { -1 });
         QCOMPARE(f.DuPlist->text(), caption);
         QCOMPARE(f.ComPlayPause->isEnabled(), !entries.isEmpty());
         QVERIFY(!f.comUp->isEnabled());
@@ -106,7 +141,6 @@ private slots:
         QCOMPARE(foreColor(f.Label3), entries.isEmpty() ? buttonShadowColor() : bgr(colours::Red));
         QCOMPARE(f.state.ListedSeconds, 77);
         QCOMPARE(f.state.FileMissing, true);
-        QVERIFY(!QApplication::overrideCursor());
         if (entries.isEmpty()) {
             QCOMPARE(f.state.FolderTag, QStringLiteral("99"));
             QCOMPARE(f.Origine->text(), QStringLiteral("/before/"));
@@ -304,7 +338,7 @@ private slots:
             rig.details->add(
                 (e.startsWith(QStringLiteral("01")) ? Jazz : Rock) + e.mid(3), QStringLiteral("0.01.00"));
         fillPlaylist(rig, entries, current);
-        rig.device->setReply(PlayingMode, mode);
+        rig.device->setReply(Mode, mode);
         f.selectPlaylistEntry(selected);
         const QString caption = f.TxtFile->text();
         f.inPList->setText(QStringLiteral("stale"));
@@ -321,7 +355,7 @@ private slots:
             return;
         }
         // The device is only asked whether it plays; nothing is stopped.
-        QCOMPARE(rig.device->commands, QStringList { PlayingMode });
+        QCOMPARE(rig.device->commands, QStringList { Mode });
         // Refused or not, count, totals and selection are shown afresh.
         QCOMPARE(
             f.inPList->text(), QLatin1Char(' ') + QString::number(after.size()) + QStringLiteral("  Files"));
@@ -426,7 +460,7 @@ private slots:
         test::addEntries(f.candidates, { QStringLiteral("02-x.mp3"), QStringLiteral("02-y.mp3") });
         PlayerState &st = f.state;
         st.PlayMode = true;
-        st.PauseState = 2;
+        st.PauseState = PauseMode::Paused;
         st.FastWasOn = true;
         st.CurrentPath = Rock + QStringLiteral("c.mp3");
         st.FolderTag = QStringLiteral("02");
@@ -477,7 +511,7 @@ private slots:
         // Left alone: playback wishes, the current file, the folders and
         // candidates, the group inputs and the volume.
         QVERIFY(st.PlayMode);
-        QCOMPARE(int(st.PauseState), 2);
+        QCOMPARE(st.PauseState, PauseMode::Paused);
         QVERIFY(st.FastWasOn);
         QCOMPARE(st.CurrentFile, QStringLiteral("c.mp3"));
         QCOMPARE(st.CurrentPath, Rock + QStringLiteral("c.mp3"));

@@ -683,16 +683,18 @@ private slots:
         const QString file = path(QStringLiteral("waits.plt"));
         QVERIFY(writeFile(file, "# 01-/x/\r\n$ 01-x.mp3\r\n"));
         Playlist p({}, {});
+        Scheduler &scheduler = p.rig.player->transport().scheduler();
+        QSignalSpy idle(&scheduler, &Scheduler::idle);
         {
-            const Form1::Busy busy(p.form());
+            const Scheduler::Hold hold(scheduler);
             p.file().openPlaylist(file);
             p.rig.settle(); // read, and waiting for the window
             QCOMPARE(p.form().playlist.count(), 0);
             if (clear)
                 p.rig.player->playlistEditing().ComClose_Click();
         }
-        QTRY_COMPARE(p.form().playlist.count(), clear ? 0 : 1);
-        QTest::qWait(20);
+        // What waited has run (or been dropped) once the scheduler is idle.
+        QVERIFY(idle.wait(5000));
         QCOMPARE(p.form().playlist.count(), clear ? 0 : 1);
         QCOMPARE(p.state().PlaylistPath, clear ? QString() : file);
     }

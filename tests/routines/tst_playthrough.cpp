@@ -67,7 +67,7 @@ private slots:
         QList<int> started; // the entries as they start, seen by the clock's ticks
         connect(f.TimeMusic, &QTimer::timeout, this, [&] {
             // A tick while an entry is being prepared is not one the player counts.
-            if (f.TimeMusic->isActive() && !f.isBusy()
+            if (f.TimeMusic->isActive() && !rig.player->transport().stepUnderWay()
                 && (started.isEmpty() || started.last() != f.state.CurrentIndex))
                 started << f.state.CurrentIndex;
         });
@@ -116,20 +116,26 @@ private slots:
 
         f.ComPlayPause->click();
         rig.settle();
-        QTest::qWait(600); // one tick of the clock
+        // The clock's first tick.
+        QTRY_VERIFY_WITH_TIMEOUT(f.state.ElapsedSeconds >= 0.5, 2000);
         f.ComPlayPause->click();
         rig.settle();
-        QCOMPARE(f.state.PauseState, 2);
+        QCOMPARE(f.state.PauseState, PauseMode::Paused);
         QVERIFY(!f.TimeMusic->isActive());
         const int atPause = position();
         const double elapsedAtPause = f.state.ElapsedSeconds;
         const QString shownAtPause = f.TempOra->text();
         QVERIFY2(atPause > 0 && atPause < 1500, qPrintable(QString::number(atPause)));
 
-        QTest::qWait(700);
-        QVERIFY(qAbs(position() - atPause) <= 30);
-        QCOMPARE(f.state.ElapsedSeconds, elapsedAtPause);
-        QCOMPARE(f.TempOra->text(), shownAtPause);
+        // Nothing moves for longer than a tick of the clock; the first move
+        // ends the wait.
+        const bool moved = QTest::qWaitFor(
+            [&] {
+                return qAbs(position() - atPause) > 30 || f.state.ElapsedSeconds != elapsedAtPause
+                    || f.TempOra->text() != shownAtPause;
+            },
+            700);
+        QVERIFY2(!moved, qPrintable(QStringLiteral("%1 -> %2 ms").arg(atPause).arg(position())));
 
         QElapsedTimer resumed;
         resumed.start();
@@ -203,7 +209,7 @@ private slots:
                 return ::poll(&connection, 1, 0) == 1;
             },
             10000));
-        QVERIFY(f.isBusy());
+        QVERIFY(rig.player->transport().stepUnderWay());
         device->commands.clear();
 
         QElapsedTimer clock;
@@ -213,7 +219,7 @@ private slots:
         else
             f.ComNext->click();
         const qint64 answered = clock.elapsed();
-        const bool freed = QTest::qWaitFor([&f] { return !f.isBusy(); }, 5000);
+        const bool freed = QTest::qWaitFor([&rig] { return !rig.player->transport().stepUnderWay(); }, 5000);
         const qint64 free = clock.elapsed();
         qInfo("%s answered in %lld ms while the stream stalled; the window was free after %lld ms",
             qPrintable(command), answered, free);

@@ -1,5 +1,5 @@
 #include "listentries.h"
-#include "playerrig.h"
+#include "transportrig.h"
 
 #include <QApplication>
 #include <QFile>
@@ -15,47 +15,17 @@ using namespace tunvaro::test;
 
 namespace {
 
-const QString Mode = QStringLiteral("status MP3Play mode");
-const QString Length = QStringLiteral("status MP3Play length");
-const QString Position = QStringLiteral("status MP3Play position");
-const QString PlayFrom = QStringLiteral("play MP3Play from");
-
-// The recording device, with a position that goes where it was last told to
-// play from, as a real device's does.
-class MovingDevice : public FakeDevice {
-public:
-    int sendString(const QString &command, QString *reply = nullptr) override
-    {
-        if (command.startsWith(PlayFrom))
-            setReply(Position, command.mid(PlayFrom.size()).trimmed());
-        else if (command == QLatin1String("play MP3Play"))
-            setReply(Position, QStringLiteral("0"));
-        return FakeDevice::sendString(command, reply);
-    }
-};
-
-// The whole player with one file, a.mp3, on disk and in the playlist. Its
-// details list it at `listed` ("h.mm.ss"); the device reports deviceMs.
-struct Rig {
+// The transport's rig with one file, a.mp3, on disk and in the playlist,
+// and a device whose position follows its jumps. Its details list it at
+// `listed` ("h.mm.ss"); the device reports deviceMs.
+struct Rig : TransportRig {
     explicit Rig(
         const QString &listed = QStringLiteral("0.03.20"), const QString &deviceMs = QStringLiteral("200000"))
-        : player(std::make_unique<MovingDevice>())
+        : TransportRig({ QStringLiteral("a.mp3") }, listed, deviceMs)
     {
-        device = static_cast<MovingDevice *>(&player.form().device());
-        const QString folder = dir.path() + QLatin1Char('/');
-        QFile file(folder + QStringLiteral("a.mp3"));
-        if (!file.open(QIODevice::WriteOnly))
-            qFatal("cannot write %s", qPrintable(file.fileName()));
-        file.write("x");
-        player.details->add(
-            folder + QStringLiteral("a.mp3"), listed, QStringLiteral("Ann"), QStringLiteral("1999"));
-        test::addFolders(form().folders, QStringLiteral("01-") + folder);
-        test::addEntries(form().playlist, QStringLiteral("01-a.mp3"));
-        device->setReply(Length, deviceMs);
-        device->setReply(Mode, QStringLiteral("playing"));
+        device->followsPlayFrom = true;
     }
 
-    Form1 &form() { return player.form(); }
     SeekBar *bar() { return form().ProgSong; }
 
     // nothing, prepared, playing, paused, stopped. Playing has had its first
@@ -64,20 +34,18 @@ struct Rig {
     {
         if (setup == QLatin1String("nothing"))
             return;
-        player.player->transport().PlayCurrent();
-        player.settle();
-        if (setup == QLatin1String("prepared"))
+        if (setup == QLatin1String("prepared")) {
+            prepare(0);
             return;
-        form().ComPlayPause->click();
-        player.settle();
-        player.player->transport().TimeMusic_Timer();
+        }
+        play(0);
+        tick();
         if (setup == QLatin1String("paused"))
-            form().ComPlayPause->click();
+            act(QStringLiteral("play"));
         else if (setup == QLatin1String("stopped"))
-            form().ComStop->click();
+            act(QStringLiteral("stop"));
         else if (setup != QLatin1String("playing"))
             qFatal("unknown setup %s", qPrintable(setup));
-        player.settle();
     }
 
     // "p202 m500 r": press the left button at x 202 of the bar, move there
@@ -110,10 +78,6 @@ struct Rig {
         }
         return out;
     }
-
-    QTemporaryDir dir;
-    PlayerRig player;
-    MovingDevice *device = nullptr;
 };
 
 // The jumps to each of the points, in milliseconds.
@@ -194,7 +158,7 @@ private slots:
         QCOMPARE(rig.form().state.ElapsedSeconds, double(bar));
         // Still playing, from there on.
         QVERIFY(rig.form().state.Controls.clock);
-        rig.player.player->transport().TimeMusic_Timer();
+        rig.transport().TimeMusic_Timer();
         QCOMPARE(rig.form().state.ElapsedSeconds, bar + 0.5);
     }
 
@@ -205,10 +169,9 @@ private slots:
         rig.setUp(QStringLiteral("playing"));
         rig.device->commands.clear();
         rig.gesture(QLatin1String(Middle));
-        const QString timeFormat = QStringLiteral("set MP3Play time format milliseconds");
         QCOMPARE(rig.device->commands,
-            QStringList({ timeFormat, Position, timeFormat, timeFormat, Position, Mode,
-                QStringLiteral("play MP3Play from 100000"), timeFormat, Position }));
+            QStringList({ TimeFormat, Position, TimeFormat, TimeFormat, Position, Mode,
+                QStringLiteral("play MP3Play from 100000"), TimeFormat, Position }));
     }
 
     // The keys, on the bar with the focus, after a click in the middle.
@@ -320,7 +283,7 @@ private slots:
         rig.setUp(QStringLiteral("playing"));
         rig.device->commands.clear();
         {
-            const Form1::Busy busy(rig.form());
+            const Scheduler::Hold hold(rig.transport().scheduler());
             if (stopFirst)
                 rig.form().ComStop->click();
             rig.gesture(QLatin1String(Middle));

@@ -2,8 +2,8 @@
 #include "desktop/desktopsession.h"
 #include "desktop/mediaplayer.h"
 #include "listentries.h"
-#include "playerrig.h"
 #include "routines/playlistediting.h"
+#include "transportrig.h"
 #include "ui/keys.h"
 
 #include <QElapsedTimer>
@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,256 +28,7 @@ using namespace tunvaro::test;
 
 namespace {
 
-const QString Mode = QStringLiteral("status MP3Play mode");
-const QString Length = QStringLiteral("status MP3Play length");
-const QString Position = QStringLiteral("status MP3Play position");
-const QString TimeFormat = QStringLiteral("set MP3Play time format milliseconds");
-
-// File details from a table whose next lookup can be held at a gate: the
-// point where the player reads the details of the entry it prepares, on a
-// worker thread, while the window goes on.
-class GatedDetails : public FakeDetails {
-public:
-    FileInfo lookup(const QString &folder, const QString &name) override
-    {
-        if (m_closed.exchange(false)) {
-            m_waiting.release();
-            // A test that fails before it opens the gate must not hang.
-            m_gate.tryAcquire(1, 10000);
-        }
-        return FakeDetails::lookup(folder, name);
-    }
-    // The next lookup waits at the gate until open().
-    void close() { m_closed = true; }
-    // Lets events run until a lookup waits at the gate.
-    bool waitForLookup()
-    {
-        return QTest::qWaitFor([this] { return m_waiting.tryAcquire(); }, 5000);
-    }
-    void open() { m_gate.release(); }
-
-private:
-    std::atomic<bool> m_closed { false };
-    QSemaphore m_waiting;
-    QSemaphore m_gate;
-};
-
-// A device whose files opened ahead can stall like a stream that does not
-// answer: while stall is set, prepareOpen waits until its token is cancelled
-// (at most 10 s, so that a failing test does not hang) and counts the
-// cancels it saw.
-class StallingDevice : public FakeDevice {
-public:
-    void prepareOpen(const QString &path, const CancelToken &cancel) override
-    {
-        FakeDevice::prepareOpen(path, cancel);
-        if (!stall)
-            return;
-        m_stalled.release();
-        QElapsedTimer waited;
-        waited.start();
-        while (!cancel.cancelled() && waited.elapsed() < 10000)
-            QThread::msleep(1);
-        if (cancel.cancelled())
-            ++cancels;
-        m_returned.release();
-    }
-    // Lets events run until a file opened ahead stalls.
-    bool waitForStall()
-    {
-        return QTest::qWaitFor([this] { return m_stalled.tryAcquire(); }, 5000);
-    }
-    // Waits, without letting events run, until the stalled prepareOpen has
-    // returned; false after timeout milliseconds.
-    bool waitForReturn(int timeout) { return m_returned.tryAcquire(1, timeout); }
-
-    std::atomic<bool> stall { false };
-    std::atomic<int> cancels { 0 };
-
-private:
-    QSemaphore m_stalled;
-    QSemaphore m_returned;
-};
-
-// The whole player on fakes with a playlist in one folder. Every name is an
-// entry of folder 01; a name starting with "m" is a missing file, every
-// other one exists on disk and lists 3'07" (the device reports 187 s too).
-struct Rig {
-    explicit Rig(const QStringList &names)
-        : player(std::make_unique<StallingDevice>(), std::make_unique<GatedDetails>())
-    {
-        stalling = static_cast<StallingDevice *>(&player.form().device());
-        device = stalling;
-        details = static_cast<GatedDetails *>(&player.form().details());
-        folder = dir.path() + QLatin1Char('/');
-        Form1 &f = form();
-        test::addFolders(f.folders, QStringLiteral("01-") + folder);
-        for (const QString &name : names) {
-            test::addEntries(f.playlist, QStringLiteral("01-") + name);
-            if (name.startsWith(QLatin1Char('m')))
-                continue;
-            QFile file(folder + name);
-            if (!file.open(QIODevice::WriteOnly))
-                qFatal("cannot write %s", qPrintable(file.fileName()));
-            file.write("x");
-            details->add(
-                folder + name, QStringLiteral("0.03.07"), QStringLiteral("Ann"), QStringLiteral("1999"));
-        }
-        // What the playlist's totals leave after an addition.
-        f.ComPlayPause->setEnabled(!names.isEmpty());
-        f.ShowPlaylistCount();
-        device->setReply(Length, QStringLiteral("187000"));
-        device->setReply(Mode, QStringLiteral("playing"));
-    }
-
-    Form1 &form() { return player.form(); }
-    Transport &transport() { return player.player->transport(); }
-    PlayerState &state() { return form().state; }
-
-    // The commands that start a file of the playlist.
-    QStringList started(const QString &name) const
-    {
-        return { QStringLiteral("open ") + quotedArgument(folder + name)
-                + QStringLiteral(" type MPEGVideo Alias MP3Play Wait"),
-            QStringLiteral("setaudio MP3Play volume to") + player.player->form().state.VolumeText,
-            QStringLiteral("play MP3Play"), TimeFormat, Length };
-    }
-
-    // "close all|start:b.mp3" -> the command strings.
-    QStringList expand(const QString &script) const
-    {
-        QStringList out;
-        for (const QString &part : script.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
-            if (part.startsWith(QLatin1String("start:")))
-                out << started(part.mid(6));
-            else
-                out << part;
-        }
-        return out;
-    }
-
-    // Every step below waits until the entry it prepares has its details.
-    void prepare(int index)
-    {
-        state().CurrentIndex = index;
-        transport().PlayCurrent();
-        player.settle();
-    }
-    void play(int index)
-    {
-        prepare(index);
-        form().ComPlayPause->click();
-        player.settle();
-    }
-    void tick()
-    {
-        transport().TimeMusic_Timer();
-        player.settle();
-    }
-
-    // Puts the player in one of the states the transitions start from.
-    void setUp(const QString &setup)
-    {
-        const QStringList parts = setup.split(QLatin1Char('@'));
-        const int index = parts.value(1).toInt();
-        if (parts[0] == QLatin1String("prepared")) {
-            prepare(index);
-        } else if (parts[0] == QLatin1String("playing")) {
-            play(index);
-        } else if (parts[0] == QLatin1String("paused")) {
-            play(index);
-            form().ComPlayPause->click();
-            player.settle();
-        } else if (parts[0] == QLatin1String("stopped")) {
-            play(index);
-            form().ComStop->click();
-            player.settle();
-        } else if (parts[0] == QLatin1String("finished")) {
-            play(index);
-            device->setReply(Mode, QStringLiteral("stopped"));
-            tick();
-            device->setReply(Mode, QStringLiteral("playing"));
-        } else {
-            qFatal("unknown setup %s", qPrintable(setup));
-        }
-    }
-
-    // The user's action: play (the Play/Pause button), stop, prev, next,
-    // dbl:N (double-click on entry N; dbl:- with nothing selected), fastb,
-    // fastf, end (a tick that finds the device no longer playing); act
-    // waits for the step to end, press does not.
-    void act(const QString &action)
-    {
-        press(action);
-        player.settle();
-    }
-    void press(const QString &action)
-    {
-        Form1 &f = form();
-        if (action == QLatin1String("play")) {
-            f.ComPlayPause->click();
-        } else if (action == QLatin1String("stop")) {
-            f.ComStop->click();
-        } else if (action == QLatin1String("prev")) {
-            f.ComPrev->click();
-        } else if (action == QLatin1String("next")) {
-            f.ComNext->click();
-        } else if (action.startsWith(QLatin1String("dbl:"))) {
-            const QString which = action.mid(4);
-            f.selectPlaylistEntry(which == QLatin1String("-") ? -1 : which.toInt());
-            transport().ListB_DblClick();
-        } else if (action == QLatin1String("fastb")) {
-            f.ComFastB->click();
-        } else if (action == QLatin1String("fastf")) {
-            f.ComFastF->click();
-        } else if (action == QLatin1String("end")) {
-            device->setReply(Mode, QStringLiteral("stopped"));
-            transport().TimeMusic_Timer();
-        } else {
-            qFatal("unknown action %s", qPrintable(action));
-        }
-    }
-
-    // The transport as words: pp (Play/Pause enabled), pause (it shows
-    // Pause), stop, rew, fwd, prev, next, clear, vol, clock, mode (PlayMode),
-    // paused (PauseState 2), was (FastWasOn), i=N (CurrentIndex).
-    QString describe()
-    {
-        Form1 &f = form();
-        const PlayerState &st = state();
-        QStringList w;
-        const std::pair<bool, const char *> flags[] = {
-            { f.ComPlayPause->isEnabled(), "pp" },
-            { f.ComPlayPause->toolTip() != QLatin1String("Play"), "pause" },
-            { f.ComStop->isEnabled(), "stop" },
-            { f.ComFastB->isEnabled(), "rew" },
-            { f.ComFastF->isEnabled(), "fwd" },
-            { f.ComPrev->isEnabled(), "prev" },
-            { f.ComNext->isEnabled(), "next" },
-            { f.ComClose->isEnabled(), "clear" },
-            { f.RegVolume->isEnabled(), "vol" },
-            { f.TimeMusic->isActive(), "clock" },
-            { st.PlayMode, "mode" },
-            { st.PauseState == 2, "paused" },
-            { st.FastWasOn, "was" },
-        };
-        for (const auto &[on, word] : flags) {
-            if (on)
-                w << QLatin1String(word);
-        }
-        if (st.PauseState != 0 && st.PauseState != 2)
-            w << QStringLiteral("PauseState=%1").arg(st.PauseState);
-        w << QStringLiteral("i=%1").arg(st.CurrentIndex);
-        return w.join(QLatin1Char(' '));
-    }
-
-    QTemporaryDir dir;
-    QString folder;
-    PlayerRig player;
-    StallingDevice *stalling = nullptr;
-    FakeDevice *device = nullptr;
-    GatedDetails *details = nullptr;
-};
+using Rig = TransportRig;
 
 // "a.mp3 b.mp3" -> the names.
 QStringList names(const char *list)
@@ -699,7 +451,7 @@ private slots:
         rig.tick();
         QCOMPARE(f.TempOra->text(), QStringLiteral(" 3' 10\""));
         QCOMPARE(f.ProgSong->value(), 187);
-        QCOMPARE(rig.state().ElapsedWhole, 187);
+        QCOMPARE(rig.state().Controls.progress, 187);
         QCOMPARE(f.inPList->text(), QStringLiteral(" 3  Files"));
     }
 
@@ -977,8 +729,8 @@ private slots:
         probe.start(5);
         rig.form().ComNext->click();
         QVERIFY(rig.details->waitForLookup());
-        QTest::qWait(100);
-        QVERIFY2(ticks >= 5, qPrintable(QStringLiteral("%1 ticks").arg(ticks)));
+        // The lookup stays held at its gate meanwhile.
+        QTRY_VERIFY2_WITH_TIMEOUT(ticks >= 5, qPrintable(QStringLiteral("%1 ticks").arg(ticks)), 5000);
         QCOMPARE(rig.form().TxtFile->text(), QStringLiteral("File nr.2 - b.mp3"));
         QVERIFY(!rig.device->commands.contains(rig.started(QStringLiteral("b.mp3")).constFirst()));
         rig.details->open();
@@ -996,7 +748,7 @@ private slots:
         rig.details->close();
         rig.form().ComPlayPause->click();
         QVERIFY(rig.details->waitForLookup());
-        QVERIFY(rig.form().isBusy());
+        QVERIFY(rig.transport().stepUnderWay());
         rig.transport().TimeMusic_Timer();
         rig.details->open();
         rig.player.settle();
@@ -1005,38 +757,44 @@ private slots:
         QCOMPARE(rig.describe(), QStringLiteral("pp pause stop rew fwd next clear vol clock mode i=0"));
     }
 
-    // A tick that comes while other work lets events run (a playlist being
-    // read) waits for its end and counts then; one whose file was left
-    // meanwhile is dropped.
-    void tickDuringOtherWork_data()
+    // Only a step of the transport holds the window, and a tick that comes
+    // meanwhile is dropped, never held back: the next tick counts as usual,
+    // once for itself, whether or not a click waited in the queue.
+    void tickWhileTheWindowIsHeld_data()
     {
-        QTest::addColumn<bool>("fileLeft");
-        QTest::newRow("counts afterwards") << false;
-        QTest::newRow("dropped after Next") << true;
+        QTest::addColumn<bool>("clickWaits");
+        QTest::newRow("nothing waits") << false;
+        QTest::newRow("Next waits") << true;
     }
-    void tickDuringOtherWork()
+    void tickWhileTheWindowIsHeld()
     {
-        QFETCH(bool, fileLeft);
+        QFETCH(bool, clickWaits);
         Rig rig(ThreeFiles);
         rig.play(0);
         rig.tick();
-        {
-            const Form1::Busy busy(rig.form());
-            rig.tick();
-            QCOMPARE(rig.state().ElapsedSeconds, 0.5);
-        }
         rig.device->commands.clear();
-        if (fileLeft)
-            rig.form().ComNext->click();
-        rig.player.settle();
-        if (fileLeft) {
+        QSignalSpy idle(&rig.transport().scheduler(), &Scheduler::idle);
+        {
+            const Scheduler::Hold hold(rig.transport().scheduler());
+            rig.transport().TimeMusic_Timer();
+            if (clickWaits)
+                rig.form().ComNext->click();
+            QCOMPARE(rig.state().ElapsedSeconds, 0.5);
+            QCOMPARE(rig.device->commands, QStringList());
+        }
+        // Idle once what waited has run, and the step it started has ended.
+        QVERIFY(idle.wait(5000));
+        if (clickWaits) {
             QCOMPARE(rig.state().ElapsedSeconds, 0.0);
             QCOMPARE(rig.device->commands, rig.expand(QStringLiteral("close all|start:b.mp3")));
         } else {
-            QCOMPARE(rig.state().ElapsedSeconds, 1.0);
-            QCOMPARE(rig.form().TempOra->text(), QStringLiteral(" 0' 01\""));
-            QCOMPARE(rig.device->commands, QStringList { Mode });
+            QCOMPARE(rig.state().ElapsedSeconds, 0.5);
+            QCOMPARE(rig.device->commands, QStringList());
         }
+        rig.device->commands.clear();
+        rig.tick();
+        QCOMPARE(rig.state().ElapsedSeconds, clickWaits ? 0.5 : 1.0);
+        QCOMPARE(rig.device->commands, QStringList { Mode });
     }
 
     // A click on a transport button delivered while Next reads the new
@@ -1079,7 +837,7 @@ private slots:
         rig.details->close();
         rig.form().ComNext->click();
         QVERIFY(rig.details->waitForLookup());
-        QVERIFY(rig.form().isBusy());
+        QVERIFY(rig.transport().stepUnderWay());
         rig.press(button);
         rig.details->open();
         rig.player.settle();
@@ -1122,7 +880,7 @@ private slots:
         QList<bool> busyAtKey;
         connect(&rig.form(), &Form1::keyDown, this, [&](int key, int) {
             if (key == 113) // F2: a key no handler acts on
-                busyAtKey << rig.form().isBusy();
+                busyAtKey << rig.transport().stepUnderWay();
         });
         rig.details->close();
         rig.form().ComPlayPause->click();
@@ -1142,7 +900,7 @@ private slots:
         Rig rig(ThreeFiles);
         rig.prepare(0);
         {
-            const Form1::Busy busy(rig.form());
+            const Scheduler::Hold hold(rig.transport().scheduler());
             rig.form().ComPlayPause->click();
         }
         rig.form().close();
@@ -1271,16 +1029,16 @@ private slots:
         Form1 &f = rig.form();
         if (setup == QLatin1String("next")) {
             rig.play(0);
-            rig.stalling->stall = true;
+            rig.device->stall = true;
             f.ComNext->click();
         } else {
             rig.prepare(1);
-            rig.stalling->stall = true;
+            rig.device->stall = true;
             f.ComPlayPause->click();
         }
-        QVERIFY(rig.stalling->waitForStall());
-        QVERIFY(f.isBusy());
-        rig.stalling->stall = false;
+        QVERIFY(rig.device->waitForStall());
+        QVERIFY(rig.transport().stepUnderWay());
+        rig.device->stall = false;
         rig.device->commands.clear();
 
         QElapsedTimer clock;
@@ -1305,16 +1063,16 @@ private slots:
         const qint64 answered = clock.elapsed();
         // Sent at once, without events running and without the device.
         const QStringList atOnce = rig.device->commands.mid(0, rig.expand(sent).size());
-        QVERIFY(rig.stalling->waitForReturn(1000));
+        QVERIFY(rig.device->waitForReturn(1000));
         const qint64 cancelled = clock.elapsed();
         qInfo("%s answered in %lld ms; the stalled open ahead returned %lld ms after the click",
             qPrintable(command), answered, cancelled);
         QCOMPARE(atOnce, rig.expand(sent));
-        QCOMPARE(rig.stalling->cancels.load(), 1);
+        QCOMPARE(rig.device->cancels.load(), 1);
         QVERIFY2(answered < 100, qPrintable(QString::number(answered)));
 
         rig.player.settle();
-        QVERIFY(!f.isBusy());
+        QVERIFY(!rig.transport().stepUnderWay());
         if (command == QLatin1String("close")) {
             QCOMPARE(rig.device->commands, rig.expand(sent));
             return;

@@ -535,13 +535,13 @@ private slots:
         // Paused: Play shows, the clock stops, and the status says so.
         c.showsPause = false;
         c.clock = false;
-        f.state.PauseState = 2;
+        f.state.PauseState = PauseMode::Paused;
         f.drawTransport();
         QCOMPARE(announced.constLast(), PlaybackStatus::Paused);
         QCOMPARE(f.ComPlayPause->toolTip(), QStringLiteral("Play"));
         QVERIFY(!f.TimeMusic->isActive());
 
-        f.state.PauseState = 0;
+        f.state.PauseState = PauseMode::NotPaused;
         f.drawTransport();
         QCOMPARE(announced.constLast(), PlaybackStatus::Stopped);
         QCOMPARE(announced.size(), 3);

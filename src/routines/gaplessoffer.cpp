@@ -1,0 +1,88 @@
+#include "routines/gaplessoffer.h"
+
+#include "core/entries.h"
+#include "core/folderregistry.h"
+#include "core/transitions.h"
+#include "routines/deviceroutines.h"
+#include "ui/controls.h"
+#include "ui/form1.h"
+
+namespace tunvaro {
+
+namespace {
+
+// The file of playlist entry index, or an empty path when its folder is no
+// longer listed.
+QString entryPath(const Form1 &form, int index)
+{
+    const Entry &entry = form.playlist.at(index);
+    const QString folder = form.folders.registry().folderOf(entry);
+    const QString &name = entry.name;
+    // Hidden files count as absent, as the device routine takes them.
+    if (folder.isEmpty() || name.startsWith(QLatin1Char('.')))
+        return {};
+    return folder + name;
+}
+
+} // namespace
+
+GaplessOffer::GaplessOffer(Form1 &form, DeviceRoutines &device)
+    : m_form(form)
+    , m_device(device)
+{
+}
+
+void GaplessOffer::sync()
+{
+    const PlayerState &st = m_form.state;
+    const TransportControls &c = st.Controls;
+    // While a file plays, the entry the clock would go on to: the one below.
+    int index = -1;
+    QString path;
+    if (st.PlayMode && c.showsPause && c.clock && st.PauseState != PauseMode::Paused && !st.FileMissing) {
+        index = NextTarget(st.CurrentIndex, m_form.playlist.count());
+        if (index >= 0)
+            path = entryPath(m_form, index);
+        if (path.isEmpty())
+            index = -1;
+    }
+    if (index == m_offeredIndex && path == m_offeredPath)
+        return;
+    if (m_device.OfferNext(path)) {
+        m_offeredIndex = index;
+        m_offeredPath = path;
+        return;
+    }
+    // Refused (the usual close and open will do), or too late to change:
+    // then the device keeps the earlier offer, and the clock checks it
+    // against the playlist when the device goes on.
+    if (!path.isEmpty() && m_device.OfferNext(QString())) {
+        m_offeredIndex = -1;
+        m_offeredPath.clear();
+    }
+}
+
+void GaplessOffer::opened()
+{
+    m_offeredIndex = -1;
+    m_offeredPath.clear();
+    m_chainsSeen = 0;
+}
+
+GaplessOffer::WentOn GaplessOffer::look()
+{
+    const int chains = m_device.ChainedCount();
+    if (chains <= m_chainsSeen)
+        return WentOn::No;
+    m_chainsSeen = chains;
+    const PlayerState &st = m_form.state;
+    const int next = NextTarget(st.CurrentIndex, m_form.playlist.count());
+    const bool asOffered = next >= 0 && next == m_offeredIndex && entryPath(m_form, next) == m_offeredPath;
+    m_offeredIndex = -1;
+    m_offeredPath.clear();
+    // Should the playlist have changed after the device took the offer, the
+    // entry the clock picks is played the usual way.
+    return asOffered ? WentOn::AsOffered : WentOn::Elsewhere;
+}
+
+} // namespace tunvaro

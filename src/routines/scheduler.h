@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/worklane.h"
+
+#include <QList>
+#include <QObject>
+
+#include <functional>
+
+namespace tunvaro {
+
+// The one place where the window's handlers wait for each other. The
+// transport holds the window (Hold) for a whole step: while its entry's
+// details are read off the window's thread and while a message box it shows
+// (an open the device refuses) lets events run. Whatever arrives meanwhile
+// (a click, a key, a request from the desktop, a result of work off the
+// window's thread) is handed to run or defer and waits in a queue; once the
+// outermost hold has ended, the queue runs from the event loop, in order,
+// and then idle() is emitted. Nothing here polls: code that waits for the
+// window either queues its action or listens to idle().
+//
+// Besides holds, the scheduler counts tasks: work off the window's thread
+// that holds nothing of the window, yet that requests from outside wait for
+// (a folder scan, a playlist being read). The end of a task is followed by
+// idle() too, once nothing holds the window.
+//
+// Used on the window's thread only.
+class Scheduler : public QObject {
+    Q_OBJECT
+
+public:
+    using Action = std::function<void()>;
+    using Allowed = std::function<bool()>;
+
+    explicit Scheduler(QObject *parent = nullptr);
+
+    // Holds the window from its construction to its end (or until it is
+    // moved from). Holds nest; the queue runs once the last has ended.
+    class Hold {
+    public:
+        explicit Hold(Scheduler &scheduler);
+        Hold(Hold &&other) noexcept;
+        Hold &operator=(Hold &&other) noexcept;
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+        ~Hold();
+
+    private:
+        void release();
+        Scheduler *m_scheduler = nullptr;
+    };
+
+    // Work that requests from outside wait for, from its start until it is
+    // ended, moved from, reassigned or destroyed. A default Task is no task.
+    class Task {
+    public:
+        Task() = default;
+        explicit Task(Scheduler &scheduler);
+        Task(Task &&other) noexcept;
+        Task &operator=(Task &&other) noexcept;
+        Task(const Task &) = delete;
+        Task &operator=(const Task &) = delete;
+        ~Task();
+
+        bool running() const { return m_scheduler != nullptr; }
+        void end();
+
+    private:
+        Scheduler *m_scheduler = nullptr;
+    };
+
+    // A hold is under way: the window is in the middle of a step.
+    bool busy() const { return m_holds > 0; }
+    // Tasks running.
+    bool tasksRunning() const { return m_tasks > 0; }
+
+    // While busy: queues action and returns true. It runs, in order with
+    // the others, from the event loop once the outermost hold has ended;
+    // never when token has been cancelled by then (a clear or a newer
+    // command dropped the work it belongs to), nor when allowed (when
+    // given) answers false by then (a button turned off meanwhile takes no
+    // click). When not busy: returns false and does nothing.
+    bool defer(Action action, const CancelToken &token = CancelToken(), Allowed allowed = {});
+    // Runs action now when not busy, else queues it as defer does; not at
+    // all when token is cancelled or allowed answers false, now or by then.
+    void run(Action action, const CancelToken &token = CancelToken(), Allowed allowed = {});
+
+    // The window has closed: what waits is dropped, and nothing queued from
+    // now on runs (the device was stopped on the way out).
+    void close();
+
+signals:
+    // Nothing holds the window and nothing waits in the queue: emitted from
+    // the event loop after the last hold has ended and the queue has run,
+    // and after a task has ended while nothing holds the window.
+    void idle();
+
+private:
+    struct Waiting {
+        Action action;
+        CancelToken token;
+        Allowed allowed;
+    };
+    void released();
+    void taskEnded();
+    void postDrain();
+    void drain();
+
+    int m_holds = 0;
+    int m_tasks = 0;
+    QList<Waiting> m_waiting;
+    bool m_drainPosted = false;
+    bool m_closed = false;
+};
+
+} // namespace tunvaro
