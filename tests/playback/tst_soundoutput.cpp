@@ -62,10 +62,21 @@ void registerTestOutputs()
         fakeSinkClass = GST_ELEMENT_CLASS(g_type_class_peek_parent(type));
         GST_ELEMENT_CLASS(type)->change_state = changeTestOutputState;
     };
-    info.instance_init = [](GTypeInstance *, gpointer) { ++sinksMade; };
+    // Both play in real time, as a real output does: a fakesink left to
+    // itself runs a file through at once and has ended it before a test can
+    // ask whether it plays, the sooner the busier the machine.
+    info.instance_init = [](GTypeInstance *instance, gpointer) {
+        ++sinksMade;
+        g_object_set(instance, "sync", TRUE, nullptr);
+    };
     const GType type = g_type_register_static(parent, "TunvaroTestSink", &info, GTypeFlags(0));
     QVERIFY(gst_element_register(nullptr, TestOutput, GST_RANK_NONE, type));
-    QVERIFY(gst_element_register(nullptr, OtherOutput, GST_RANK_NONE, parent));
+    GTypeInfo other = info;
+    other.class_init = nullptr;
+    other.instance_init
+        = [](GTypeInstance *instance, gpointer) { g_object_set(instance, "sync", TRUE, nullptr); };
+    const GType otherType = g_type_register_static(parent, "TunvaroOtherTestSink", &other, GTypeFlags(0));
+    QVERIFY(gst_element_register(nullptr, OtherOutput, GST_RANK_NONE, otherType));
 }
 
 // The looks for the output the engine makes: how many, when the last one
