@@ -145,8 +145,9 @@ private:
     // ".plt" and for a playlist not taken whole.
     std::shared_ptr<const KeptPlaylist> m_kept;
     // What the file held when it was opened or saved; none when the player
-    // holds more than it (a playlist opened onto another).
-    std::optional<PlaylistContent> m_saved;
+    // holds more than it (a playlist opened onto another). At start the
+    // player holds nothing, which no file needs to keep.
+    std::optional<PlaylistContent> m_saved = PlaylistContent {};
     bool m_saving = false;
     std::deque<SaveJob> m_queued; // asked for while a save ran, in order
     std::function<void()> m_whenSaved; // closing waits for the saves

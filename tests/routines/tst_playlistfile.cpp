@@ -648,6 +648,33 @@ private slots:
                 (QStringList { QStringLiteral("stop MP3Play"), QStringLiteral("close MP3Play") }));
     }
 
+    // A player closed as it started, or after a file that is no playlist
+    // was refused, holds nothing to keep: no Save As dialog, nothing written.
+    void untouchedClosesQuietly_data()
+    {
+        QTest::addColumn<bool>("refusedFirst");
+        QTest::newRow("as started") << false;
+        QTest::newRow("after a refused file") << true;
+    }
+    void untouchedClosesQuietly()
+    {
+        QFETCH(bool, refusedFirst);
+        Playlist p({}, {});
+        p.options().oSaveOnExit->setChecked(true);
+        if (refusedFirst) {
+            const QString notes = path(QStringLiteral("notes.plt"));
+            QVERIFY(writeFile(notes, "shopping: milk, bread\n"));
+            p.open(notes);
+            QCOMPARE(p.rig.prompts->shown.size(), 1);
+        }
+        p.rig.dialogs->requests.clear();
+        QSignalSpy ended(&p.form(), &Form1::unloaded);
+        p.form().close();
+        p.rig.settle();
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(p.rig.dialogs->requests.size(), 0);
+    }
+
     // The window closes while a file is being read: the reading ends, the
     // playlist and the known file stay as they were, and the save on the
     // way out writes the playlist as it was to the file it came from.
