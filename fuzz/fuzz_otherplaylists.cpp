@@ -11,6 +11,7 @@
 #include "core/otherplaylists.h"
 #include "core/pathbounds.h"
 #include "core/pltfile.h"
+#include "fuzzsupport.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -19,17 +20,9 @@
 #include <cstdlib>
 
 using namespace tunvaro;
+using namespace tunvaro::fuzz;
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-constexpr PlaylistType Foreign[]
-    = { PlaylistType::M3u, PlaylistType::M3u8, PlaylistType::Pls, PlaylistType::Xspf };
 
 QList<PlaylistTrack> tracksOf(const QStringList &paths)
 {
@@ -78,8 +71,8 @@ void roundTripPlt(const QStringList &paths)
     require(readPlaylistLines(buffer, lines) == LinesRead::Complete);
     const PlaylistLoad back = readPlaylist(lines, {}, 0);
     QStringList read;
-    for (const QString &entry : back.entries)
-        read.append(FolderPath(back.newFolders, EntryFolderNumber(entry)) + EntryName(entry));
+    for (const Entry &entry : back.entries)
+        read.append(back.newFolders.value(entry.folder - 1) + entry.name);
     require(read == expected);
 }
 

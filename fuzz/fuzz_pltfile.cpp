@@ -4,22 +4,18 @@
 // renumber every entry to a folder that exists, and what it read must write
 // and read back to the same folders and entries.
 #include "core/entries.h"
+#include "core/folderregistry.h"
 #include "core/pltfile.h"
+#include "fuzzsupport.h"
 
 #include <QBuffer>
-#include <QSet>
 
 #include <cstdlib>
 
 using namespace tunvaro;
+using namespace tunvaro::fuzz;
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 QStringList readLines(QByteArray bytes)
 {
@@ -36,39 +32,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size < 1)
         return 0;
-    static const QStringList allInUse = [] {
-        QStringList folders;
-        for (int k = 1; k <= MaxFolderNumber; ++k)
-            folders.append(MakeEntry(k, QStringLiteral("/in/%1/").arg(k)));
-        return folders;
-    }();
     const int inUseCount = data[0] % (MaxFolderNumber + 1);
-    const QStringList inUse = allInUse.first(inUseCount);
+    FolderRegistry inUse;
+    for (int k = 1; k <= inUseCount; ++k)
+        inUse.add(QStringLiteral("/in/%1/").arg(k));
 
     const QStringList lines
         = readLines(QByteArray(reinterpret_cast<const char *>(data) + 1, static_cast<qsizetype>(size - 1)));
     const PlaylistLoad load = readPlaylist(lines, inUse, inUseCount);
-
-    QSet<QString> numbers;
-    for (const QString &folder : std::as_const(inUse))
-        numbers.insert(EntryFolderTag(folder));
-    int next = inUseCount;
-    for (const QString &folder : load.newFolders) {
-        require(EntryFolderNumber(folder) == ++next);
-        numbers.insert(EntryFolderTag(folder));
-    }
-    require(next <= MaxFolderNumber);
-    require(load.folderCount == next);
-    for (const QString &entry : load.entries)
-        require(numbers.contains(EntryFolderTag(entry)));
+    // The new folders are numbered after those in use, never past 98.
+    require(load.folderCount == inUseCount + load.newFolders.size());
+    require(load.folderCount <= MaxFolderNumber);
+    for (const Entry &entry : load.entries)
+        require(entry.folder >= 1 && entry.folder <= load.folderCount);
 
     // Fresh, with no folders in use, the folders keep their numbers. (UTF-8
     // may make a Windows-1252 line three times longer, past the line limit.)
     if (static_cast<qsizetype>(size) > MaxPlaylistLineBytes / 3)
         return 0;
     const PlaylistLoad fresh = readPlaylist(lines, {}, 0);
-    const QStringList again
-        = readLines(playlistFileBytes(QStringLiteral("01"), QString(), fresh.newFolders, fresh.entries));
+    QStringList folders;
+    for (qsizetype i = 0; i < fresh.newFolders.size(); ++i)
+        folders.append(FolderText(static_cast<int>(i + 1), fresh.newFolders.at(i)));
+    const QStringList again = readLines(
+        playlistFileBytes(QStringLiteral("01"), QString(), folders, TextsOfEntries(fresh.entries)));
     const PlaylistLoad back = readPlaylist(again, {}, 0);
     require(back.newFolders == fresh.newFolders);
     require(back.entries == fresh.entries);

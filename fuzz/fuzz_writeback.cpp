@@ -10,21 +10,14 @@
 #include "core/otherplaylists.h"
 #include "core/pathbounds.h"
 #include "core/playlistsaving.h"
+#include "fuzzsupport.h"
 
 #include <cstdlib>
 
 using namespace tunvaro;
+using namespace tunvaro::fuzz;
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-constexpr PlaylistType Foreign[]
-    = { PlaylistType::M3u, PlaylistType::M3u8, PlaylistType::Pls, PlaylistType::Xspf };
 
 const QString Folder = QStringLiteral("/in/here");
 
@@ -49,11 +42,9 @@ void unchangedIsKept(PlaylistType type, const QByteArray &bytes, const PlaylistF
     // The entries as the player holds them after the open, under one folder
     // numbering: nothing changed, nothing to write.
     PlaylistContent opened;
-    for (qsizetype i = 0; i < files.paths.size(); ++i) {
-        opened.folders.append(QStringLiteral("01-/"));
-        opened.entries.append(QStringLiteral("01-") + files.paths.at(i).mid(1));
-    }
-    opened.folders.removeDuplicates();
+    opened.folders.append(QStringLiteral("/"));
+    for (qsizetype i = 0; i < files.paths.size(); ++i)
+        opened.entries.append(Entry { 1, files.paths.at(i).mid(1) });
     require(!playlistChanged(type, opened, opened));
     require(exitSaveOf(true, playlistChanged(type, opened, opened), Folder + QStringLiteral("/x"))
         == ExitSave::Nothing);

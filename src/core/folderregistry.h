@@ -28,6 +28,11 @@ public:
     int add(const QString &folder);
     void clear();
 
+    friend bool operator==(const FolderRegistry &a, const FolderRegistry &b)
+    {
+        return a.m_paths == b.m_paths;
+    }
+
 private:
     QStringList m_paths;
     QHash<QString, int> m_numbers;

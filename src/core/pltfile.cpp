@@ -251,20 +251,12 @@ bool linesGivePlaylist(const QStringList &lines)
     });
 }
 
-PlaylistLoad readPlaylist(
-    const QStringList &lines, const QStringList &foldersInUse, int folderCount, qsizetype room)
+PlaylistLoad readPlaylist(const QStringList &lines, FolderRegistry folders, int folderCount, qsizetype room)
 {
     PlaylistLoad load;
     bool headerSeen = false;
-
-    // Folder number in use for each path; the first folder wins, as a
-    // search from the top would find it.
-    QHash<QString, int> numberOfPath;
-    for (qsizetype i = 0; i < foldersInUse.size(); ++i) {
-        if (!numberOfPath.contains(foldersInUse.at(i)))
-            numberOfPath.insert(foldersInUse.at(i), static_cast<int>(i + 1));
-    }
-    const int inUse = static_cast<int>(foldersInUse.size());
+    // The file's new folders are registered in this copy after those in use.
+    const int inUse = folders.count();
 
     // The renumbering table: for each folder number text of the file, the
     // number the first folder line with it was given here, and its path.
@@ -298,7 +290,7 @@ PlaylistLoad readPlaylist(
         } else if (tag == FolderTag) {
             Row row;
             row.path = after;
-            row.number = numberOfPath.value(after, 0);
+            row.number = folders.numberOf(after);
             if (!pathFitsHere(after)) {
                 row.tooLong = true;
                 row.number = 0;
@@ -307,9 +299,7 @@ PlaylistLoad readPlaylist(
                 if (folderCount > MaxFolderNumber) {
                     load.folderRefused = true;
                 } else {
-                    load.newFolders.append(after);
-                    row.number = inUse + static_cast<int>(load.newFolders.size());
-                    numberOfPath.insert(after, row.number);
+                    row.number = folders.add(after);
                 }
             }
             if (!newNumberOf.contains(number))
@@ -346,7 +336,8 @@ PlaylistLoad readPlaylist(
             load.restartEntry = Entry { row->number, EntryName(load.header) };
     }
 
-    load.folderCount = inUse + static_cast<int>(load.newFolders.size());
+    load.newFolders = folders.paths().sliced(inUse);
+    load.folderCount = folders.count();
     load.givesPlaylist = linesGivePlaylist(lines);
     return load;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/entries.h"
+#include "core/folderregistry.h"
 #include "core/pathbounds.h"
 #include "core/worklane.h"
 
@@ -108,7 +109,7 @@ struct PlaylistLoad {
 bool linesGivePlaylist(const QStringList &lines);
 
 // Reads the lines of a playlist file against the folders already in use
-// (their paths, folder 1 first) and the folder count. A folder line whose
+// and the folder count. A folder line whose
 // path (compared as exact text) is in use keeps that folder's number; a new
 // one is numbered on after the folders in use, and refused once
 // folderCount, advanced for every new one, passes the limit. Lines shorter than four characters
@@ -119,7 +120,7 @@ bool linesGivePlaylist(const QStringList &lines);
 // whose path, or an entry whose name or whole path, cannot be a file here
 // (pathFitsHere) is left out and counted; entries past room (the entries
 // the playlist can still take) are counted as pastLimit.
-PlaylistLoad readPlaylist(const QStringList &lines, const QStringList &foldersInUse, int folderCount,
+PlaylistLoad readPlaylist(const QStringList &lines, FolderRegistry foldersInUse, int folderCount,
     qsizetype room = MaxPlaylistEntries);
 
 // The folder number Save writes into the header, for the file last played

@@ -322,7 +322,7 @@ PlaylistFile::LoadBase PlaylistFile::loadBaseNow() const
     Form1 &f = m_form;
     if (!f.options().oMaintPlayList->isChecked())
         return {};
-    return { f.folders.registry().paths(), f.state.FolderCount,
+    return { f.folders.registry(), f.state.FolderCount,
         std::max<qsizetype>(0, MaxPlaylistEntries - f.playlist.count()) };
 }
 
@@ -472,19 +472,13 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
             st.LastPlayedEntry };
 }
 
-PlaylistLoad PlaylistFile::loadForeign(
-    const QStringList &paths, const QStringList &foldersInUse, qsizetype room)
+PlaylistLoad PlaylistFile::loadForeign(const QStringList &paths, FolderRegistry folders, qsizetype room)
 {
     // Another program's playlist names its files by path and is never
-    // written with two-digit folder numbers: its folders are all registered,
-    // however many there are, numbered on after those in use.
+    // written with two-digit folder numbers: its folders are all registered
+    // (in this copy), however many there are, numbered on after those in use.
     PlaylistLoad load;
-    QHash<QString, int> numberOf;
-    for (qsizetype i = 0; i < foldersInUse.size(); ++i) {
-        if (!numberOf.contains(foldersInUse.at(i)))
-            numberOf.insert(foldersInUse.at(i), static_cast<int>(i + 1));
-    }
-    const int inUse = static_cast<int>(foldersInUse.size());
+    const int inUse = folders.count();
     // Each folder is looked up once, however many of its files follow. The
     // paths are absolute and cleaned, so the folder is all up to the last "/".
     QString lastFolder;
@@ -499,18 +493,14 @@ PlaylistLoad PlaylistFile::loadForeign(
         const QStringView folder = QStringView(path).first(slash + 1);
         if (lastFolder.isNull() || folder != lastFolder) {
             lastFolder = folder.toString();
-            const auto found = numberOf.constFind(lastFolder);
-            if (found != numberOf.cend()) {
-                lastNumber = *found;
-            } else {
-                load.newFolders.append(lastFolder);
-                lastNumber = inUse + static_cast<int>(load.newFolders.size());
-                numberOf.insert(lastFolder, lastNumber);
-            }
+            lastNumber = folders.numberOf(lastFolder);
+            if (lastNumber == 0)
+                lastNumber = folders.add(lastFolder);
         }
         load.entries.append(Entry { lastNumber, path.mid(slash + 1) });
     }
-    load.folderCount = inUse + static_cast<int>(load.newFolders.size());
+    load.newFolders = folders.paths().sliced(inUse);
+    load.folderCount = folders.count();
     return load;
 }
 

@@ -81,7 +81,7 @@ private:
     // count and the room left in the playlist, as they will be once the
     // playlist is shown (nothing kept when it replaces the playlist).
     struct LoadBase {
-        QStringList folders;
+        FolderRegistry folders;
         int folderCount = 0;
         qsizetype room = MaxPlaylistEntries;
         bool operator==(const LoadBase &) const = default;
@@ -100,10 +100,9 @@ private:
     static PlaylistRead readPlaylistAt(const QString &path, const LoadBase &base, const CancelToken &token);
     static PlaylistLoad loadOf(const PlaylistRead &read, const LoadBase &base);
     void showPlaylist(const QString &chosen, const PlaylistRead &read);
-    // Another player's files as entries numbered on after foldersInUse, no
-    // more than room of them.
-    static PlaylistLoad loadForeign(
-        const QStringList &paths, const QStringList &foldersInUse, qsizetype room);
+    // Another player's files as entries numbered on after the folders in
+    // use, no more than room of them.
+    static PlaylistLoad loadForeign(const QStringList &paths, FolderRegistry folders, qsizetype room);
     PlaylistContent contentNow() const;
 
     // One save: what to write where, taken from the window when it starts.

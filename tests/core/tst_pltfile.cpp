@@ -64,13 +64,13 @@ private:
 
 namespace {
 
-// The paths of folder texts ("01-/m/" -> "/m/").
-QStringList pathsOf(const QStringList &folderTexts)
+// The folders of folder texts ("01-/m/" -> "/m/"), numbered in order.
+FolderRegistry registryOf(const QStringList &folderTexts)
 {
-    QStringList paths;
+    FolderRegistry folders;
     for (const QString &text : folderTexts)
-        paths.append(text.mid(3));
-    return paths;
+        folders.add(text.mid(3));
+    return folders;
 }
 
 // Folder texts of paths numbered from after inUse on.
@@ -335,7 +335,7 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QStringList, inUse);
         QFETCH(int, count);
-        const PlaylistLoad load = readPlaylist(lines, pathsOf(inUse), count);
+        const PlaylistLoad load = readPlaylist(lines, registryOf(inUse), count);
         QTEST(folderTexts(load.newFolders, inUse.size()), "newFolders");
         QTEST(TextsOfEntries(load.entries), "entries");
         QTEST(load.header, "header");
@@ -452,7 +452,7 @@ private slots:
         lines << QStringLiteral("# 50-/in/50/") << QStringLiteral("$ 00-a.mp3")
               << QStringLiteral("$ 01-b.mp3") << QStringLiteral("$ 03-c.mp3") << QStringLiteral("$ 50-d.mp3");
 
-        const PlaylistLoad load = readPlaylist(lines, pathsOf(inUse), 97);
+        const PlaylistLoad load = readPlaylist(lines, registryOf(inUse), 97);
         QVERIFY(load.folderRefused);
         QCOMPARE(load.newFolders, list({ "/new/0/" }));
         // Folder line 50 came first with a new path and was refused, so the
@@ -467,9 +467,9 @@ private slots:
     // use keeps its three-digit number, a new one is refused.
     void foldersInUsePastTheLimit()
     {
-        QStringList inUse;
+        FolderRegistry inUse;
         for (int k = 1; k <= 131; ++k)
-            inUse.append(QStringLiteral("/album/%1/").arg(k));
+            inUse.add(QStringLiteral("/album/%1/").arg(k));
         const QStringList lines = list({ "@ 02-b.mp3", "# 01-/new/", "# 02-/album/131/", "# 03-/album/99/",
             "$ 01-a.mp3", "$ 02-b.mp3", "$ 03-c.mp3" });
         const PlaylistLoad load = readPlaylist(lines, inUse, 131);
