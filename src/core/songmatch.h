@@ -2,6 +2,9 @@
 
 #include "core/worklane.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,13 +25,25 @@ QString FoldedForMatch(QStringView text);
 // fold to nothing (a lone accent) are left out. A query of blanks has none.
 QStringList QueryWords(QStringView query);
 
-// The key an entry is matched by: its name and its artist folded, apart
-// (a word is never found across the two). Made once per entry.
-QString SongKey(QStringView name, QStringView artist);
+// The key an entry is matched by, made once per entry: its name and its
+// artist folded, apart (a word is never found across the two), in UTF-8.
+// Folded names are mostly ASCII, so a key takes about a byte a character,
+// and a word's UTF-8 found in it always starts and ends between characters.
+QByteArray SongKey(QStringView name, QStringView artist);
+
+// Makes keys as SongKey does, folding each artist once however many
+// entries name it.
+class SongKeyMaker {
+public:
+    QByteArray key(QStringView name, const QString &artist);
+
+private:
+    QHash<QString, QByteArray> m_artists;
+};
 
 // Whether the entry of key holds every word of words (from QueryWords).
 // No words match nothing: an empty query shows no matches.
-bool KeyMatches(const QStringList &words, QStringView key);
+bool KeyMatches(const QStringList &words, QByteArrayView key);
 
 // The rule itself, folding as it goes: what a typed query finds.
 bool SongMatches(QStringView query, QStringView name, QStringView artist);
@@ -42,7 +57,7 @@ bool QueryNarrows(const QStringList &before, const QStringList &after);
 // The rows whose keys hold every word, in order: among rows alone when given
 // (ascending rows of keys), else among all keys. Gives up early, with what
 // it has, once token is cancelled.
-QList<int> MatchingRows(const QStringList &words, const QList<QString> &keys,
+QList<int> MatchingRows(const QStringList &words, const QList<QByteArray> &keys,
     const QList<int> *among = nullptr, const CancelToken &token = {});
 
 // What a match shows: its place in the playlist counted from 1 and the

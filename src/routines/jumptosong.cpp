@@ -17,9 +17,10 @@ namespace {
 
 // Makes every null key of keys from the entry of its row, with the artist
 // the details have read already. Gives up once token is cancelled.
-void makeMissingKeys(QList<QString> &keys, const QList<Entry> &entries, const FolderRegistry &folders,
+void makeMissingKeys(QList<QByteArray> &keys, const QList<Entry> &entries, const FolderRegistry &folders,
     FileDetails &details, const CancelToken &token)
 {
+    SongKeyMaker maker;
     for (qsizetype row = 0; row < keys.size(); ++row) {
         if (!keys.at(row).isNull())
             continue;
@@ -27,7 +28,7 @@ void makeMissingKeys(QList<QString> &keys, const QList<Entry> &entries, const Fo
             return;
         const Entry &entry = entries.at(row);
         const std::optional<FileInfo> info = details.known(folders.folderOf(entry), entry.name);
-        keys[row] = SongKey(entry.name, info ? QStringView(info->artist) : QStringView());
+        keys[row] = maker.key(entry.name, info ? info->artist : QString());
     }
 }
 
@@ -132,7 +133,7 @@ void JumpToSong::enterPressed()
 void JumpToSong::rowsInserted(int first, int last)
 {
     const int added = last - first + 1;
-    m_keys.insert(first, added, QString());
+    m_keys.insert(first, added, QByteArray());
     rowsChangedAt(added);
 }
 
@@ -144,14 +145,14 @@ void JumpToSong::rowsRemoved(int first, int last)
 
 void JumpToSong::rowsReset()
 {
-    m_keys = QList<QString>(m_form.playlist.count());
+    m_keys = QList<QByteArray>(m_form.playlist.count());
     rowsChangedAt(m_keys.size());
 }
 
 void JumpToSong::rowsChanged(int first, int last)
 {
     for (int row = first; row <= last; ++row)
-        m_keys[row] = QString();
+        m_keys[row] = QByteArray();
     rowsChangedAt(last - first + 1);
 }
 
@@ -178,7 +179,7 @@ void JumpToSong::startMakingKeys()
             makeMissingKeys(keys, entries, folders, *details, token);
             return keys;
         },
-        [this](QList<QString> keys) {
+        [this](QList<QByteArray> keys) {
             // Any change to the rows since has started newer work.
             m_keysComing = false;
             m_keys = std::move(keys);

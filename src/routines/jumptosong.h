@@ -3,6 +3,7 @@
 #include "core/worklane.h"
 #include "ui/jumpwindow.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -72,7 +73,7 @@ private:
     QPointer<JumpWindow> m_window;
     // One key per playlist row while the window is open; a null key is one
     // still to be made.
-    QList<QString> m_keys;
+    QList<QByteArray> m_keys;
     bool m_keysComing = false; // a worker is making keys
     WorkLane m_keysLane;
     // Changes with every change to the playlist's rows.

@@ -48,6 +48,38 @@ private slots:
         QCOMPARE(FoldedForMatch(text), expected);
     }
 
+    // Every code point folds as the whole text's decomposition would have
+    // it: NFKD of the text, its marks left out, case folded.
+    void foldedAsTheWholeDecomposition()
+    {
+        const auto reference = [](const QString &text) {
+            const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+            QString bare;
+            for (const char32_t point : decomposed.toUcs4()) {
+                if (!QChar::isMark(point))
+                    bare += QString::fromUcs4(&point, 1);
+            }
+            return bare.toCaseFolded();
+        };
+        int differing = 0;
+        for (char32_t point = 1; point <= QChar::LastValidCodePoint; ++point) {
+            if (QChar::isSurrogate(point))
+                continue;
+            const QString text = QString::fromUcs4(&point, 1);
+            if (FoldedForMatch(text) != reference(text)) {
+                if (++differing <= 10)
+                    qWarning("U+%04X folds to %s", unsigned(point), qPrintable(FoldedForMatch(text)));
+            }
+        }
+        QCOMPARE(differing, 0);
+        // Marks between letters, in either order, and letters that
+        // decompose in several steps.
+        for (const QString &text :
+            { u(U"Cafe\u0301 \u01D8 A\u0323\u0302 A\u0302\u0323 \uAC00 \u2474 Sto\u0308r"),
+                u(U"\u0130\u00DF\u1E9E \u212B\u212A \uFB03 \U0001D400\U0001D167x") })
+            QCOMPARE(FoldedForMatch(text), reference(text));
+    }
+
     void queryWords_data()
     {
         QTest::addColumn<QString>("query");
@@ -69,6 +101,35 @@ private slots:
         QFETCH(QString, query);
         QFETCH(QStringList, expected);
         QCOMPARE(QueryWords(query), expected);
+    }
+
+    // Both ways of making a key give the same bytes, the artist's fold kept
+    // by the maker included.
+    void key_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("artist");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("no artist") << QStringLiteral("Take Five.mp3") << QString()
+                                   << QByteArray("take five.mp3\n");
+        QTest::newRow("accents in both")
+            << u(U"Caf\u00E9 del Mar.mp3") << u(U"Bj\u00F6rk") << QByteArray("cafe del mar.mp3\nbjork");
+        QTest::newRow("the same artist again")
+            << QStringLiteral("Joga.mp3") << u(U"Bj\u00F6rk") << QByteArray("joga.mp3\nbjork");
+        QTest::newRow("letters past ASCII in UTF-8")
+            << u(U"\u03A9mega.mp3") << u(U"\u00C6") << QByteArray("\xCF\x89mega.mp3\n\xC3\xA6");
+        QTest::newRow("empty name") << QString() << QStringLiteral("Ann") << QByteArray("\nann");
+    }
+    void key()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, artist);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(SongKey(name, artist), expected);
+        SongKeyMaker maker;
+        QCOMPARE(maker.key(QStringLiteral("x"), artist),
+            QByteArray("x\n") + expected.mid(expected.indexOf('\n') + 1));
+        QCOMPARE(maker.key(name, artist), expected);
     }
 
     void matches_data()
@@ -105,6 +166,9 @@ private slots:
                                          << QStringLiteral("Miles Davis") << false;
         QTest::newRow("accented artist")
             << QStringLiteral("bjork") << QStringLiteral("Joga.mp3") << u(U"Bj\u00F6rk") << true;
+        QTest::newRow("a word past ASCII") << u(U"\u03C9ME") << u(U"\u03A9mega.mp3") << none << true;
+        QTest::newRow("a word past ASCII, not there")
+            << u(U"\u03C9\u00E6") << u(U"\u03A9mega.mp3") << none << false;
         QTest::newRow("empty query shows nothing") << QString() << cafe << none << false;
         QTest::newRow("blanks only show nothing") << QStringLiteral("   ") << cafe << none << false;
         QTest::newRow("one letter is the shortest query") << QStringLiteral("c") << cafe << none << true;
@@ -182,12 +246,12 @@ private slots:
         QFETCH(QStringList, words);
         QFETCH(QList<int>, among);
         QFETCH(QList<int>, expected);
-        const QList<QString> keys {
-            QStringLiteral("cafe del mar.mp3\n"),
-            QStringLiteral("so what.mp3\nann arbor"),
-            QStringLiteral("cafe noir.mp3\n"),
-            QStringLiteral("take five.mp3\n"),
-            QStringLiteral("cafe.mp3\njoanna"),
+        const QList<QByteArray> keys {
+            "cafe del mar.mp3\n",
+            "so what.mp3\nann arbor",
+            "cafe noir.mp3\n",
+            "take five.mp3\n",
+            "cafe.mp3\njoanna",
         };
         const bool everyRow = among == QList<int> { -1 };
         QCOMPARE(MatchingRows(words, keys, everyRow ? nullptr : &among), expected);
@@ -195,7 +259,7 @@ private slots:
 
     void cancelledMatchingGivesUp()
     {
-        const QList<QString> keys(10000, QStringLiteral("a\n"));
+        const QList<QByteArray> keys(10000, "a\n");
         const QStringList words { QStringLiteral("a") };
         CancelToken token;
         QCOMPARE(MatchingRows(words, keys, nullptr, token).size(), 10000);
