@@ -52,8 +52,14 @@ struct Rig {
         Form1 &f = form();
         test::addFolders(f.folders, QStringLiteral("01-") + folder);
         f.state.FolderCount = 1;
-        for (const Song &song : Songs)
-            addSong(song.name, song.artist);
+        // Every file's details are listed before the lookups of the totals
+        // start reading them on workers.
+        QStringList texts;
+        for (const Song &song : Songs) {
+            writeSong(song.name, song.artist);
+            texts << QStringLiteral("01-") + song.name;
+        }
+        test::addEntries(f.playlist, texts);
         player.settle();
         player.device->setReply(Length, QStringLiteral("187000"));
         player.device->setReply(Mode, QStringLiteral("playing"));
@@ -62,14 +68,20 @@ struct Rig {
     Form1 &form() { return player.form(); }
     JumpToSong &jump() { return player.player->jumpToSong(); }
 
-    // Writes the file, lists its details and appends it to the playlist.
-    void addSong(const QString &name, const QString &artist = {})
+    // Writes the file and lists its details.
+    void writeSong(const QString &name, const QString &artist)
     {
         QFile file(folder + name);
         if (!file.open(QIODevice::WriteOnly))
             qFatal("cannot write %s", qPrintable(file.fileName()));
         file.write("x");
         player.details->add(folder + name, QStringLiteral("0.03.07"), artist);
+    }
+    // Appends a new song to the playlist once the lookups under way are done.
+    void addSong(const QString &name)
+    {
+        player.settle();
+        writeSong(name, {});
         test::addEntries(form().playlist, QStringLiteral("01-") + name);
     }
 
