@@ -22,10 +22,10 @@ void makeMissingKeys(QList<QByteArray> &keys, const QList<Entry> &entries, const
 {
     SongKeyMaker maker;
     for (qsizetype row = 0; row < keys.size(); ++row) {
-        if (!keys.at(row).isNull())
-            continue;
         if (row % 1024 == 0 && token.cancelled())
             return;
+        if (!keys.at(row).isNull())
+            continue;
         const Entry &entry = entries.at(row);
         const std::optional<FileInfo> info = details.known(folders.folderOf(entry), entry.name);
         keys[row] = maker.key(entry.name, info ? info->artist : QString());
@@ -117,6 +117,8 @@ void JumpToSong::closed()
 
 void JumpToSong::queryChanged(const QString &text)
 {
+    // An Enter still waiting for the keys was for the words typed before.
+    m_enterWaiting = false;
     m_query = text;
     match();
 }

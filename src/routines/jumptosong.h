@@ -84,7 +84,7 @@ private:
     QList<int> m_shownRows;
     quint64 m_shownLayout = 0;
     bool m_shown = false;
-    // Enter was pressed while keys were being made.
+    // Enter was pressed while keys were being made, and nothing typed since.
     bool m_enterWaiting = false;
     QObject m_context;
 };

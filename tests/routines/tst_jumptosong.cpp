@@ -435,6 +435,28 @@ private slots:
         QVERIFY(rig.player.device->commands.contains(Play));
     }
 
+    // Typing after an Enter that waits for the keys drops the Enter: it was
+    // for the words typed before.
+    void typingDropsAWaitingEnter()
+    {
+        Rig rig;
+        Form1 &f = rig.form();
+        rig.current(0, true);
+        rig.open();
+        rig.type(QStringLiteral("noir"));
+        QList<Entry> entries;
+        for (int i = 0; i <= JumpToSong::KeysMadeAtOnce; ++i)
+            entries.append(Entry { 1, QStringLiteral("Filler %1.mp3").arg(i) });
+        f.playlist.append(entries);
+        QTest::keyClick(rig.jump().window()->field(), Qt::Key_Return);
+        rig.type(QStringLiteral(" c"));
+        rig.player.device->commands.clear();
+        rig.player.settle();
+        QCOMPARE(rig.matches(), texts({ "4. - cafe noir.mp3" }));
+        QCOMPARE(f.state.CurrentIndex, 0);
+        QVERIFY(rig.player.device->commands.filter(QStringLiteral("open ")).isEmpty());
+    }
+
     // As many rows as are made at once.
     void fewRowsAtOnce()
     {
