@@ -2,6 +2,7 @@
 #include "listentries.h"
 #include "playerrig.h"
 #include "routines/jumptosong.h"
+#include "transportrig.h"
 #include "ui/jumpwindow.h"
 
 #include <QAction>
@@ -300,6 +301,31 @@ private slots:
         QCOMPARE(f.state.PlayMode, playing);
         // The window stays for another jump.
         QVERIFY(rig.jump().window());
+    }
+
+    // While a step of the transport reads its entry's details, a jump waits
+    // for the step's end as a double-click in the playlist does, then plays
+    // the entry chosen.
+    void enterWaitsForAStepOfTheTransport()
+    {
+        TransportRig rig({ QStringLiteral("a.mp3"), QStringLiteral("b.mp3"), QStringLiteral("cafe.mp3") });
+        Form1 &f = rig.form();
+        JumpToSong &jump = rig.player.player->jumpToSong();
+        rig.play(0);
+        rig.device->commands.clear();
+        rig.details->close();
+        f.ComNext->click();
+        QVERIFY(rig.details->waitForLookup());
+        QVERIFY(rig.transport().stepUnderWay());
+        f.mJump->trigger();
+        QTest::keyClicks(jump.window()->field(), QStringLiteral("cafe"));
+        QTest::keyClick(jump.window()->field(), Qt::Key_Return);
+        QCOMPARE(f.state.CurrentIndex, 1);
+        rig.details->open();
+        rig.player.settle();
+        QCOMPARE(f.state.CurrentIndex, 2);
+        QCOMPARE(rig.device->commands,
+            rig.expand(QStringLiteral("close all|start:b.mp3|close all|start:cafe.mp3")));
     }
 
     void enterWithNoMatchChangesNothing_data()
