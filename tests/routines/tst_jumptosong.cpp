@@ -22,8 +22,6 @@ using namespace tunvaro::test;
 
 namespace {
 
-const QString Mode = QStringLiteral("status MP3Play mode");
-const QString Length = QStringLiteral("status MP3Play length");
 const QString Play = QStringLiteral("play MP3Play");
 
 QString u(std::u32string_view points)
@@ -324,8 +322,10 @@ private slots:
         rig.details->open();
         rig.player.settle();
         QCOMPARE(f.state.CurrentIndex, 2);
-        QCOMPARE(rig.device->commands,
-            rig.expand(QStringLiteral("close all|start:b.mp3|close all|start:cafe.mp3")));
+        // Less the clock's looks at the device, whenever its ticks came.
+        QStringList sent = rig.device->commands;
+        sent.removeAll(Mode);
+        QCOMPARE(sent, rig.expand(QStringLiteral("close all|start:b.mp3|close all|start:cafe.mp3")));
     }
 
     void enterWithNoMatchChangesNothing_data()
