@@ -63,6 +63,7 @@ Player::Player(Form1Services services, QObject *parent)
     , m_candidates(*m_form, m_editing, m_transport)
     , m_folders(*m_form, m_candidates, m_editing, m_transport.scheduler())
     , m_playlistFile(*m_form, m_editing, m_transport)
+    , m_jump(*m_form, m_transport)
 {
     // A key pressed in the window waits for a step of the transport, as a
     // click does.
@@ -148,6 +149,7 @@ void Player::wireTransport()
     connect(f.ComFastB, &QPushButton::clicked, this, [this] { m_transport.ComFastB_Click(); });
     connect(f.ComFastF, &QPushButton::clicked, this, [this] { m_transport.ComFastF_Click(); });
     connect(f.ListB, &QListView::doubleClicked, this, [this] { m_transport.ListB_DblClick(); });
+    connect(f.mJump, &QAction::triggered, this, [this] { m_jump.mJump_Click(); });
     connect(f.TimeMusic, &QTimer::timeout, this, [this] { m_transport.TimeMusic_Timer(); });
     connect(f.ProgSong, &SeekBar::seekRequested, this,
         [this](int seconds) { m_transport.ProgSong_Seek(seconds); });

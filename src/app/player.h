@@ -5,6 +5,7 @@
 #include "routines/detailslookup.h"
 #include "routines/deviceroutines.h"
 #include "routines/folders.h"
+#include "routines/jumptosong.h"
 #include "routines/playlistediting.h"
 #include "routines/playlistfile.h"
 #include "routines/transport.h"
@@ -53,6 +54,7 @@ public:
     Candidates &candidates() { return m_candidates; }
     Folders &folders() { return m_folders; }
     PlaylistFile &playlistFile() { return m_playlistFile; }
+    JumpToSong &jumpToSong() { return m_jump; }
     // Media keys, open requests from outside, drops; on a bus once published.
     DesktopSession &desktop() { return *m_desktop; }
 
@@ -76,6 +78,7 @@ private:
     Candidates m_candidates;
     Folders m_folders;
     PlaylistFile m_playlistFile;
+    JumpToSong m_jump;
     std::unique_ptr<DesktopSession> m_desktop; // last: it works on all of the above
     bool m_saveOnExit = false; // the window asked for the save on its way out
     bool m_closed = false; // closed() was emitted

@@ -18,6 +18,12 @@ const FileInfo *DetailsCache::find(const QString &path, const FileStamp &stamp)
     return &found.value()->info;
 }
 
+const FileInfo *DetailsCache::peek(const QString &path) const
+{
+    const auto found = m_index.constFind(path);
+    return found == m_index.constEnd() ? nullptr : &found.value()->info;
+}
+
 void DetailsCache::insert(const QString &path, const FileStamp &stamp, const FileInfo &info)
 {
     if (const auto found = m_index.constFind(path); found != m_index.constEnd()) {

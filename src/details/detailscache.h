@@ -32,6 +32,11 @@ public:
     // good until the next insert.
     const FileInfo *find(const QString &path, const FileStamp &stamp);
 
+    // The details stored for path, whatever its stamp, else nullptr; the
+    // order of use is left as it is. The pointer is good until the next
+    // insert.
+    const FileInfo *peek(const QString &path) const;
+
     // Stores (or replaces) path's details as the most recently used entry.
     void insert(const QString &path, const FileStamp &stamp, const FileInfo &info);
 

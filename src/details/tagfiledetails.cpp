@@ -80,6 +80,15 @@ FileInfo TagFileDetails::lookup(const QString &folder, const QString &name)
     return info;
 }
 
+std::optional<FileInfo> TagFileDetails::known(const QString &folder, const QString &name)
+{
+    const QString path = folder + name;
+    const QMutexLocker lock(&m_cacheLock);
+    if (const FileInfo *info = m_cache.peek(path))
+        return *info;
+    return std::nullopt;
+}
+
 FileInfo TagFileDetails::read(const OpenedFile &file, const QString &path, const QString &name)
 {
     const QString suffix = suffixOf(name);

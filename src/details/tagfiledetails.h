@@ -23,6 +23,8 @@ public:
     // waiting and found regular, and never further than TagReader's bounds
     // (a .mid: MidiMaxFileBytes).
     FileInfo lookup(const QString &folder, const QString &name) override;
+    // The details last read, from the cache alone: no stat, no read.
+    std::optional<FileInfo> known(const QString &folder, const QString &name) override;
 
 private:
     static FileInfo read(const OpenedFile &file, const QString &path, const QString &name);

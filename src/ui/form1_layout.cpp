@@ -298,6 +298,8 @@ void Form1::buildMenus()
     mSoloU->setChecked(true);
     mViewFold = action(mTools, "mViewFold", "View used Folders");
     mViewFold->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    mJump = action(mTools, "mJump", "Jump to Song");
+    mJump->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
     mOpzioni = action(mTools, "mOpzioni", "Options");
 
     QMenu *mHelp = menuBar()->addMenu(QStringLiteral("?"));
@@ -308,7 +310,7 @@ void Form1::buildMenus()
     mHelp->addSeparator();
     mAbout = action(mHelp, "mAbout", "About");
     // Menu shortcuts work wherever the focus is in this window.
-    for (QAction *a : { mViewFold, mHelp2 })
+    for (QAction *a : { mViewFold, mJump, mHelp2 })
         a->setShortcutContext(Qt::WindowShortcut);
 }
 

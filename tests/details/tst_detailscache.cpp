@@ -73,6 +73,23 @@ private slots:
         QCOMPARE(artistOf(cache, QStringLiteral("d")), QStringLiteral("d"));
     }
 
+    // A peek answers whatever the stamp and is no use: the entry peeked at
+    // still goes first.
+    void peekIgnoresTheStampAndTheOrder()
+    {
+        DetailsCache cache(2);
+        cache.insert(QStringLiteral("a"), Stamp, details(QStringLiteral("A")));
+        cache.insert(QStringLiteral("b"), Stamp, details(QStringLiteral("B")));
+        QCOMPARE(cache.peek(QStringLiteral("a"))->artist, QStringLiteral("A"));
+        QVERIFY(!cache.peek(QStringLiteral("c")));
+        cache.insert(QStringLiteral("c"), Stamp, details(QStringLiteral("C")));
+        QVERIFY(!cache.peek(QStringLiteral("a")));
+        QCOMPARE(cache.peek(QStringLiteral("b"))->artist, QStringLiteral("B"));
+        const FileStamp later { Stamp.size + 1, Stamp.modifiedNs };
+        cache.insert(QStringLiteral("b"), later, details(QStringLiteral("B2")));
+        QCOMPARE(cache.peek(QStringLiteral("b"))->artist, QStringLiteral("B2"));
+    }
+
     void holdsAHundredThousandEntryPlaylist()
     {
         DetailsCache cache;

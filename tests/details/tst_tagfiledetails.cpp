@@ -255,6 +255,28 @@ private slots:
         QVERIFY(QFile::remove(path));
         QVERIFY(!details.lookup(folder, QStringLiteral("song.mp3")).exists);
     }
+
+    // What a lookup read is known without the disk: before any lookup
+    // nothing, afterwards the details read, even once the file has changed
+    // or gone.
+    void knownWithoutLookingAtTheFile()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QLatin1Char('/');
+        const QString name = QStringLiteral("song.mp3");
+        QVERIFY(QFile::copy(fixture(QStringLiteral("id3v23.mp3")), dir.filePath(name)));
+
+        TagFileDetails details;
+        QVERIFY(!details.known(folder, name));
+        details.lookup(folder, name);
+        const std::optional<FileInfo> known = details.known(folder, name);
+        QVERIFY(known && known->exists);
+        QCOMPARE(known->artist, QStringLiteral(u"Trio Vesna – Live"));
+        QVERIFY(!details.known(folder, QStringLiteral("other.mp3")));
+
+        QVERIFY(QFile::remove(dir.filePath(name)));
+        QCOMPARE(details.known(folder, name)->artist, QStringLiteral(u"Trio Vesna – Live"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTagFileDetails)
