@@ -69,6 +69,9 @@ Player::Player(Form1Services services, QObject *parent)
     wireCandidates();
     wireFolders();
     wirePlaylistFile();
+    // The device follows Tools -> Even Loudness from the start.
+    connect(m_form->mEvenLoud, &QAction::toggled, this, [this] { m_device.mEvenLoud_Toggled(); });
+    m_device.mEvenLoud_Toggled();
     // Its requests go through the handlers wired above, after them.
     m_desktop = std::make_unique<DesktopSession>(*m_form, m_transport, m_device, m_folders, m_playlistFile);
 }

@@ -4,6 +4,7 @@
 #include "core/textconv.h"
 #include "ui/form1.h"
 
+#include <QAction>
 #include <QFileInfo>
 
 namespace tunvaro {
@@ -146,6 +147,11 @@ void DeviceRoutines::MP3Resume()
 QString DeviceRoutines::GetMCIErrorString(qint32 ErrorCode)
 {
     return m_form.device().errorString(ErrorCode);
+}
+
+void DeviceRoutines::mEvenLoud_Toggled()
+{
+    m_form.device().setEvenLoudness(m_form.mEvenLoud->isChecked());
 }
 
 } // namespace tunvaro

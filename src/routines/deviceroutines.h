@@ -47,6 +47,11 @@ public:
 
     QString GetMCIErrorString(qint32 ErrorCode);
 
+    // Tools -> Even Loudness: the device plays files at the track gain of
+    // their tags exactly while the item is checked. No command string; the
+    // file playing follows at once.
+    void mEvenLoud_Toggled();
+
     // "setaudio MP3Play volume to" followed directly by VolumeText.
     QString VolumeCommand() const;
 

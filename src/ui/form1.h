@@ -147,6 +147,7 @@ public:
     QAction *mSoloU = nullptr;
     QAction *mViewFold = nullptr;
     QAction *mOpzioni = nullptr;
+    QAction *mEvenLoud = nullptr; // Tools -> Even Loudness, checkable
     QAction *mHelp2 = nullptr;
     QAction *mShortcuts = nullptr;
     QAction *mAbout = nullptr;

@@ -299,6 +299,10 @@ void Form1::buildMenus()
     mViewFold = action(mTools, "mViewFold", "View used Folders");
     mViewFold->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     mOpzioni = action(mTools, "mOpzioni", "Options");
+    // Like the Options, not kept between runs: on at every start.
+    mEvenLoud = action(mTools, "mEvenLoud", "Even Loudness");
+    mEvenLoud->setCheckable(true);
+    mEvenLoud->setChecked(true);
 
     QMenu *mHelp = menuBar()->addMenu(QStringLiteral("?"));
     mHelp->setObjectName(QStringLiteral("mHelp"));
