@@ -42,7 +42,9 @@ public:
     GstElement *makeFilter();
 
     // From any thread; on at first. Takes effect before the next sound that
-    // reaches the filter, in the file playing too.
+    // reaches the filter, in the file playing too: playsink puts the filter
+    // before the queue of decoded sound, so it is heard up to half a second
+    // later.
     void setOn(bool on);
 
 private:

@@ -117,8 +117,9 @@ public:
 
     // Even Loudness (evenloudness.h): while on, a file whose tags give a
     // track gain plays at that gain. On at first; before open, for the
-    // file's first sound; after, from the next sound that reaches the
-    // filter, in the file playing as in those it goes on to.
+    // file's first sound; after, from the next sound decoded (the filter
+    // sits before the half second that waits for the output), in the file
+    // playing as in those it goes on to.
     void setEvenLoudness(bool on);
 
     // Plays from the current position; after the end of the file, from the

@@ -49,7 +49,7 @@ public:
 
     // Tools -> Even Loudness: the device plays files at the track gain of
     // their tags exactly while the item is checked. No command string; the
-    // file playing follows at once.
+    // file playing follows too, within half a second.
     void mEvenLoud_Toggled();
 
     // "setaudio MP3Play volume to" followed directly by VolumeText.
