@@ -44,6 +44,7 @@ public:
         return m_device.sendString(command, reply);
     }
     QString errorString(int code) const override { return m_device.errorString(code); }
+    void setEvenLoudness(bool on) override { m_device.setEvenLoudness(on); }
     std::function<void(const QString &)> onCommand;
     bool playing()
     {

@@ -74,6 +74,10 @@ Player::Player(Form1Services services, QObject *parent)
     wireCandidates();
     wireFolders();
     wirePlaylistFile();
+    // The device follows Tools -> Even Loudness from the start.
+    connect(m_form->mEvenLoud, &QAction::toggled, this,
+        [this](bool checked) { m_device.mEvenLoud_Toggled(checked); });
+    m_device.mEvenLoud_Toggled(m_form->mEvenLoud->isChecked());
     // Its requests go through the handlers wired above, after them.
     m_desktop = std::make_unique<DesktopSession>(*m_form, m_transport, m_device, m_folders, m_playlistFile);
 }

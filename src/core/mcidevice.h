@@ -68,6 +68,16 @@ public:
         Q_UNUSED(path);
         Q_UNUSED(cancel);
     }
+
+    // Even Loudness. While on, a file whose tags give a track gain
+    // (REPLAYGAIN_TRACK_GAIN, or R128_TRACK_GAIN as Opus files keep it)
+    // plays at that gain; a file without one plays as it is, and so does
+    // every file while off. Applies to the file playing from the sound it
+    // decodes next (a real device decodes up to half a second ahead of what
+    // is heard), to the files it goes on to and to every later open, one
+    // prepared ahead included. Never starts the engine and never waits. A
+    // device without it plays every file as it is.
+    virtual void setEvenLoudness(bool on) { Q_UNUSED(on); }
 };
 
 } // namespace tunvaro

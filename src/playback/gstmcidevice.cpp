@@ -164,6 +164,8 @@ int GstMciDevice::open(const MciCommand &command)
     Opened opened = prepared ? std::move(*prepared) : openFile(command.path, CancelToken(), false);
     if (opened.error != MciError::None)
         return fail(opened.error, opened.detail);
+    // Switched since the preparation began.
+    opened.pipeline->setEvenLoudness(m_evenLoudness);
     if (isChainableType(command.path))
         m_chainable.insert(keyOf(command.alias));
     m_pipelines.emplace(keyOf(command.alias), std::move(opened.pipeline));
@@ -206,6 +208,7 @@ GstMciDevice::Opened GstMciDevice::openFile(
         = std::chrono::steady_clock::now() + (target.isLocalFile() ? LocalOpenTimeout : m_openTimeout);
     for (int attempt = 1;; ++attempt) {
         auto pipeline = std::make_unique<PlaybackPipeline>(soundfont());
+        pipeline->setEvenLoudness(m_evenLoudness);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         const PlaybackPipeline::Failure failure
@@ -258,6 +261,13 @@ std::optional<GstMciDevice::Opened> GstMciDevice::takePrepared(const QString &pa
         return std::nullopt;
     }
     return std::move(prepared->opened);
+}
+
+void GstMciDevice::setEvenLoudness(bool on)
+{
+    m_evenLoudness = on;
+    for (const auto &[alias, pipeline] : m_pipelines)
+        pipeline->setEvenLoudness(on);
 }
 
 bool GstMciDevice::offerNext(const QString &alias, const QString &path)

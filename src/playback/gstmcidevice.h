@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -66,6 +67,9 @@ public:
     // pipeline let go of unused (cancelled, superseded, or dropped by a
     // close or another open) is released on a helper thread, unwaited for.
     void prepareOpen(const QString &path, const CancelToken &cancel) override;
+    // On at first. Through GStreamer's rgvolume and rglimiter; where they
+    // are missing every file plays as it is (one warning on standard error).
+    void setEvenLoudness(bool on) override;
 
     // The soundfonts tried for MIDI files, in order; the first readable one
     // is used. An empty list, or one with no readable file, refuses MIDI.
@@ -106,6 +110,8 @@ private:
     QHash<int, QString> m_details;
     QStringList m_soundfonts;
     std::chrono::milliseconds m_openTimeout { 15000 };
+    // Read by the preparations on their workers.
+    std::atomic<bool> m_evenLoudness { true };
     std::mutex m_preparedLock;
     quint64 m_tickets = 0; // under m_preparedLock
     std::optional<Prepared> m_prepared; // under m_preparedLock

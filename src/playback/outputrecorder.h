@@ -16,11 +16,15 @@ struct OutputBuffer {
     qint64 startNs = 0;
     qint64 frames = 0;
     int rate = 0;
+    int channels = 0;
     // Frames at the head and at the tail of the buffer, and the longest run
     // anywhere in it, whose every sample is quieter than SilenceLevel.
     qint64 silentHead = 0;
     qint64 silentTail = 0;
     qint64 longestSilent = 0;
+    // The sum of the squares of all its samples, full scale being 1: the
+    // sound's power, for its RMS level over any run of buffers.
+    double sumOfSquares = 0.0;
 
     // Where the buffer's last sample ends, by its frame count and rate.
     qint64 endNs() const { return rate > 0 ? startNs + frames * 1'000'000'000 / rate : startNs; }

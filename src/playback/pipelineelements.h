@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playback/evenloudness.h"
 #include "playback/playbackpipeline.h"
 
 #include <QByteArray>
@@ -50,6 +51,8 @@ struct PlaybackPipeline::Elements {
     QString soundfont;
     std::atomic<bool> midiWithoutSoundfont { false };
     Chain chain;
+    // playbin's audio filter and what the streaming thread keeps of it.
+    EvenLoudness loudness;
     // Counted among the pending teardowns until released.
     std::atomic<bool> counted { false };
 

@@ -205,6 +205,10 @@ PlaybackPipeline::Failure PlaybackPipeline::open(
     gst_object_ref_sink(m_playbin);
     const QByteArray uriText = uri.toEncoded();
     g_object_set(m_playbin, "uri", uriText.constData(), "flags", PlayFlagAudio, "audio-sink", sink, nullptr);
+    // Without rgvolume the files play as they are.
+    m_elements->loudness.setOn(m_evenLoudness);
+    if (GstElement *filter = m_elements->loudness.makeFilter())
+        g_object_set(m_playbin, "audio-filter", filter, nullptr);
     m_volume = m_elements->volume = gst_bin_get_by_name(GST_BIN(sink), VolumeName);
     // The elements outlive the signal: they release the playbin only after
     // setting it to NULL, when no element is made any more.
@@ -388,6 +392,13 @@ void PlaybackPipeline::setVolume(int level)
     // Straight on our own element: playbin's volume may act on the sound
     // server's stream volume as well, which would apply the level twice.
     g_object_set(m_volume, "volume", qBound(0, level, 1000) / 1000.0, nullptr);
+}
+
+void PlaybackPipeline::setEvenLoudness(bool on)
+{
+    m_evenLoudness = on;
+    if (m_elements)
+        m_elements->loudness.setOn(on);
 }
 
 void PlaybackPipeline::play()

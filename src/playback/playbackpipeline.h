@@ -115,6 +115,13 @@ public:
     // level: 0 (silent) to 1000 (full), linear.
     void setVolume(int level);
 
+    // Even Loudness (evenloudness.h): while on, a file whose tags give a
+    // track gain plays at that gain. On at first; before open, for the
+    // file's first sound; after, from the next sound decoded (the filter
+    // sits before the half second that waits for the output), in the file
+    // playing as in those it goes on to.
+    void setEvenLoudness(bool on);
+
     // Plays from the current position; after the end of the file, from the
     // start. Returns at once.
     void play();
@@ -167,6 +174,7 @@ private:
     // are its members, valid as long as it is held.
     std::shared_ptr<Elements> m_elements;
     bool m_waitOnRelease = true;
+    bool m_evenLoudness = true;
     GstElement *m_playbin = nullptr;
     GstElement *m_volume = nullptr;
     GstBus *m_bus = nullptr;

@@ -24,18 +24,19 @@ struct Recording {
 };
 
 // Frames quieter than the silence level at the head, at the tail and in the
-// longest run of n frames of `channels` samples each.
+// longest run of n frames of `channels` samples each, and their power.
 template <typename Sample>
-void measureSilence(
-    const Sample *samples, qint64 frames, int channels, double fullScale, OutputBuffer &buffer)
+void measureSound(const Sample *samples, qint64 frames, int channels, double fullScale, OutputBuffer &buffer)
 {
-    const double level = OutputRecorder::SilenceLevel * fullScale;
     qint64 run = 0;
     bool head = true;
     for (qint64 frame = 0; frame < frames; ++frame) {
         bool silent = true;
-        for (int c = 0; c < channels && silent; ++c)
-            silent = std::abs(static_cast<double>(samples[frame * channels + c])) < level;
+        for (int c = 0; c < channels; ++c) {
+            const double sample = static_cast<double>(samples[frame * channels + c]) / fullScale;
+            buffer.sumOfSquares += sample * sample;
+            silent = silent && std::abs(sample) < OutputRecorder::SilenceLevel;
+        }
         if (silent) {
             ++run;
         } else {
@@ -79,26 +80,27 @@ GstPadProbeReturn recordBuffer(GstPad *, GstPadProbeInfo *info, gpointer data)
     buffer.startNs = GST_CLOCK_TIME_IS_VALID(running) ? static_cast<qint64>(running) : -1;
     buffer.rate = GST_AUDIO_INFO_RATE(&recording->info);
     const int channels = GST_AUDIO_INFO_CHANNELS(&recording->info);
+    buffer.channels = channels;
     buffer.frames
         = static_cast<qint64>(gst_buffer_get_size(incoming) / guint(GST_AUDIO_INFO_BPF(&recording->info)));
     GstMapInfo map;
     if (channels > 0 && gst_buffer_map(incoming, &map, GST_MAP_READ)) {
         switch (GST_AUDIO_INFO_FORMAT(&recording->info)) {
         case GST_AUDIO_FORMAT_S16:
-            measureSilence(
+            measureSound(
                 reinterpret_cast<const gint16 *>(map.data), buffer.frames, channels, 32768.0, buffer);
             break;
         case GST_AUDIO_FORMAT_S32:
-            measureSilence(
+            measureSound(
                 reinterpret_cast<const gint32 *>(map.data), buffer.frames, channels, 2147483648.0, buffer);
             break;
         case GST_AUDIO_FORMAT_F32:
-            measureSilence(reinterpret_cast<const gfloat *>(map.data), buffer.frames, channels, 1.0, buffer);
+            measureSound(reinterpret_cast<const gfloat *>(map.data), buffer.frames, channels, 1.0, buffer);
             break;
         case GST_AUDIO_FORMAT_F64:
-            measureSilence(reinterpret_cast<const gdouble *>(map.data), buffer.frames, channels, 1.0, buffer);
+            measureSound(reinterpret_cast<const gdouble *>(map.data), buffer.frames, channels, 1.0, buffer);
             break;
-        default: break; // other formats: no silence figures
+        default: break; // other formats: no silence or power figures
         }
         gst_buffer_unmap(incoming, &map);
     }

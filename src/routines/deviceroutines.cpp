@@ -4,6 +4,7 @@
 #include "core/textconv.h"
 #include "ui/form1.h"
 
+#include <QAction>
 #include <QFileInfo>
 
 namespace tunvaro {
@@ -166,6 +167,11 @@ void DeviceRoutines::SetVolume()
 QString DeviceRoutines::GetMCIErrorString(qint32 ErrorCode)
 {
     return m_form.device().errorString(ErrorCode);
+}
+
+void DeviceRoutines::mEvenLoud_Toggled(bool checked)
+{
+    m_form.device().setEvenLoudness(checked);
 }
 
 } // namespace tunvaro

@@ -56,6 +56,11 @@ public:
 
     QString GetMCIErrorString(qint32 ErrorCode);
 
+    // Tools -> Even Loudness: the device plays files at the track gain of
+    // their tags exactly while the item is checked. No command string; the
+    // file playing follows too, within half a second.
+    void mEvenLoud_Toggled(bool checked);
+
     // "setaudio MP3Play volume to" followed directly by VolumeText.
     QString VolumeCommand() const;
 

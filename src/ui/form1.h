@@ -148,6 +148,7 @@ public:
     QAction *mViewFold = nullptr;
     QAction *mOpzioni = nullptr;
     QAction *mJump = nullptr;
+    QAction *mEvenLoud = nullptr; // Tools -> Even Loudness, checkable
     QAction *mHelp2 = nullptr;
     QAction *mShortcuts = nullptr;
     QAction *mAbout = nullptr;

@@ -301,6 +301,10 @@ void Form1::buildMenus()
     mJump = action(mTools, "mJump", "Jump to Song");
     mJump->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
     mOpzioni = action(mTools, "mOpzioni", "Options");
+    // Like the Options, not kept between runs: on at every start.
+    mEvenLoud = action(mTools, "mEvenLoud", "Even Loudness");
+    mEvenLoud->setCheckable(true);
+    mEvenLoud->setChecked(true);
 
     QMenu *mHelp = menuBar()->addMenu(QStringLiteral("?"));
     mHelp->setObjectName(QStringLiteral("mHelp"));

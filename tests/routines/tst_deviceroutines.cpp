@@ -1,9 +1,12 @@
 #include "devicecommands.h"
 #include "formrig.h"
+#include "playerrig.h"
 #include "routines/deviceroutines.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -298,6 +301,43 @@ private slots:
         routines.MP3Resume();
         QCOMPARE(rig.device->commands,
             QStringList({ QStringLiteral("pause MP3Play"), QStringLiteral("resume MP3Play") }));
+    }
+
+    // Tools -> Even Loudness, after the Options and checked at every start:
+    // the device is told once as the player starts and at each switch, by
+    // the menu or by the program, and never with a command string.
+    void evenLoudnessFollowsTheMenu_data()
+    {
+        QTest::addColumn<QList<bool>>("checks"); // set on the item in turn
+        QTest::addColumn<QList<bool>>("told");
+        QTest::newRow("at start") << QList<bool> {} << QList<bool> { true };
+        QTest::newRow("unchecked") << QList<bool> { false } << QList<bool> { true, false };
+        QTest::newRow("checked again") << QList<bool> { false, true } << QList<bool> { true, false, true };
+        QTest::newRow("checked while checked") << QList<bool> { true } << QList<bool> { true };
+    }
+    void evenLoudnessFollowsTheMenu()
+    {
+        QFETCH(QList<bool>, checks);
+        QFETCH(QList<bool>, told);
+        PlayerRig rig;
+        QAction *item = rig.form().mEvenLoud;
+        QCOMPARE(item->text(), QStringLiteral("Even Loudness"));
+        QVERIFY(item->isCheckable() && item->isChecked());
+        const QMenu *tools = rig.form().findChild<QMenu *>(QStringLiteral("mTools"));
+        QVERIFY(tools);
+        QVERIFY(tools->actions().indexOf(item) > tools->actions().indexOf(rig.form().mOpzioni));
+        bool first = true;
+        for (const bool check : checks) {
+            // The user's click the first time, the program's after.
+            if (first && check != item->isChecked())
+                item->trigger();
+            else
+                item->setChecked(check);
+            first = false;
+        }
+        QCOMPARE(item->isChecked(), checks.value(checks.size() - 1, true));
+        QCOMPARE(rig.device->evenLoudness, told);
+        QVERIFY(rig.device->commands.isEmpty());
     }
 };
 

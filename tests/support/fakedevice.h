@@ -66,6 +66,10 @@ public:
         return m_prepared;
     }
 
+    // Even Loudness: every switch, in order.
+    void setEvenLoudness(bool on) override { evenLoudness.append(on); }
+    QList<bool> evenLoudness;
+
 private:
     mutable QMutex m_preparedLock;
     QStringList m_prepared;

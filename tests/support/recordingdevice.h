@@ -6,8 +6,8 @@
 
 namespace tunvaro::test {
 
-// The real GStreamer device, with every command and every offer of a file
-// to go on to written down.
+// The real GStreamer device, with every command, every offer of a file to go
+// on to and every switch of Even Loudness written down.
 class RecordingDevice : public MciDevice {
 public:
     int sendString(const QString &command, QString *reply = nullptr) override
@@ -26,6 +26,11 @@ public:
     {
         m_device.prepareOpen(path, cancel);
     }
+    void setEvenLoudness(bool on) override
+    {
+        evenLoudness << on;
+        m_device.setEvenLoudness(on);
+    }
 
     // How many files were opened.
     int opens() const
@@ -38,6 +43,7 @@ public:
 
     QStringList commands;
     QStringList offers;
+    QList<bool> evenLoudness;
 
 private:
     GstMciDevice m_device;
