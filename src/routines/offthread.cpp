@@ -26,9 +26,9 @@ QThreadPool &workPool()
     return *pool;
 }
 
-void giveBackFreedMemory()
+void detail::trimFreedMemory()
 {
-    workPool().start([] { malloc_trim(0); });
+    malloc_trim(0);
 }
 
 QThreadPool &lookupPool()

@@ -27,10 +27,6 @@ QThreadPool &workPool();
 // two); apart from Qt's global pool, which the window's painting uses.
 QThreadPool &lookupPool();
 
-// Hands the memory freed on every thread back to the system, on a worker:
-// a long playlist's reading leaves much of it behind in the allocator.
-void giveBackFreedMemory();
-
 // Waits until no work runs or waits to run on either pool, or until
 // deadline; true when the work has ended. A worker stuck in a call that
 // does not return (a stat or a read on a hung mount) keeps it false.
@@ -40,9 +36,26 @@ bool waitForWork(QDeadlineTimer deadline);
 int pendingWork();
 
 namespace detail {
+// Hands the memory freed on every thread back to the system: a long
+// playlist's reading leaves much of it behind in the allocator.
+void trimFreedMemory();
 void noteStarted();
 void noteEnded();
 } // namespace detail
+
+// Lets go of value on a worker, so that the millions of strings of a long
+// playlist's reading are freed there, not on the window's thread; then,
+// with giveBack, hands what is free back to the system.
+template <class T> void letGoOffThread(T &&value, bool giveBack = false)
+{
+    workPool().start([held = std::forward<T>(value), giveBack]() mutable {
+        {
+            [[maybe_unused]] const auto gone = std::move(held);
+        }
+        if (giveBack)
+            detail::trimFreedMemory();
+    });
+}
 
 template <class Work, class Apply>
 void runOffThread(QObject *context, const CancelToken &token, Work work, Apply apply)

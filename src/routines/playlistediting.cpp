@@ -35,20 +35,38 @@ PlaylistEditing::PlaylistEditing(Form1 &form, DeviceRoutines &device)
 void PlaylistEditing::entriesInserted(int first, int last)
 {
     ++m_layout;
-    m_parts.insert(first, last - first + 1, Part {});
+    const std::size_t count = std::size_t(last - first + 1);
+    if (m_parts.empty() && m_offered && m_offered->size() == count)
+        m_parts = std::move(*m_offered);
+    else
+        m_parts.insert(m_parts.begin() + first, count, Part {});
+    m_offered.reset();
+}
+
+PlaylistEditing::PreparedParts PlaylistEditing::prepareParts(qsizetype count)
+{
+    return std::make_shared<std::vector<Part>>(std::size_t(std::max<qsizetype>(count, 0)), Part {});
+}
+
+void PlaylistEditing::offerParts(PreparedParts parts)
+{
+    m_offered = std::move(parts);
 }
 
 void PlaylistEditing::entriesRemoved(int first, int last)
 {
     ++m_layout;
-    for (int i = first; i <= last && i < m_parts.size(); ++i) {
-        if (m_parts.at(i).state == Part::Known)
-            m_total.remove(m_parts.at(i).part);
+    m_offered.reset();
+    const int end = std::min(last + 1, static_cast<int>(m_parts.size()));
+    for (int i = first; i < end; ++i) {
+        if (m_parts[i].state == Part::Known)
+            m_total.remove(m_parts[i].part);
     }
-    m_parts.remove(first, qMin(last + 1, int(m_parts.size())) - first);
+    if (first < end)
+        m_parts.erase(m_parts.begin() + first, m_parts.begin() + end);
     // An emptied playlist starts again from nothing: lookups still under
     // way are for entries that are gone.
-    if (m_parts.isEmpty()) {
+    if (m_parts.empty()) {
         m_total = RunningTotal {};
         m_lookupToken = m_lookups.start();
     }
@@ -57,7 +75,8 @@ void PlaylistEditing::entriesRemoved(int first, int last)
 void PlaylistEditing::entriesReset()
 {
     ++m_layout;
-    m_parts = QList<Part>(m_form.playlist.count());
+    m_offered.reset();
+    m_parts.assign(std::size_t(m_form.playlist.count()), Part {});
     m_total = RunningTotal {};
     m_lookupToken = m_lookups.start();
 }
@@ -96,27 +115,30 @@ void PlaylistEditing::lookUpNewEntries()
     // The window's thread only marks the entries not yet counted; which
     // files they name, each looked up once, is worked out on the worker.
     const int count = std::min(static_cast<int>(m_parts.size()), m_form.playlist.count());
-    QList<int> rows;
+    QList<RowRun> runs;
     for (int i = 0; i < count; ++i) {
         Part &p = m_parts[i];
         if (p.state != Part::Unknown)
             continue;
         p.state = Part::Asked;
-        rows.append(i);
+        if (!runs.isEmpty() && runs.back().last == i - 1)
+            runs.back().last = i;
+        else
+            runs.append(RowRun { i, i });
     }
-    if (rows.isEmpty())
+    if (runs.isEmpty())
         return;
 
     FileDetails *details = &m_form.details();
     runOffThread(
         &m_context, m_lookupToken,
-        [details, rows, entries = m_form.playlist.entries(), folders = m_form.folders.registry()](
-            const CancelToken &token) { return lookUp(*details, entries, folders, rows, token); },
-        [this, rows, layout = m_layout](const LookedUp &found) { counted(rows, layout, found); });
+        [details, runs, entries = m_form.playlist.entries(), folders = m_form.folders.registry()](
+            const CancelToken &token) { return lookUp(*details, entries, folders, runs, token); },
+        [this, runs, layout = m_layout](const LookedUp &found) { counted(runs, layout, found); });
 }
 
 PlaylistEditing::LookedUp PlaylistEditing::lookUp(FileDetails &details, const QList<Entry> &entries,
-    const FolderRegistry &folders, const QList<int> &rows, const CancelToken &token)
+    const FolderRegistry &folders, const QList<RowRun> &runs, const CancelToken &token)
 {
     // Each entry once (the same file may be listed many times), with the
     // folder it names, in playlist order: files next to each other in a
@@ -131,19 +153,20 @@ PlaylistEditing::LookedUp PlaylistEditing::lookUp(FileDetails &details, const QL
     QList<Lookup> lookups;
     QHash<Entry, qsizetype> lookupOf;
     QList<qsizetype> lookupOfRow;
-    lookupOfRow.reserve(rows.size());
-    for (const int row : rows) {
-        if (token.cancelled())
-            return {};
-        const Entry &entry = entries.at(row);
-        const auto known = lookupOf.constFind(entry);
-        if (known != lookupOf.cend()) {
-            lookupOfRow.append(*known);
-            continue;
+    for (const RowRun &run : runs) {
+        for (int row = run.first; row <= run.last; ++row) {
+            if (token.cancelled())
+                return {};
+            const Entry &entry = entries.at(row);
+            const auto known = lookupOf.constFind(entry);
+            if (known != lookupOf.cend()) {
+                lookupOfRow.append(*known);
+                continue;
+            }
+            lookupOf.insert(entry, lookups.size());
+            lookupOfRow.append(lookups.size());
+            lookups.append(Lookup { entry, folders.folderOf(entry), TotalPart::of(true, 0) });
         }
-        lookupOf.insert(entry, lookups.size());
-        lookupOfRow.append(lookups.size());
-        lookups.append(Lookup { entry, folders.folderOf(entry), TotalPart::of(true, 0) });
     }
     // Every core at once: a lookup mostly waits for the disk.
     QtConcurrent::blockingMap(&lookupPool(), lookups, [&token, &details](Lookup &l) {
@@ -153,7 +176,7 @@ PlaylistEditing::LookedUp PlaylistEditing::lookUp(FileDetails &details, const QL
         l.part = TotalPart::of(!info.exists, info.exists ? ListedSecondsOf(info.duration) : 0);
     });
     LookedUp found;
-    found.parts.reserve(rows.size());
+    found.parts.reserve(lookupOfRow.size());
     for (const qsizetype i : std::as_const(lookupOfRow))
         found.parts.append(lookups.at(i).part);
     found.byEntry.reserve(lookups.size());
@@ -162,7 +185,7 @@ PlaylistEditing::LookedUp PlaylistEditing::lookUp(FileDetails &details, const QL
     return found;
 }
 
-void PlaylistEditing::counted(const QList<int> &rows, quint64 layout, const LookedUp &found)
+void PlaylistEditing::counted(const QList<RowRun> &runs, quint64 layout, const LookedUp &found)
 {
     const auto count = [this](int row, const TotalPart &part) {
         Part &p = m_parts[row];
@@ -171,14 +194,21 @@ void PlaylistEditing::counted(const QList<int> &rows, quint64 layout, const Look
         p = Part { Part::Known, part };
         m_total.add(p.part);
     };
-    if (layout == m_layout && found.parts.size() == rows.size()) {
+    qsizetype asked = 0;
+    for (const RowRun &run : runs)
+        asked += run.last - run.first + 1;
+    if (layout == m_layout && found.parts.size() == asked) {
         // No entry was added, removed or moved meanwhile: the rows still
         // hold the entries that were looked up.
-        for (qsizetype i = 0; i < rows.size(); ++i)
-            count(rows.at(i), found.parts.at(i));
+        qsizetype i = 0;
+        for (const RowRun &run : runs) {
+            for (int row = run.first; row <= run.last; ++row)
+                count(row, found.parts.at(i++));
+        }
     } else {
         const EntryListModel &list = m_form.playlist;
-        for (int i = 0; i < m_parts.size() && i < list.count(); ++i) {
+        const int rows = std::min(static_cast<int>(m_parts.size()), list.count());
+        for (int i = 0; i < rows; ++i) {
             const auto it = found.byEntry.constFind(list.at(i));
             if (it != found.byEntry.cend())
                 count(i, *it);
@@ -217,7 +247,7 @@ void PlaylistEditing::moveSelected(bool upwards)
     m_form.comUp->setEnabled(false);
     m_form.comDw->setEnabled(false);
     m_form.playlist.swap(move.from, move.to);
-    m_parts.swapItemsAt(move.from, move.to);
+    std::swap(m_parts[move.from], m_parts[move.to]);
     ++m_layout;
     m_form.selectPlaylistEntry(move.to);
     const MoveButtons buttons = MoveButtonsFor(move.to, count);

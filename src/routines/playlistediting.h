@@ -10,6 +10,9 @@
 #include <QList>
 #include <QObject>
 
+#include <memory>
+#include <vector>
+
 namespace tunvaro {
 
 class Form1;
@@ -47,36 +50,53 @@ public:
     void ComClose_Click();
     void mClearPlay_Click();
 
-private:
-    // Index of ListB's selected entry; -1 when none is selected.
-    int selectedEntry() const;
-    void moveSelected(bool upwards);
-
     // Each entry's part of the total, row by row as in ListB.
     struct Part {
         enum State : quint8 { Unknown, Asked, Known } state = Unknown;
         TotalPart part;
     };
+    // The parts of count entries about to be added to an empty playlist,
+    // made off the window's thread: for a million entries that is memory the
+    // window's thread would otherwise wait on, page after page.
+    using PreparedParts = std::shared_ptr<std::vector<Part>>;
+    static PreparedParts prepareParts(qsizetype count);
+    // The next insertion takes parts when it fills an empty playlist with
+    // exactly that many entries; any other change lets go of them.
+    void offerParts(PreparedParts parts);
+
+private:
+    // Index of ListB's selected entry; -1 when none is selected.
+    int selectedEntry() const;
+    void moveSelected(bool upwards);
+
     void entriesInserted(int first, int last);
     void entriesRemoved(int first, int last);
     void entriesReset();
     // Looks up every entry not yet counted, off the window's thread.
     void lookUpNewEntries();
-    // What the lookups found: the part of each row asked for, in order, and
-    // the part of each entry, for rows that moved meanwhile.
+    // Rows first to last, both included: the entries asked for in one look
+    // are mostly one run (those just added), so they travel as runs.
+    struct RowRun {
+        int first = 0;
+        int last = 0;
+    };
+    // What the lookups found: the part of each row asked for, in the order
+    // of the runs, and the part of each entry, for rows that moved meanwhile.
     struct LookedUp {
         QList<TotalPart> parts;
         QHash<Entry, TotalPart> byEntry;
     };
     static LookedUp lookUp(FileDetails &details, const QList<Entry> &entries, const FolderRegistry &folders,
-        const QList<int> &rows, const CancelToken &token);
-    // Counts what came back for rows, asked for at layout.
-    void counted(const QList<int> &rows, quint64 layout, const LookedUp &found);
+        const QList<RowRun> &runs, const CancelToken &token);
+    // Counts what came back for the rows of runs, asked for at layout.
+    void counted(const QList<RowRun> &runs, quint64 layout, const LookedUp &found);
     void showTotal();
 
     Form1 &m_form;
     DeviceRoutines &m_device;
-    QList<Part> m_parts;
+    // A vector: a million parts are made or moved in one fill or one copy.
+    std::vector<Part> m_parts;
+    PreparedParts m_offered;
     // Changes whenever an entry is added, removed or moved.
     quint64 m_layout = 0;
     RunningTotal m_total;

@@ -309,11 +309,19 @@ void PlaylistFile::openPlaylist(const QString &chosen)
         &m_context, token,
         [chosen, base = loadBaseNow()](
             const CancelToken &token) { return readPlaylistAt(chosen, base, token); },
-        [this, chosen, token](PlaylistRead read) {
+        [this, chosen, token](PlaylistRead read) mutable {
             m_reading.end();
             // Not in the middle of a step of the transport; a newer open, a
             // clear or closing meanwhile drops it there too.
-            m_transport.scheduler().run([this, chosen, read] { showPlaylist(chosen, read); }, token);
+            m_transport.scheduler().run(
+                [this, chosen, read = std::move(read)]() mutable {
+                    const bool big = read.load.entries.size() >= BigPlaylistEntries;
+                    showPlaylist(chosen, read);
+                    // What was read and not kept is freed off the window's
+                    // thread; what a long one took goes back to the system.
+                    letGoOffThread(std::move(read), big);
+                },
+                token);
         });
 }
 
@@ -358,6 +366,7 @@ PlaylistFile::PlaylistRead PlaylistFile::readPlaylistAt(
     if (!token.cancelled()) {
         read.base = base;
         read.load = loadOf(read, base);
+        read.parts = PlaylistEditing::prepareParts(read.load.entries.size());
     }
     return read;
 }
@@ -396,11 +405,8 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
 
     const LoadBase base = loadBaseNow();
     const PlaylistLoad load = base == read.base ? read.load : loadOf(read, base);
-    // What reading a long playlist took and let go of goes back to the
-    // system once it is shown.
-    if (load.entries.size() >= BigPlaylistEntries)
-        QTimer::singleShot(0, &m_context, [] { giveBackFreedMemory(); });
     f.folders.append(load.newFolders);
+    m_editing.offerParts(read.parts);
     f.playlist.append(load.entries);
     st.FolderCount = load.folderCount;
     st.CurrentFile = load.header;

@@ -4,6 +4,7 @@
 #include "core/playlistsaving.h"
 #include "core/pltfile.h"
 #include "core/worklane.h"
+#include "routines/playlistediting.h"
 #include "routines/scheduler.h"
 
 #include <QObject>
@@ -19,7 +20,6 @@ namespace tunvaro {
 
 class FileDetails;
 class Form1;
-class PlaylistEditing;
 class Transport;
 
 // Saving the playlist to a ".plt" file and opening one, replacing or
@@ -96,6 +96,8 @@ private:
         // The file's entries numbered against base, worked out with the read.
         LoadBase base;
         PlaylistLoad load;
+        // The totals' parts of load's entries, made with the read.
+        PlaylistEditing::PreparedParts parts;
     };
     static PlaylistRead readPlaylistAt(const QString &path, const LoadBase &base, const CancelToken &token);
     static PlaylistLoad loadOf(const PlaylistRead &read, const LoadBase &base);

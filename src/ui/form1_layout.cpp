@@ -59,6 +59,9 @@ QListView *listBox(QWidget *parent, const char *name, const QRect &rect, unsigne
     // the window at once.
     l->setLayoutMode(QListView::Batched);
     l->setBatchSize(20000);
+    // Scrolled by pixels, a row's height a step: scrolling by items makes
+    // the list copy every row's place each time its size or length changes.
+    l->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     return l;
 }
 

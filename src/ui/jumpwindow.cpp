@@ -35,6 +35,7 @@ JumpWindow::JumpWindow(const EntryListModel &playlist, QWidget *parent)
     m_list->setUniformItemSizes(true);
     m_list->setLayoutMode(QListView::Batched);
     m_list->setBatchSize(20000);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_field);
