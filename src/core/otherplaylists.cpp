@@ -60,7 +60,8 @@ QByteArray firstLineEnd(QByteArrayView bytes)
 
 KeptSpan spanOf(qsizetype start, qsizetype end)
 {
-    return { start, end - start };
+    // Both within the text kept, which readPlaylistFiles bounds by MaxKeptBytes.
+    return { static_cast<quint32>(start), static_cast<quint32>(end - start) };
 }
 
 bool isAsciiLetter(char16_t c)
@@ -214,12 +215,26 @@ PlsKey plsKey(QByteArrayView key)
     return {};
 }
 
+// Takes a PLS entry, its title and length keys kept beside it.
+void takeWithKeys(
+    const QString &path, KeptEntry entry, const KeptKeys &keys, Collector &out, KeptPlaylist &kept)
+{
+    const bool hasKeys = keys.hasTitle || keys.hasLength;
+    if (hasKeys) {
+        entry.keys = static_cast<qint32>(kept.keys.size());
+        kept.keys.append(keys);
+    }
+    if (!out.take(path, EntryText::Path, entry) && hasKeys)
+        kept.keys.removeLast();
+}
+
 void readPls(QByteArrayView bytes, Collector &out, KeptPlaylist &kept)
 {
     struct Entry {
         QByteArrayView number; // digits without leading zeros
         qsizetype order = 0; // where its first key stood
         KeptEntry kept;
+        KeptKeys keys;
         bool hasFile = false;
     };
     std::vector<Entry> entries;
@@ -252,14 +267,14 @@ void readPls(QByteArrayView bytes, Collector &out, KeptPlaylist &kept)
         auto found = entryOf.constFind(key.number);
         if (found == entryOf.cend()) {
             found = entryOf.insert(key.number, entries.size());
-            entries.push_back({ key.number, qsizetype(entries.size()), {}, false });
+            entries.push_back({ key.number, qsizetype(entries.size()), {}, {}, false });
         }
         Entry &entry = entries[*found];
         switch (key.kind) {
         case PlsKey::File:
             if (entry.hasFile) {
                 // A number given twice: the second file stands on its own.
-                entries.push_back({ key.number, qsizetype(entries.size()), {}, true });
+                entries.push_back({ key.number, qsizetype(entries.size()), {}, {}, true });
                 entries.back().kept.text = value;
                 kept.whole = false;
                 return true;
@@ -268,12 +283,12 @@ void readPls(QByteArrayView bytes, Collector &out, KeptPlaylist &kept)
             entry.kept.text = value;
             break;
         case PlsKey::Title:
-            entry.kept.title = value;
-            entry.kept.hasTitle = true;
+            entry.keys.title = value;
+            entry.keys.hasTitle = true;
             break;
         case PlsKey::Length:
-            entry.kept.length = value;
-            entry.kept.hasLength = true;
+            entry.keys.length = value;
+            entry.keys.hasLength = true;
             break;
         case PlsKey::None: break;
         }
@@ -301,7 +316,7 @@ void readPls(QByteArrayView bytes, Collector &out, KeptPlaylist &kept)
         if (value.size() > MaxPlaylistLineBytes || !value.isValidUtf8())
             out.leaveOut();
         else
-            out.take(QString::fromUtf8(value), EntryText::Path, entry.kept);
+            takeWithKeys(QString::fromUtf8(value), entry.kept, entry.keys, out, kept);
         if (!out.goOn())
             return;
     }
@@ -333,6 +348,12 @@ PlaylistFiles readPlaylistFiles(
     kept.type = type;
     kept.folder = folder;
     kept.whole = true;
+    // Where the entries stand is kept in 32 bits.
+    if (bytes.size() > MaxKeptBytes) {
+        files.error = QStringLiteral("the file is larger than a playlist can be");
+        kept.whole = false;
+        return files;
+    }
     Collector out(files, folder, keepGoing);
     switch (type) {
     case PlaylistType::Plt:
@@ -380,6 +401,8 @@ PlaylistFiles readPlaylistFiles(
     }
     }
     kept.paths = files.paths;
+    // Kept as long as the playlist is: no room to spare per entry.
+    kept.entries.squeeze();
     if (!files.error.isEmpty())
         kept.whole = false;
     return files;

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 
 // Playlists other programs write and read: M3U (".m3u", ".m3u8"), PLS and
 // XSPF, beside our own ".plt" (pltfile.h). From these we take the
@@ -23,11 +24,14 @@ enum class PlaylistType { Plt, M3u, M3u8, Pls, Xspf };
 // (".plt" and no extension among them).
 PlaylistType playlistTypeOf(const QString &path);
 
-// A part of a playlist's bytes (or, for XSPF, of its text).
+// A part of a playlist's bytes (or, for XSPF, of its text). Kept for every
+// entry of playlists of a million entries, so in 32 bits: a file whose text
+// goes past MaxKeptBytes is not kept (readPlaylistFiles).
 struct KeptSpan {
-    qsizetype start = 0;
-    qsizetype size = 0;
+    quint32 start = 0;
+    quint32 size = 0;
 };
+inline constexpr qsizetype MaxKeptBytes = std::numeric_limits<quint32>::max();
 
 // What one entry of another program's playlist held around the file it
 // names, where it stands in KeptPlaylist::bytes.
@@ -39,7 +43,13 @@ struct KeptEntry {
     // M3U: the entry's line with its line end. PLS: the value of its FileN
     // key. XSPF: the whole <track> element.
     KeptSpan text;
-    // PLS: the values of its TitleN and LengthN keys, when it has them.
+    // PLS: where its TitleN and LengthN keys stand in KeptPlaylist::keys;
+    // -1 when it has neither.
+    qint32 keys = -1;
+};
+
+// PLS: the values of an entry's TitleN and LengthN keys, when it has them.
+struct KeptKeys {
     KeptSpan title;
     KeptSpan length;
     bool hasTitle = false;
@@ -72,6 +82,13 @@ struct KeptPlaylist {
     QString prefix;
     // One per entry taken, in the order of PlaylistFiles::paths.
     QList<KeptEntry> entries;
+    // PLS: the title and length keys of the entries that have them.
+    QList<KeptKeys> keys;
+    // The keys of entry; none when it has none.
+    KeptKeys keysOf(const KeptEntry &entry) const
+    {
+        return entry.keys < 0 ? KeptKeys {} : keys.at(entry.keys);
+    }
     QStringList paths;
     // Writing back can keep everything the file held: nothing was left out,
     // and nothing stands where it could not be kept in place (PLS keys

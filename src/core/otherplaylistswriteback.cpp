@@ -96,15 +96,17 @@ KeptLabel labelOf(const KeptPlaylist &kept, const KeptEntry &entry)
                                                      : QString::fromUtf8(extinf.sliced(comma + 1));
         break;
     }
-    case PlaylistType::Pls:
-        if (entry.hasTitle)
-            label.title = QString::fromUtf8(slice(kept.bytes, entry.title));
-        if (entry.hasLength) {
+    case PlaylistType::Pls: {
+        const KeptKeys keys = kept.keysOf(entry);
+        if (keys.hasTitle)
+            label.title = QString::fromUtf8(slice(kept.bytes, keys.title));
+        if (keys.hasLength) {
             bool ok = false;
-            const int seconds = slice(kept.bytes, entry.length).trimmed().toByteArray().toInt(&ok);
+            const int seconds = slice(kept.bytes, keys.length).trimmed().toByteArray().toInt(&ok);
             label.seconds = ok && seconds > 0 ? seconds : -1;
         }
         break;
+    }
     case PlaylistType::Xspf: {
         // The track alone, its prefix undeclared: names taken as written.
         QXmlStreamReader xml(slice(kept.text, entry.text).toString());
@@ -221,11 +223,12 @@ QByteArray plsBack(
         const QByteArray number = QByteArray::number(qsizetype(i + 1));
         if (origin[i] >= 0) {
             const KeptEntry &entry = kept.entries.at(origin[i]);
+            const KeptKeys keys = kept.keysOf(entry);
             out += "File" + number + '=' + slice(kept.bytes, entry.text).toByteArray() + end;
-            if (entry.hasTitle)
-                out += "Title" + number + '=' + slice(kept.bytes, entry.title).toByteArray() + end;
-            if (entry.hasLength)
-                out += "Length" + number + '=' + slice(kept.bytes, entry.length).toByteArray() + end;
+            if (keys.hasTitle)
+                out += "Title" + number + '=' + slice(kept.bytes, keys.title).toByteArray() + end;
+            if (keys.hasLength)
+                out += "Length" + number + '=' + slice(kept.bytes, keys.length).toByteArray() + end;
             continue;
         }
         const Written &track = tracks[i];

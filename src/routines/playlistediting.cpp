@@ -60,7 +60,7 @@ void PlaylistEditing::entriesRemoved(int first, int last)
     const int end = std::min(last + 1, static_cast<int>(m_parts.size()));
     for (int i = first; i < end; ++i) {
         if (m_parts[i].state == Part::Known)
-            m_total.remove(m_parts[i].part);
+            m_total.remove(m_parts[i].part());
     }
     if (first < end)
         m_parts.erase(m_parts.begin() + first, m_parts.begin() + end);
@@ -191,8 +191,8 @@ void PlaylistEditing::counted(const QList<RowRun> &runs, quint64 layout, const L
         Part &p = m_parts[row];
         if (p.state != Part::Asked)
             return;
-        p = Part { Part::Known, part };
-        m_total.add(p.part);
+        p = Part { part.seconds, part.noDuration, Part::Known };
+        m_total.add(part);
     };
     qsizetype asked = 0;
     for (const RowRun &run : runs)

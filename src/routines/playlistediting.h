@@ -51,9 +51,13 @@ public:
     void mClearPlay_Click();
 
     // Each entry's part of the total, row by row as in ListB.
+    // Eight bytes: there is one for every entry of a million.
     struct Part {
+        qint32 seconds = 0;
+        bool noDuration = false;
         enum State : quint8 { Unknown, Asked, Known } state = Unknown;
-        TotalPart part;
+
+        TotalPart part() const { return { seconds, noDuration }; }
     };
     // The parts of count entries about to be added to an empty playlist,
     // made off the window's thread: for a million entries that is memory the
