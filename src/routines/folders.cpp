@@ -12,7 +12,6 @@
 #include "ui/form3.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -32,9 +31,8 @@ Folders::Folders(Form1 &form, Candidates &candidates, PlaylistEditing &editing, 
 
 ScanFilter Folders::currentFilter() const
 {
-    Form3 &options = m_form.options();
-    return ScanFilter { m_form.mSoloU->isChecked(), options.optType->currentText(),
-        options.opzFiltro->text() };
+    const Options &options = m_form.options().values();
+    return ScanFilter { m_form.mSoloU->isChecked(), options.filterType, options.filterName };
 }
 
 void Folders::ComOpen_Click()

@@ -15,7 +15,6 @@
 #include "ui/form3.h"
 
 #include <QBuffer>
-#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -138,7 +137,7 @@ void PlaylistFile::startSave(const QString &path, PlaylistType type, bool saveAs
     if (type == PlaylistType::Plt) {
         st.FolderTag = headerFolderTag(job.content.entries, st.CurrentIndex, st.CurrentFile, st.FolderTag);
         job.folderTag = st.FolderTag;
-        job.headerName = f.options().oSaveSuoFile->isChecked() ? st.CurrentFile : QString();
+        job.headerName = f.options().values().saveLastSong ? st.CurrentFile : QString();
     }
     // One save at a time, in the order they were asked for: a later one
     // never lands under an earlier one.
@@ -328,7 +327,7 @@ void PlaylistFile::openPlaylist(const QString &chosen)
 PlaylistFile::LoadBase PlaylistFile::loadBaseNow() const
 {
     Form1 &f = m_form;
-    if (!f.options().oMaintPlayList->isChecked())
+    if (!f.options().values().keepPlaylist)
         return {};
     return { f.folders.registry(), f.state.FolderCount,
         std::max<qsizetype>(0, MaxPlaylistEntries - f.playlist.count()) };
@@ -375,7 +374,7 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
 {
     Form1 &f = m_form;
     PlayerState &st = f.state;
-    Form3 &options = f.options();
+    const Options options = f.options().values();
     const bool plt = read.type == PlaylistType::Plt;
     // A file that gives no playlist (a text file chosen by mistake, an XSPF
     // with a DTD) changes nothing and never becomes the file Save writes to.
@@ -397,7 +396,7 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
     }
     st.PlaylistDir = QFileInfo(chosen).absolutePath();
 
-    if (!options.oMaintPlayList->isChecked())
+    if (!options.keepPlaylist)
         replaceCurrentPlaylist();
     // Opened onto a playlist, the file holds less than the player: that is
     // a change to save.
@@ -462,7 +461,7 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
     // Restarted, the song the file names is the song last played; else
     // none is known until one plays.
     st.LastPlayedEntry.clear();
-    if (options.oRestartSuoFile->isChecked() && f.playlist.count() > 0) {
+    if (options.restartLastSong && f.playlist.count() > 0) {
         restartAt(load.restartEntry);
         if (st.CurrentIndex >= 0 && st.CurrentIndex < f.playlist.count())
             st.LastPlayedEntry = TextOfEntry(f.playlist.at(st.CurrentIndex));

@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -293,7 +292,7 @@ void Form1::Form_Unload()
     // matter, nothing may be open.
     device().sendString(QStringLiteral("stop MP3Play"));
     device().sendString(QStringLiteral("close MP3Play"));
-    if (options().oSaveOnExit->isChecked())
+    if (options().values().saveOnExit)
         emit saveOnExit();
     emit unloaded();
 }

@@ -95,6 +95,7 @@ Form3::Form3(Prompts &prompts, QWidget *parent)
     // Only the main window's closing ends the run.
     setAttribute(Qt::WA_QuitOnClose, false);
     buildControls();
+    followControls();
     setFocusOrder();
     opzQuanti->installEventFilter(this);
     opzTempo->installEventFilter(this);
@@ -157,6 +158,21 @@ void Form3::buildControls()
         this, "Label7", QStringLiteral("Maintain with the current PlayList"), twRect(840, 4800, 2415, 255));
 
     comExit = place(new QPushButton(QStringLiteral("Close"), this), "comExit", twRect(2640, 5280, 975, 375));
+}
+
+void Form3::followControls()
+{
+    m_values = Options { opzFiltro->text(), optType->currentText(), oSaveOnExit->isChecked(),
+        oSaveSuoFile->isChecked(), oRestartSuoFile->isChecked(), oMaintPlayList->isChecked() };
+    connect(opzFiltro, &QLineEdit::textChanged, this,
+        [this](const QString &text) { m_values.filterName = text; });
+    connect(optType, &QComboBox::currentTextChanged, this,
+        [this](const QString &text) { m_values.filterType = text; });
+    const std::pair<QCheckBox *, bool Options::*> switches[]
+        = { { oSaveOnExit, &Options::saveOnExit }, { oSaveSuoFile, &Options::saveLastSong },
+              { oRestartSuoFile, &Options::restartLastSong }, { oMaintPlayList, &Options::keepPlaylist } };
+    for (const auto &[box, field] : switches)
+        connect(box, &QCheckBox::toggled, this, [this, field](bool checked) { m_values.*field = checked; });
 }
 
 void Form3::setFocusOrder()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/options.h"
 #include "ui/services.h"
 
 #include <QWidget>
@@ -13,10 +14,10 @@ class QPushButton;
 
 namespace tunvaro {
 
-// The Options window. Its controls are the run's settings: readers take
-// their state at the moment they need it, nothing is stored anywhere else.
-// A new window holds the start values: empty name filter, type "all",
-// count "10", minutes "0" and all four switches checked.
+// The Options window. Its controls are the run's settings; what the file
+// filter and the switches say is kept as a value (values()) as they change,
+// and readers take that. A new window holds the start values: empty name
+// filter, type "all", count "10", minutes "0" and all four switches checked.
 //
 // Form3 knows nothing of the main window. Close (comExit_Click) hands the
 // two group boxes out through closeClicked() and hides the window; the
@@ -70,6 +71,9 @@ public:
     // Emits closeClicked(count, minutes), then hides the window.
     void comExit_Click();
 
+    // The file filter and the switches as the controls say now.
+    const Options &values() const { return m_values; }
+
 signals:
     void closeClicked(const QString &quanti, const QString &tempo);
     // The title-bar close box was used: the window and its settings are to
@@ -84,8 +88,10 @@ private:
     void buildControls();
     void setFocusOrder();
     void refuseEntry();
+    void followControls();
 
     Prompts &m_prompts;
+    Options m_values;
 };
 
 } // namespace tunvaro

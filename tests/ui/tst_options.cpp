@@ -11,6 +11,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
+
+Q_DECLARE_METATYPE(std::function<void(tunvaro::Form3 &)>)
+Q_DECLARE_METATYPE(tunvaro::Options)
+
 using tunvaro::Form3;
 using tunvaro::OptionsHost;
 using tunvaro::Prompts;
@@ -50,6 +55,8 @@ private slots:
     void showRefreshesGroupBoxesOnly();
     void closeCopiesGroupBoxesAndKeepsSettings();
     void titleBarCloseDiscardsSettings();
+    void valuesFollowTheControls_data();
+    void valuesFollowTheControls();
 };
 
 void TestOptions::settingsExistBeforeTheWindowIsShown()
@@ -260,6 +267,69 @@ void TestOptions::titleBarCloseDiscardsSettings()
     Form3 &fresh = host.options();
     QVERIFY(!fresh.isVisible());
     verifyStartValues(fresh);
+}
+
+void TestOptions::valuesFollowTheControls_data()
+{
+    using tunvaro::Options;
+    // What the user does to one control, and the values that follow.
+    QTest::addColumn<std::function<void(Form3 &)>>("change");
+    QTest::addColumn<Options>("expected");
+    const Options start { QString(), QStringLiteral("all"), true, true, true, true };
+    QTest::newRow("untouched") << std::function<void(Form3 &)>([](Form3 &) {}) << start;
+    Options typed = start;
+    typed.filterName = QStringLiteral("live");
+    QTest::newRow("name typed") << std::function<void(Form3 &)>([](Form3 &f) {
+        QTest::keyClicks(f.opzFiltro, QStringLiteral("live"));
+    }) << typed;
+    Options picked = start;
+    picked.filterType = QStringLiteral("wav");
+    QTest::newRow("type picked") << std::function<void(Form3 &)>([](Form3 &f) {
+        f.optType->setCurrentIndex(2);
+    }) << picked;
+    Options own = start;
+    own.filterType = QStringLiteral("ogg");
+    QTest::newRow("type typed") << std::function<void(Form3 &)>([](Form3 &f) {
+        f.optType->lineEdit()->selectAll();
+        QTest::keyClicks(f.optType->lineEdit(), QStringLiteral("ogg"));
+    }) << own;
+    const struct {
+        const char *row;
+        QCheckBox *Form3::*box;
+        bool Options::*field;
+    } switches[] = { { "save on exit off", &Form3::oSaveOnExit, &Options::saveOnExit },
+        { "trace of last song off", &Form3::oSaveSuoFile, &Options::saveLastSong },
+        { "restart off", &Form3::oRestartSuoFile, &Options::restartLastSong },
+        { "maintain off", &Form3::oMaintPlayList, &Options::keepPlaylist } };
+    for (const auto &sw : switches) {
+        Options off = start;
+        off.*sw.field = false;
+        QTest::newRow(sw.row) << std::function<void(Form3 &)>([box = sw.box](Form3 &f) {
+            QTest::mouseClick(f.*box, Qt::LeftButton);
+        }) << off;
+    }
+    QTest::newRow("switched off and on again") << std::function<void(Form3 &)>([](Form3 &f) {
+        QTest::mouseClick(f.oMaintPlayList, Qt::LeftButton);
+        QTest::mouseClick(f.oMaintPlayList, Qt::LeftButton);
+    }) << start;
+}
+
+void TestOptions::valuesFollowTheControls()
+{
+    QFETCH(std::function<void(Form3 &)>, change);
+    QFETCH(tunvaro::Options, expected);
+    FakePrompts prompts;
+    Form3 form(prompts);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    change(form);
+    const tunvaro::Options values = form.values();
+    QCOMPARE(values.filterName, expected.filterName);
+    QCOMPARE(values.filterType, expected.filterType);
+    QCOMPARE(values.saveOnExit, expected.saveOnExit);
+    QCOMPARE(values.saveLastSong, expected.saveLastSong);
+    QCOMPARE(values.restartLastSong, expected.restartLastSong);
+    QCOMPARE(values.keepPlaylist, expected.keepPlaylist);
 }
 
 QTEST_MAIN(TestOptions)
