@@ -78,6 +78,8 @@ Player::Player(Form1Services services, QObject *parent)
     connect(m_form->mEvenLoud, &QAction::toggled, this,
         [this](bool checked) { m_device.mEvenLoud_Toggled(checked); });
     m_device.mEvenLoud_Toggled(m_form->mEvenLoud->isChecked());
+    // Stop After This Song takes back or makes the offer to go on.
+    connect(m_form->mStopAfter, &QAction::toggled, this, [this] { m_transport.syncNextOffer(); });
     // Its requests go through the handlers wired above, after them.
     m_desktop = std::make_unique<DesktopSession>(*m_form, m_transport, m_device, m_folders, m_playlistFile);
 }

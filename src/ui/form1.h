@@ -149,6 +149,7 @@ public:
     QAction *mOpzioni = nullptr;
     QAction *mJump = nullptr;
     QAction *mEvenLoud = nullptr; // Tools -> Even Loudness, checkable
+    QAction *mStopAfter = nullptr; // Tools -> Stop After This Song, checkable
     QAction *mHelp2 = nullptr;
     QAction *mShortcuts = nullptr;
     QAction *mAbout = nullptr;
