@@ -23,6 +23,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QMenu;
 class QPushButton;
 class QSlider;
 class QTimer;
@@ -150,6 +151,7 @@ public:
     QAction *mJump = nullptr;
     QAction *mEvenLoud = nullptr; // Tools -> Even Loudness, checkable
     QAction *mStopAfter = nullptr; // Tools -> Stop After This Song, checkable
+    QMenu *mSoundOut = nullptr; // Tools -> Sound Output, filled by SoundOutputMenu
     QAction *mHelp2 = nullptr;
     QAction *mShortcuts = nullptr;
     QAction *mAbout = nullptr;

@@ -309,6 +309,8 @@ void Form1::buildMenus()
     mStopAfter = action(mTools, "mStopAfter", "Stop After This Song");
     mStopAfter->setCheckable(true);
     mStopAfter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    mSoundOut = mTools->addMenu(QStringLiteral("Sound Output"));
+    mSoundOut->setObjectName(QStringLiteral("mSoundOut"));
 
     QMenu *mHelp = menuBar()->addMenu(QStringLiteral("?"));
     mHelp->setObjectName(QStringLiteral("mHelp"));
