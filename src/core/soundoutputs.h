@@ -55,12 +55,20 @@ QString ReadSoundOutputFile(const QString &path);
 bool WriteSoundOutputFile(const QString &path, const QString &id);
 
 // The window is told the outputs present through this signal, as values,
-// from whatever thread the device notices a change on.
+// from whatever thread the device notices a change on. Looking for outputs
+// may load every sound library of the system into the process for good, so
+// the device looks only once the window wants them (want(): the menu is
+// opened, or an output was kept from an earlier run); it lists them from
+// then on, and at least once.
 class SoundOutputWatch : public QObject {
     Q_OBJECT
 
+public:
+    void want() { emit wanted(); }
+
 signals:
     void listed(const QList<tunvaro::SoundOutput> &present);
+    void wanted();
 };
 
 } // namespace tunvaro

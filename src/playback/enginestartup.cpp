@@ -265,7 +265,7 @@ bool PlaybackPipeline::startEngine()
     if (e.output.isEmpty())
         std::fputs("tunvaro: warning: no sound output could be opened; playing in silence\n", stderr);
     e.started = true;
-    startOutputMonitor();
+    engineStartedForOutputs();
     return true;
 }
 

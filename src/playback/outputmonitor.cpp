@@ -18,6 +18,8 @@ struct Listed {
 
 struct Monitor {
     std::mutex mutex;
+    bool engineStarted = false;
+    bool wanted = false;
     bool started = false;
     GstDeviceMonitor *monitor = nullptr; // lives for the whole run
     std::vector<Listed> listed;
@@ -141,26 +143,38 @@ void runMonitor()
     emit outputWatch().listed(values);
 }
 
-} // namespace
-
-SoundOutputWatch &outputWatch()
-{
-    static SoundOutputWatch *watch = new SoundOutputWatch; // outlives every thread that tells
-    return *watch;
-}
-
-void startOutputMonitor()
+void startWhenDue(bool engineStarted, bool wanted)
 {
     Monitor &m = monitor();
     {
         const std::lock_guard lock(m.mutex);
-        if (m.started)
+        m.engineStarted = m.engineStarted || engineStarted;
+        m.wanted = m.wanted || wanted;
+        if (m.started || !m.engineStarted || !m.wanted)
             return;
         m.started = true;
     }
     // A provider may take its time to answer (a sound server's connection):
-    // never on the thread that starts the engine.
+    // never on the thread that asks.
     std::thread(runMonitor).detach();
+}
+
+} // namespace
+
+SoundOutputWatch &outputWatch()
+{
+    // Outlives every thread that tells.
+    static SoundOutputWatch *watch = [] {
+        auto *w = new SoundOutputWatch;
+        QObject::connect(w, &SoundOutputWatch::wanted, [] { startWhenDue(false, true); });
+        return w;
+    }();
+    return *watch;
+}
+
+void engineStartedForOutputs()
+{
+    startWhenDue(true, false);
 }
 
 QList<SoundOutput> listedOutputs()

@@ -7,13 +7,16 @@ typedef struct _GstElement GstElement;
 namespace tunvaro {
 
 // The sound outputs GStreamer's device monitor lists (class "Audio/Sink"),
-// process-wide. The monitor starts once, on a thread of its own, after the
-// engine has started (startOutputMonitor, which PlaybackPipeline::startEngine
-// calls), and follows outputs added and removed from its bus's sync handler;
-// each change is told through outputWatch() as values. Nothing here runs
-// before GStreamer has started.
+// process-wide. The monitor starts once, on a thread of its own, when both
+// the engine has started (PlaybackPipeline::startEngine calls
+// engineStartedForOutputs) and the window wants the outputs (the watch's
+// want(): its device providers load the system's sound libraries into the
+// process for good, which a player that never lists them is spared). It
+// follows outputs added and removed from its bus's sync handler; each change
+// is told through outputWatch() as values. Nothing here runs before
+// GStreamer has started.
 SoundOutputWatch &outputWatch();
-void startOutputMonitor();
+void engineStartedForOutputs();
 // The outputs listed now.
 QList<SoundOutput> listedOutputs();
 

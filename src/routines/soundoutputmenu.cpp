@@ -29,6 +29,11 @@ SoundOutputMenu::SoundOutputMenu(Form1 &form, QString configPath)
     m_group = new QActionGroup(m_form.mSoundOut);
     m_group->setExclusive(true);
     rebuild();
+    // The outputs are looked for once the menu is opened.
+    QObject::connect(m_form.mSoundOut, &QMenu::aboutToShow, &m_context, [this] {
+        if (SoundOutputWatch *watch = m_form.device().soundOutputWatch())
+            watch->want();
+    });
     runOffThread(
         &m_context, CancelToken(), [path = m_path](const CancelToken &) { return ReadSoundOutputFile(path); },
         [this](const QString &kept) { keptRead(kept); });
@@ -48,6 +53,11 @@ void SoundOutputMenu::keptRead(const QString &kept)
     if (m_kept)
         return;
     m_kept = kept;
+    // An output kept from an earlier run is looked for at once.
+    if (!kept.isEmpty()) {
+        if (SoundOutputWatch *watch = m_form.device().soundOutputWatch())
+            watch->want();
+    }
     if (m_present)
         listed(*m_present);
 }

@@ -15,7 +15,8 @@ class Form1;
 
 // Tools -> Sound Output: "Automatic" and every output the device lists, one
 // checked. The list follows what the device's watch tells (a value list on
-// the window's thread); a choice is handed to the device and kept in
+// the window's thread), which is asked for the outputs when the menu is
+// first opened or a kept choice was read; a choice is handed to the device and kept in
 // configPath, written off the window's thread and only when the user
 // chooses another output. At start the kept choice is read off the window's
 // thread too; until the first listing and the read are both in, the device

@@ -145,9 +145,14 @@ private slots:
         PlaybackPipeline::recordOutputTo(atOwnOutput);
         connect(m_device.soundOutputWatch(), &SoundOutputWatch::listed, this,
             [this](const QList<SoundOutput> &present) { m_listed = present; });
-        // The monitor starts with the engine, and lists the test's output
-        // with the ids it is known by.
+        // The monitor starts once the engine has started and the outputs
+        // are wanted, and lists the test's output with the ids it is known
+        // by.
         QVERIFY(PlaybackPipeline::startEngine());
+        QTest::qWait(200);
+        QVERIFY(m_listed.isEmpty());
+        QVERIFY(!provider);
+        m_device.soundOutputWatch()->want();
         QTRY_VERIFY_WITH_TIMEOUT(!testOutputId().isEmpty(), 5000);
         QCOMPARE(testOutputId(),
             QStringLiteral("Tunvaro Test Output\nobject.path=tunvaro:test:0\ndevice.name=test0"));

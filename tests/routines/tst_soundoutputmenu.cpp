@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -117,8 +118,10 @@ private slots:
         QFETCH(int, messages);
         keep(kept);
         PlayerRig rig;
+        QSignalSpy wantedAtStart(&rig.device->outputs, &SoundOutputWatch::wanted);
         rig.settle(); // the kept choice is read
-        const QMenu *sub = rig.form().mSoundOut;
+        QCOMPARE(wantedAtStart.size(), SoundOutputOfBytes(kept).isEmpty() ? 0 : 1);
+        QMenu *sub = rig.form().mSoundOut;
         QVERIFY(sub);
         QCOMPARE(sub->title(), QStringLiteral("Sound Output"));
         QCOMPARE(menuText(sub), QStringLiteral("Automatic*"));
@@ -131,6 +134,10 @@ private slots:
         QCOMPARE(rig.device->outputsChosen, expected);
         QCOMPARE(rig.prompts->shown.size(), messages);
         // Nothing written: the user chose nothing.
+        // The outputs were wanted for a choice kept, or once the menu opened.
+        QSignalSpy wanted(&rig.device->outputs, &SoundOutputWatch::wanted);
+        emit sub->aboutToShow();
+        QCOMPARE(wanted.size(), 1);
         QCOMPARE(QFile(configFile()).exists(), !kept.isNull());
         if (!kept.isNull()) {
             QFile file(configFile());
