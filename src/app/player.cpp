@@ -64,6 +64,7 @@ Player::Player(Form1Services services, QObject *parent)
     , m_folders(*m_form, m_candidates, m_editing, m_transport.scheduler())
     , m_playlistFile(*m_form, m_editing, m_transport)
     , m_jump(*m_form, m_transport)
+    , m_soundOutputs(*m_form, SoundOutputMenu::defaultConfigPath())
 {
     // A key pressed in the window waits for a step of the transport, as a
     // click does.
@@ -78,6 +79,12 @@ Player::Player(Form1Services services, QObject *parent)
     connect(m_form->mEvenLoud, &QAction::toggled, this,
         [this](bool checked) { m_device.mEvenLoud_Toggled(checked); });
     m_device.mEvenLoud_Toggled(m_form->mEvenLoud->isChecked());
+    // Stop After This Song takes back or makes the offer to go on.
+    connect(m_form->mStopAfter, &QAction::toggled, this, [this] { m_transport.syncNextOffer(); });
+    // Tools -> Sound Output follows the outputs the device lists.
+    if (SoundOutputWatch *watch = m_form->device().soundOutputWatch())
+        connect(watch, &SoundOutputWatch::listed, this,
+            [this](const QList<SoundOutput> &present) { m_soundOutputs.listed(present); });
     // Its requests go through the handlers wired above, after them.
     m_desktop = std::make_unique<DesktopSession>(*m_form, m_transport, m_device, m_folders, m_playlistFile);
 }

@@ -8,6 +8,7 @@
 #include "routines/jumptosong.h"
 #include "routines/playlistediting.h"
 #include "routines/playlistfile.h"
+#include "routines/soundoutputmenu.h"
 #include "routines/transport.h"
 #include "ui/form1.h"
 
@@ -55,6 +56,7 @@ public:
     Folders &folders() { return m_folders; }
     PlaylistFile &playlistFile() { return m_playlistFile; }
     JumpToSong &jumpToSong() { return m_jump; }
+    SoundOutputMenu &soundOutputs() { return m_soundOutputs; }
     // Media keys, open requests from outside, drops; on a bus once published.
     DesktopSession &desktop() { return *m_desktop; }
 
@@ -79,6 +81,7 @@ private:
     Folders m_folders;
     PlaylistFile m_playlistFile;
     JumpToSong m_jump;
+    SoundOutputMenu m_soundOutputs;
     std::unique_ptr<DesktopSession> m_desktop; // last: it works on all of the above
     bool m_saveOnExit = false; // the window asked for the save on its way out
     bool m_closed = false; // closed() was emitted

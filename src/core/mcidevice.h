@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/soundoutputs.h"
 #include "core/worklane.h"
 
 #include <QString>
@@ -78,6 +79,17 @@ public:
     // prepared ahead included. Never starts the engine and never waits. A
     // device without it plays every file as it is.
     virtual void setEvenLoudness(bool on) { Q_UNUSED(on); }
+
+    // Sound outputs. The watch tells the outputs present each time they
+    // change (from any thread; the first time once the engine has started);
+    // null for a device that has no choice of output, which plays where it
+    // always does. setSoundOutput plays the files opened from now on at the
+    // output of that id (one the watch listed), "" at the engine's own
+    // choice; the file open moves there at once, from where it is, paused
+    // still when paused. An id not present means the engine's own choice.
+    // Never starts the engine.
+    virtual SoundOutputWatch *soundOutputWatch() { return nullptr; }
+    virtual void setSoundOutput(const QString &id) { Q_UNUSED(id); }
 };
 
 } // namespace tunvaro

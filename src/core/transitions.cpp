@@ -169,6 +169,13 @@ int SkipTarget(int currentIndex, int entryCount, bool goingBack)
     return goingBack ? PreviousTarget(currentIndex, entryCount) : NextTarget(currentIndex, entryCount);
 }
 
+AtFileEnd FileEndOutcome(int currentIndex, int entryCount, bool stopAfter)
+{
+    if (NextTarget(currentIndex, entryCount) < 0)
+        return AtFileEnd::Finish;
+    return stopAfter ? AtFileEnd::PrepareNext : AtFileEnd::PlayNext;
+}
+
 int VolumeLevel(int sliderValue)
 {
     return 1000 - 50 * sliderValue;

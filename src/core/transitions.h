@@ -93,6 +93,21 @@ int JumpTarget(int selectedIndex, int entryCount);
 // neither wraps nor turns round).
 int SkipTarget(int currentIndex, int entryCount, bool goingBack);
 
+// What the end of the playing file leads to, given whether Tools -> Stop
+// After This Song is checked (stopAfter).
+enum class AtFileEnd : quint8 {
+    PlayNext, // the entry below is current and plays: gone on to, without a
+              // gap where the device could
+    PrepareNext, // the entry below is current and only prepared: playing
+                 // stops as after Stop, and Play goes on from there
+    Finish, // the last entry ended and stays current: the player finishes
+};
+// PlayNext exactly when an entry lies below currentIndex and stopAfter is
+// off; with none below (the last entry, or an index outside the playlist)
+// Finish, whatever stopAfter says. The device is offered the entry below to
+// go on to without a gap exactly when this is PlayNext.
+AtFileEnd FileEndOutcome(int currentIndex, int entryCount, bool stopAfter);
+
 // The volume slider: positions 0 (top) to 20 (bottom) give levels 1000 down
 // to 0 in steps of 50; the caption is the level in percent, rounded down:
 // 0 -> 1000 and "100%", 1 -> 950 and "95%", 20 -> 0 and "0%".

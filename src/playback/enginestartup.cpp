@@ -1,6 +1,7 @@
 #include "playback/enginestartup.h"
 
 #include "playback/helperprocess.h"
+#include "playback/outputmonitor.h"
 #include "playback/playbackpipeline.h"
 
 #include <QDir>
@@ -264,6 +265,7 @@ bool PlaybackPipeline::startEngine()
     if (e.output.isEmpty())
         std::fputs("tunvaro: warning: no sound output could be opened; playing in silence\n", stderr);
     e.started = true;
+    engineStartedForOutputs();
     return true;
 }
 

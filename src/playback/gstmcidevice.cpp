@@ -1,6 +1,7 @@
 #include "playback/gstmcidevice.h"
 
 #include "playback/asxreader.h"
+#include "playback/outputmonitor.h"
 #include "playback/playbackpipeline.h"
 
 #include <QFileInfo>
@@ -268,6 +269,20 @@ void GstMciDevice::setEvenLoudness(bool on)
     m_evenLoudness = on;
     for (const auto &[alias, pipeline] : m_pipelines)
         pipeline->setEvenLoudness(on);
+}
+
+SoundOutputWatch *GstMciDevice::soundOutputWatch()
+{
+    return &outputWatch();
+}
+
+void GstMciDevice::setSoundOutput(const QString &id)
+{
+    chooseOutput(id);
+    // A file opened ahead was made for the output before: it opens anew.
+    static_cast<void>(takePrepared(QString()));
+    for (const auto &[alias, pipeline] : m_pipelines)
+        pipeline->moveToOutput();
 }
 
 bool GstMciDevice::offerNext(const QString &alias, const QString &path)

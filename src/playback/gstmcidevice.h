@@ -70,6 +70,11 @@ public:
     // On at first. Through GStreamer's rgvolume and rglimiter; where they
     // are missing every file plays as it is (one warning on standard error).
     void setEvenLoudness(bool on) override;
+    // The outputs of GStreamer's device monitor, started with the engine.
+    // A choice acts on the files open at once (each prerolls again at the
+    // new output, from where it was) and on every later open.
+    SoundOutputWatch *soundOutputWatch() override;
+    void setSoundOutput(const QString &id) override;
 
     // The soundfonts tried for MIDI files, in order; the first readable one
     // is used. An empty list, or one with no readable file, refuses MIDI.

@@ -24,6 +24,10 @@ struct Chain {
     bool taken = false; // handed to playbin, its stream not started yet
     bool decided = false; // about-to-finish came: the end is settled
     std::atomic<int> switches { 0 };
+    // The uri whose sound plays, and the one taken; for a pipeline that
+    // moves to another output, which opens again what plays.
+    QByteArray playing;
+    QByteArray takenUri;
 
     void onStreamStart()
     {
@@ -32,6 +36,7 @@ struct Chain {
             return; // the opened file's own start
         taken = false;
         decided = false;
+        playing = takenUri;
         ++switches;
     }
 };

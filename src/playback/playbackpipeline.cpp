@@ -1,6 +1,7 @@
 #include "playback/playbackpipeline.h"
 
 #include "playback/enginestartup.h"
+#include "playback/outputmonitor.h"
 #include "playback/outputrecorder.h"
 #include "playback/pipelineelements.h"
 #include "playback/recordingsink.h"
@@ -73,6 +74,7 @@ void onAboutToFinish(GstElement *playbin, gpointer data)
         return;
     }
     g_object_set(playbin, "uri", chain->offered.constData(), nullptr);
+    chain->takenUri = chain->offered;
     chain->offered.clear();
     chain->taken = true;
 }
@@ -119,7 +121,10 @@ GstElement *PlaybackPipeline::makeAudioSink()
     GstElement *output = nullptr;
     QByteArray factory;
     std::shared_ptr<OutputRecorder> recorder = outputRecorderInUse();
-    if (recorder) {
+    if ((output = makeChosenOutput())) {
+        // The output chosen in the menu; should it fail, the file fails as
+        // with any other sink the engine did not find itself.
+    } else if (recorder) {
         output = makeRecordingSink(std::move(recorder));
     } else {
         factory = outputFactory();
@@ -205,6 +210,7 @@ PlaybackPipeline::Failure PlaybackPipeline::open(
     gst_object_ref_sink(m_playbin);
     const QByteArray uriText = uri.toEncoded();
     g_object_set(m_playbin, "uri", uriText.constData(), "flags", PlayFlagAudio, "audio-sink", sink, nullptr);
+    m_elements->chain.playing = uriText;
     // Without rgvolume the files play as they are.
     m_elements->loudness.setOn(m_evenLoudness);
     if (GstElement *filter = m_elements->loudness.makeFilter())
@@ -391,7 +397,74 @@ void PlaybackPipeline::setVolume(int level)
 {
     // Straight on our own element: playbin's volume may act on the sound
     // server's stream volume as well, which would apply the level twice.
-    g_object_set(m_volume, "volume", qBound(0, level, 1000) / 1000.0, nullptr);
+    m_level = qBound(0, level, 1000);
+    g_object_set(m_volume, "volume", m_level / 1000.0, nullptr);
+}
+
+void PlaybackPipeline::moveToOutput()
+{
+    if (!m_playbin)
+        return;
+    readBus();
+    const Mode was = m_mode;
+    const bool ended = m_ended;
+    const qint64 at = positionMs();
+    // playbin takes another sink only while it is not running, and opens
+    // its uri again: that of the file that plays, never one taken to go on
+    // to and not yet heard. An offer already taken is withdrawn, so the file
+    // ends as usual and the next one follows by a close and open; one not
+    // yet taken stands again once the file is back where it was.
+    bool taken = false;
+    QByteArray playing;
+    QByteArray offered;
+    {
+        Chain &chain = m_elements->chain;
+        const std::lock_guard lock(chain.mutex);
+        taken = chain.taken;
+        playing = chain.playing;
+        offered = chain.offered;
+        chain.offered.clear();
+        chain.taken = false;
+        chain.decided = false;
+    }
+    gst_element_set_state(m_playbin, GST_STATE_READY);
+    gst_element_get_state(m_playbin, nullptr, nullptr, nanoseconds(SeekTimeout));
+    // No streaming thread runs now: nothing else sets the uri.
+    if (taken)
+        g_object_set(m_playbin, "uri", playing.constData(), nullptr);
+    {
+        Chain &chain = m_elements->chain;
+        const std::lock_guard lock(chain.mutex);
+        chain.decided = false;
+    }
+    if (GstElement *sink = makeAudioSink()) {
+        g_object_set(m_playbin, "audio-sink", sink, nullptr);
+        if (m_volume)
+            gst_object_unref(m_volume);
+        m_volume = m_elements->volume = gst_bin_get_by_name(GST_BIN(sink), VolumeName);
+        setVolume(m_level);
+    }
+    gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+    gst_element_get_state(m_playbin, nullptr, nullptr, nanoseconds(SeekTimeout));
+    discardPending(m_bus);
+    if (ended) {
+        // Held at its end, as before: the next play starts from the beginning.
+        m_ended = true;
+        m_mode = Mode::Stopped;
+        return;
+    }
+    seekTo(at);
+    if (!offered.isEmpty()) {
+        // An offer not yet taken stands again, unless the end was settled
+        // meanwhile (then the file ends as usual).
+        Chain &chain = m_elements->chain;
+        const std::lock_guard lock(chain.mutex);
+        if (!chain.decided && !chain.taken)
+            chain.offered = offered;
+    }
+    if (was == Mode::Playing)
+        gst_element_set_state(m_playbin, GST_STATE_PLAYING);
+    m_mode = was;
 }
 
 void PlaybackPipeline::setEvenLoudness(bool on)

@@ -114,6 +114,11 @@ public:
 
     // level: 0 (silent) to 1000 (full), linear.
     void setVolume(int level);
+    // Plays from now on at the output chosen last (outputmonitor.h), or the
+    // engine's own: from the position it is at, paused or stopped as it
+    // was, with its volume. Holds the caller while the file prerolls again
+    // there (a few milliseconds for a local file, at most some seconds).
+    void moveToOutput();
 
     // Even Loudness (evenloudness.h): while on, a file whose tags give a
     // track gain plays at that gain. On at first; before open, for the
@@ -175,6 +180,7 @@ private:
     std::shared_ptr<Elements> m_elements;
     bool m_waitOnRelease = true;
     bool m_evenLoudness = true;
+    int m_level = 1000; // the volume set last
     GstElement *m_playbin = nullptr;
     GstElement *m_volume = nullptr;
     GstBus *m_bus = nullptr;

@@ -7,6 +7,8 @@
 #include "ui/controls.h"
 #include "ui/form1.h"
 
+#include <QAction>
+
 namespace tunvaro {
 
 namespace {
@@ -39,10 +41,12 @@ void GaplessOffer::sync()
     // While a file plays, the entry the clock would go on to: the one below.
     int index = -1;
     QString path;
-    if (st.PlayMode && c.showsPause && c.clock && st.PauseState != PauseMode::Paused && !st.FileMissing) {
+    // Nothing while Stop After This Song says playing stops at this file's end.
+    const bool stopAfter = m_form.mStopAfter->isChecked();
+    if (st.PlayMode && c.showsPause && c.clock && st.PauseState != PauseMode::Paused && !st.FileMissing
+        && FileEndOutcome(st.CurrentIndex, m_form.playlist.count(), stopAfter) == AtFileEnd::PlayNext) {
         index = NextTarget(st.CurrentIndex, m_form.playlist.count());
-        if (index >= 0)
-            path = entryPath(m_form, index);
+        path = entryPath(m_form, index);
         if (path.isEmpty())
             index = -1;
     }

@@ -14,10 +14,12 @@ class Form1;
 // The offer is kept in line with what the clock would play next when the
 // playing file ends: the entry below the current one while a file plays,
 // nothing otherwise (stop, pause, the last entry, a missing file, a folder
-// no longer listed, a hidden file). An offer the device refuses (a missing
-// file, another type, a stream) leaves the usual close and open at the
-// file's end; one the device has taken can no longer be changed, and is
-// checked against the playlist when the device goes on.
+// no longer listed, a hidden file, Tools -> Stop After This Song checked).
+// An offer the device refuses (a missing file, another type, a stream)
+// leaves the usual close and open at the file's end; one the device has
+// taken can no longer be changed, and is checked against the playlist when
+// the device goes on (the clock then stops it at once should Stop After
+// This Song have been checked since).
 class GaplessOffer {
 public:
     GaplessOffer(Form1 &form, DeviceRoutines &device);

@@ -8,6 +8,7 @@
 #include "ui/controls.h"
 #include "ui/form1.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -436,8 +437,22 @@ void Transport::goOnAfterTheEnd(bool chained)
     PlayerState &st = m_form.state;
     const EntryListModel &list = m_form.playlist;
     enter(Transition::FileEnded);
+    // Stop After This Song acts on this one end, and is used up by it.
+    const bool stopAfter = m_form.mStopAfter->isChecked();
+    const AtFileEnd outcome = FileEndOutcome(st.CurrentIndex, list.count(), stopAfter);
+    if (stopAfter)
+        m_form.mStopAfter->setChecked(false);
     const int next = NextTarget(st.CurrentIndex, list.count());
-    if (next >= 0) {
+    if (outcome == AtFileEnd::PrepareNext) {
+        // As after Stop, with the entry below current and prepared: a file
+        // the device went on to by itself is stopped there.
+        stop();
+        st.CurrentIndex = next;
+        st.ListedSeconds = 0;
+        playCurrent();
+        return;
+    }
+    if (outcome == AtFileEnd::PlayNext) {
         st.CurrentIndex = next;
         if (!chained)
             m_device.CloseAll();

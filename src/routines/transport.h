@@ -171,7 +171,9 @@ private:
     void writeView(const TransportView &view);
     // The playing file ended, or (chained) the device went on to the entry
     // below by itself: that entry is played (opened anew unless chained), or
-    // at the last entry the player finishes.
+    // at the last entry the player finishes. With Stop After This Song
+    // checked the entry below is only prepared, as after Stop, and the item
+    // is unchecked.
     void goOnAfterTheEnd(bool chained);
 
     Form1 &m_form;

@@ -23,6 +23,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QMenu;
 class QPushButton;
 class QSlider;
 class QTimer;
@@ -149,6 +150,8 @@ public:
     QAction *mOpzioni = nullptr;
     QAction *mJump = nullptr;
     QAction *mEvenLoud = nullptr; // Tools -> Even Loudness, checkable
+    QAction *mStopAfter = nullptr; // Tools -> Stop After This Song, checkable
+    QMenu *mSoundOut = nullptr; // Tools -> Sound Output, filled by SoundOutputMenu
     QAction *mHelp2 = nullptr;
     QAction *mShortcuts = nullptr;
     QAction *mAbout = nullptr;

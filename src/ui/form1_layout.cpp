@@ -308,6 +308,12 @@ void Form1::buildMenus()
     mEvenLoud = action(mTools, "mEvenLoud", "Even Loudness");
     mEvenLoud->setCheckable(true);
     mEvenLoud->setChecked(true);
+    // Off at every start; the end of the song it stops after unchecks it.
+    mStopAfter = action(mTools, "mStopAfter", "Stop After This Song");
+    mStopAfter->setCheckable(true);
+    mStopAfter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    mSoundOut = mTools->addMenu(QStringLiteral("Sound Output"));
+    mSoundOut->setObjectName(QStringLiteral("mSoundOut"));
 
     QMenu *mHelp = menuBar()->addMenu(QStringLiteral("?"));
     mHelp->setObjectName(QStringLiteral("mHelp"));
@@ -317,7 +323,7 @@ void Form1::buildMenus()
     mHelp->addSeparator();
     mAbout = action(mHelp, "mAbout", "About");
     // Menu shortcuts work wherever the focus is in this window.
-    for (QAction *a : { mViewFold, mJump, mHelp2 })
+    for (QAction *a : { mViewFold, mJump, mStopAfter, mHelp2 })
         a->setShortcutContext(Qt::WindowShortcut);
 }
 

@@ -236,6 +236,37 @@ private slots:
         QCOMPARE(got, target);
     }
 
+    // The end of a file, with Tools -> Stop After This Song on or off: the
+    // second to last entry is the last that has one below it.
+    void fileEnd_data()
+    {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("stopAfter");
+        QTest::addColumn<QString>("outcome"); // play, prepare or finish
+        QTest::newRow("first of three, goes on") << 0 << 3 << false << "play";
+        QTest::newRow("first of three, stops") << 0 << 3 << true << "prepare";
+        QTest::newRow("second to last, goes on") << 1 << 3 << false << "play";
+        QTest::newRow("second to last, stops") << 1 << 3 << true << "prepare";
+        QTest::newRow("last, finishes") << 2 << 3 << false << "finish";
+        QTest::newRow("last, stop after finishes too") << 2 << 3 << true << "finish";
+        QTest::newRow("only entry") << 0 << 1 << true << "finish";
+        QTest::newRow("past the end") << 3 << 3 << false << "finish";
+        QTest::newRow("before the start") << -1 << 3 << true << "finish";
+        QTest::newRow("empty playlist") << 0 << 0 << false << "finish";
+    }
+    void fileEnd()
+    {
+        QFETCH(int, current);
+        QFETCH(int, count);
+        QFETCH(bool, stopAfter);
+        QFETCH(QString, outcome);
+        const AtFileEnd expected = outcome == QLatin1String("play") ? AtFileEnd::PlayNext
+            : outcome == QLatin1String("prepare")                   ? AtFileEnd::PrepareNext
+                                                                    : AtFileEnd::Finish;
+        QCOMPARE(FileEndOutcome(current, count, stopAfter), expected);
+    }
+
     void volume_data()
     {
         QTest::addColumn<int>("slider");

@@ -1,11 +1,13 @@
 // The whole player on the real GStreamer device and the real file details,
 // playing three short mp3 files (about a second each) in real time: the
 // device goes from one to the next without a gap, and the window follows.
+#include "core/mciquote.h"
 #include "details/tagfiledetails.h"
 #include "playerrig.h"
 #include "recordingdevice.h"
 #include "routines/folders.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QListView>
@@ -104,6 +106,52 @@ private slots:
         QCOMPARE(p.device.opens(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(!f.state.PlayMode, 5000);
         QCOMPARE(int(f.state.CurrentIndex), 2);
+    }
+
+    // Tools -> Stop After This Song checked while a plays, early (nothing
+    // settled yet: the offer of b is taken back) or late (the device may
+    // have settled on b already): playing stops with b current and
+    // prepared, the item unchecks itself, and Play starts b from its start.
+    void stopAfterThisSong_data()
+    {
+        QTest::addColumn<int>("checkAtMs"); // a's position when checked
+        QTest::newRow("early") << 100;
+        QTest::newRow("late") << 700;
+    }
+    void stopAfterThisSong()
+    {
+        QFETCH(int, checkAtMs);
+        Player p(m_folder);
+        Form1 &f = p.rig.form();
+        f.ComPlayPause->click();
+        p.rig.settle();
+        QTRY_VERIFY_WITH_TIMEOUT(position(f) >= checkAtMs, 5000);
+        f.mStopAfter->trigger();
+        if (checkAtMs < 500)
+            QCOMPARE(p.device.offers.constLast(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.state.PlayMode, 5000);
+        p.rig.settle();
+        QCOMPARE(int(f.state.CurrentIndex), 1);
+        QCOMPARE(f.TxtFile->text(), QStringLiteral("File nr.2 - b.mp3"));
+        QCOMPARE(f.ComPlayPause->toolTip(), QStringLiteral("Play"));
+        QVERIFY(f.ComPlayPause->isEnabled());
+        QVERIFY(!f.ComStop->isEnabled());
+        QVERIFY(!f.mStopAfter->isChecked());
+        QCOMPARE(p.device.opens(), 1);
+        QVERIFY(p.device.commands.contains(QStringLiteral("close all")));
+        // Nothing plays on, whatever the device had settled on.
+        QString mode;
+        f.device().sendString(QStringLiteral("status MP3Play mode"), &mode);
+        QVERIFY(mode != QLatin1String("playing"));
+        QTest::qWait(300);
+        QCOMPARE(int(f.state.CurrentIndex), 1);
+        f.ComPlayPause->click();
+        p.rig.settle();
+        QCOMPARE(p.device.opens(), 2);
+        QVERIFY(p.device.commands.contains(QStringLiteral("open ")
+            + quotedArgument(m_folder + QStringLiteral("b.mp3"))
+            + QStringLiteral(" type MPEGVideo Alias MP3Play Wait")));
+        QVERIFY(position(f) < 500);
     }
 
     // A missing entry below and a MIDI file below are not offered to the

@@ -70,6 +70,13 @@ public:
     void setEvenLoudness(bool on) override { evenLoudness.append(on); }
     QList<bool> evenLoudness;
 
+    // Sound outputs: the test lists them through watch (outputs.listed(...)),
+    // and every output the device is told to play at is kept, in order.
+    SoundOutputWatch *soundOutputWatch() override { return &outputs; }
+    void setSoundOutput(const QString &id) override { outputsChosen.append(id); }
+    SoundOutputWatch outputs;
+    QStringList outputsChosen;
+
 private:
     mutable QMutex m_preparedLock;
     QStringList m_prepared;

@@ -32,6 +32,9 @@ public:
         m_device.setEvenLoudness(on);
     }
 
+    SoundOutputWatch *soundOutputWatch() override { return m_device.soundOutputWatch(); }
+    void setSoundOutput(const QString &id) override { m_device.setSoundOutput(id); }
+
     // How many files were opened.
     int opens() const
     {

@@ -1,0 +1,93 @@
+#include "core/soundoutputs.h"
+
+#include "core/boundedfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace tunvaro {
+
+namespace {
+
+const QLatin1String OutputKey("output");
+
+} // namespace
+
+QString SoundOutputId(const QString &name, const QList<std::pair<QString, QString>> &properties)
+{
+    static const char *const identifying[]
+        = { "object.path", "device.name", "api.alsa.path", "node.name", "device.string" };
+    QString id = name.isEmpty() ? QStringLiteral("?") : name;
+    for (const char *key : identifying) {
+        for (const auto &[k, value] : properties) {
+            if (k == QLatin1String(key) && !value.isEmpty()) {
+                id += QLatin1Char('\n') + k + QLatin1Char('=') + value;
+                break;
+            }
+        }
+    }
+    return id;
+}
+
+OutputAfterListing OutputOnListing(const QString &kept, bool firstListing, const QList<SoundOutput> &present)
+{
+    if (kept.isEmpty())
+        return {};
+    for (const SoundOutput &output : present) {
+        if (output.id == kept)
+            return { kept, false };
+    }
+    return { QString(), !firstListing };
+}
+
+QString SoundOutputOfBytes(const QByteArray &bytes)
+{
+    if (bytes.size() > MaxSoundOutputFile)
+        return {};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return {};
+    const QJsonValue value = document.object().value(OutputKey);
+    if (!value.isString())
+        return {};
+    const QString id = value.toString();
+    for (const QChar c : id) {
+        if (c.category() == QChar::Other_Control && c != QLatin1Char('\n'))
+            return {};
+    }
+    return id;
+}
+
+QByteArray BytesOfSoundOutput(const QString &id)
+{
+    QJsonObject object;
+    object.insert(OutputKey, id);
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+QString ReadSoundOutputFile(const QString &path)
+{
+    const BoundedRead read = readBoundedFile(path, MaxSoundOutputFile);
+    if (read.refusal)
+        return {};
+    return SoundOutputOfBytes(read.bytes);
+}
+
+bool WriteSoundOutputFile(const QString &path, const QString &id)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray bytes = BytesOfSoundOutput(id);
+    if (file.write(bytes) != bytes.size())
+        return false;
+    return file.commit();
+}
+
+} // namespace tunvaro

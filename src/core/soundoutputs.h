@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+#include <utility>
+
+namespace tunvaro {
+
+// A sound output the system offers (Tools -> Sound Output lists them).
+// id names the same output from one run to the next: its display name and
+// the device's identifying properties (SoundOutputId). The empty id is
+// "Automatic": the engine's own choice of output.
+struct SoundOutput {
+    QString id;
+    QString name; // as the menu shows it
+
+    bool operator==(const SoundOutput &) const = default;
+};
+
+// The id of an output: its display name, then "key=value" for each of the
+// identifying properties given that has a value, in a fixed order
+// (object.path, device.name, api.alsa.path, node.name, device.string),
+// one a line. Never empty: a nameless output is named "?".
+QString SoundOutputId(const QString &name, const QList<std::pair<QString, QString>> &properties);
+
+// The output to play to after the outputs present were listed. kept: the
+// choice read from the config at start (the first listing) or the output in
+// use (a later one). Present: kept. Gone: Automatic (""), and fellBack
+// tells the user once, for an output that went away while in use but not
+// for a kept one missing at the first listing.
+struct OutputAfterListing {
+    QString inUse;
+    bool fellBack = false;
+
+    bool operator==(const OutputAfterListing &) const = default;
+};
+OutputAfterListing OutputOnListing(const QString &kept, bool firstListing, const QList<SoundOutput> &present);
+
+// The config file that keeps the choice, and its bound: a file larger than
+// MaxSoundOutputFile bytes is refused unread, like one that is not a JSON
+// object with a string "output" (or holds a control character other than a
+// line feed in it); each of those reads as Automatic.
+inline constexpr qint64 MaxSoundOutputFile = 16 * 1024;
+QString SoundOutputOfBytes(const QByteArray &bytes);
+QByteArray BytesOfSoundOutput(const QString &id);
+
+// Reads the kept choice from path: "" (Automatic) for a missing, unreadable,
+// oversized or corrupt file. Never blocks on a named pipe.
+QString ReadSoundOutputFile(const QString &path);
+// Writes id to path through a file renamed into place, making the folder;
+// false when it could not be written (the old file then stays whole).
+bool WriteSoundOutputFile(const QString &path, const QString &id);
+
+// The window is told the outputs present through this signal, as values,
+// from whatever thread the device notices a change on. Looking for outputs
+// may load every sound library of the system into the process for good, so
+// the device looks only once the window wants them (want(): the menu is
+// opened, or an output was kept from an earlier run); it lists them from
+// then on, and at least once.
+class SoundOutputWatch : public QObject {
+    Q_OBJECT
+
+public:
+    void want() { emit wanted(); }
+
+signals:
+    void listed(const QList<tunvaro::SoundOutput> &present);
+    void wanted();
+};
+
+} // namespace tunvaro
+
+Q_DECLARE_METATYPE(tunvaro::SoundOutput)

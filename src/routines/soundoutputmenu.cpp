@@ -1,0 +1,135 @@
+#include "routines/soundoutputmenu.h"
+
+#include "routines/offthread.h"
+#include "ui/form1.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QStandardPaths>
+
+#include <atomic>
+#include <mutex>
+
+namespace tunvaro {
+
+namespace {
+
+// Writes happen one at a time, and one asked for before a newer one is
+// dropped instead of overwriting it.
+std::mutex writeLock;
+std::atomic<quint64> latestWrite { 0 };
+
+} // namespace
+
+SoundOutputMenu::SoundOutputMenu(Form1 &form, QString configPath)
+    : m_form(form)
+    , m_path(std::move(configPath))
+{
+    m_group = new QActionGroup(m_form.mSoundOut);
+    m_group->setExclusive(true);
+    rebuild();
+    // The outputs are looked for once the menu is opened.
+    QObject::connect(m_form.mSoundOut, &QMenu::aboutToShow, &m_context, [this] {
+        if (SoundOutputWatch *watch = m_form.device().soundOutputWatch())
+            watch->want();
+    });
+    runOffThread(
+        &m_context, CancelToken(), [path = m_path](const CancelToken &) { return ReadSoundOutputFile(path); },
+        [this](const QString &kept) { keptRead(kept); });
+}
+
+SoundOutputMenu::~SoundOutputMenu() = default;
+
+QString SoundOutputMenu::defaultConfigPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/tunvaro/soundoutput.json");
+}
+
+void SoundOutputMenu::keptRead(const QString &kept)
+{
+    // A choice made meanwhile stands.
+    if (m_kept)
+        return;
+    m_kept = kept;
+    // An output kept from an earlier run is looked for at once.
+    if (!kept.isEmpty()) {
+        if (SoundOutputWatch *watch = m_form.device().soundOutputWatch())
+            watch->want();
+    }
+    if (m_present)
+        listed(*m_present);
+}
+
+void SoundOutputMenu::listed(const QList<SoundOutput> &present)
+{
+    m_present = present;
+    if (!m_kept) {
+        rebuild();
+        return;
+    }
+    const bool first = !m_firstApplied;
+    m_firstApplied = true;
+    apply(OutputOnListing(first ? *m_kept : m_inUse, first, present));
+}
+
+void SoundOutputMenu::apply(const OutputAfterListing &after)
+{
+    const bool changed = after.inUse != m_inUse;
+    m_inUse = after.inUse;
+    rebuild();
+    if (changed)
+        m_form.device().setSoundOutput(m_inUse);
+    if (after.fellBack)
+        m_form.prompts().message(&m_form,
+            QStringLiteral(
+                "The sound output in use is no longer there: playing goes on at the automatic output."),
+            QStringLiteral("Sound Output"), Prompts::Icon::Information);
+}
+
+void SoundOutputMenu::choose(const QString &id)
+{
+    if (id == m_inUse) {
+        rebuild();
+        return;
+    }
+    m_inUse = id;
+    m_kept = id;
+    m_firstApplied = true;
+    rebuild();
+    m_form.device().setSoundOutput(id);
+    const quint64 ticket = ++latestWrite;
+    runOffThread(
+        &m_context, CancelToken(),
+        [path = m_path, id, ticket](const CancelToken &) {
+            const std::lock_guard lock(writeLock);
+            if (ticket == latestWrite.load())
+                WriteSoundOutputFile(path, id);
+            return 0;
+        },
+        [](int) {});
+}
+
+void SoundOutputMenu::rebuild()
+{
+    QMenu *menu = m_form.mSoundOut;
+    for (QAction *a : m_group->actions()) {
+        m_group->removeAction(a);
+        menu->removeAction(a);
+        a->deleteLater();
+    }
+    const auto add = [this, menu](const QString &text, const QString &id) {
+        QAction *a = menu->addAction(text);
+        a->setCheckable(true);
+        a->setChecked(id == m_inUse);
+        a->setData(id);
+        m_group->addAction(a);
+        QObject::connect(a, &QAction::triggered, &m_context, [this, id] { choose(id); });
+    };
+    add(QStringLiteral("Automatic"), QString());
+    for (const SoundOutput &output : m_present.value_or(QList<SoundOutput>()))
+        add(output.name, output.id);
+}
+
+} // namespace tunvaro

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/soundoutputs.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+class QActionGroup;
+
+namespace tunvaro {
+
+class Form1;
+
+// Tools -> Sound Output: "Automatic" and every output the device lists, one
+// checked. The list follows what the device's watch tells (a value list on
+// the window's thread), which is asked for the outputs when the menu is
+// first opened or a kept choice was read; a choice is handed to the device and kept in
+// configPath, written off the window's thread and only when the user
+// chooses another output. At start the kept choice is read off the window's
+// thread too; until the first listing and the read are both in, the device
+// plays at its own choice. A kept output not listed at the first listing
+// means Automatic (the file is left as it is, so the output is used again
+// at a later start where it is present); an output in use that goes away
+// falls back to Automatic with one message.
+class SoundOutputMenu {
+public:
+    SoundOutputMenu(Form1 &form, QString configPath);
+    ~SoundOutputMenu();
+
+    // Where the choice is kept: the user's config folder, tunvaro/soundoutput.json.
+    static QString defaultConfigPath();
+
+    // The outputs present now, as the device's watch lists them.
+    void listed(const QList<SoundOutput> &present);
+    // The user picked the item of id ("" Automatic).
+    void choose(const QString &id);
+    // The output in use ("" Automatic).
+    QString inUse() const { return m_inUse; }
+
+private:
+    void keptRead(const QString &kept);
+    void apply(const OutputAfterListing &after);
+    void rebuild();
+
+    Form1 &m_form;
+    QString m_path;
+    QObject m_context;
+    QActionGroup *m_group = nullptr;
+    std::optional<QString> m_kept; // once read
+    std::optional<QList<SoundOutput>> m_present; // once listed
+    bool m_firstApplied = false;
+    QString m_inUse;
+};
+
+} // namespace tunvaro

@@ -1,0 +1,175 @@
+#include "core/soundoutputs.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tunvaro;
+
+namespace {
+
+// "k=v;k=v" -> the properties, in that order.
+QList<std::pair<QString, QString>> properties(const QString &text)
+{
+    QList<std::pair<QString, QString>> list;
+    for (const QString &p : text.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        list.append({ p.section(QLatin1Char('='), 0, 0), p.section(QLatin1Char('='), 1) });
+    return list;
+}
+
+// "a b" -> outputs whose id and name are both the word.
+QList<SoundOutput> outputs(const char *words)
+{
+    QList<SoundOutput> list;
+    for (const QString &w : QString::fromLatin1(words).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        list.append({ w, w });
+    return list;
+}
+
+} // namespace
+
+class TestSoundOutputs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void ids_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("properties");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("name alone") << "Speakers"
+                                    << ""
+                                    << "Speakers";
+        QTest::newRow("no name") << ""
+                                 << ""
+                                 << "?";
+        QTest::newRow("fixed order, whatever order given")
+            << "USB"
+            << "api.alsa.path=hw:1;object.path=alsa:pcm:1"
+            << "USB\nobject.path=alsa:pcm:1\napi.alsa.path=hw:1";
+        QTest::newRow("empty values and other keys left out")
+            << "HDMI"
+            << "device.name=;device.bus=pci;node.name=hdmi.0"
+            << "HDMI\nnode.name=hdmi.0";
+        QTest::newRow("every key")
+            << "X"
+            << "device.string=e;node.name=d;api.alsa.path=c;device.name=b;object.path=a"
+            << "X\nobject.path=a\ndevice.name=b\napi.alsa.path=c\nnode.name=d\ndevice.string=e";
+    }
+    void ids()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, properties);
+        QFETCH(QString, id);
+        QCOMPARE(SoundOutputId(name, ::properties(properties)), id);
+    }
+
+    // The output in use after a listing, from the kept choice (first) or the
+    // output in use (later).
+    void listing_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<QString>("present");
+        QTest::addColumn<QString>("inUse");
+        QTest::addColumn<bool>("fellBack");
+        QTest::newRow("kept present at start") << "usb" << true << "hdmi usb"
+                                               << "usb" << false;
+        QTest::newRow("kept missing at start") << "usb" << true << "hdmi"
+                                               << "" << false;
+        QTest::newRow("nothing listed at start") << "usb" << true << ""
+                                                 << "" << false;
+        QTest::newRow("automatic at start") << "" << true << "hdmi"
+                                            << "" << false;
+        QTest::newRow("chosen still present") << "usb" << false << "usb"
+                                              << "usb" << false;
+        QTest::newRow("chosen gone") << "usb" << false << "hdmi"
+                                     << "" << true;
+        QTest::newRow("every output gone") << "usb" << false << ""
+                                           << "" << true;
+        QTest::newRow("automatic, outputs gone") << "" << false << ""
+                                                 << "" << false;
+        QTest::newRow("a name alike is not the same") << "usb" << false << "usb2 Usb"
+                                                      << "" << true;
+    }
+    void listing()
+    {
+        QFETCH(QString, kept);
+        QFETCH(bool, first);
+        QFETCH(QString, present);
+        QFETCH(QString, inUse);
+        QFETCH(bool, fellBack);
+        const OutputAfterListing after
+            = OutputOnListing(kept, first, outputs(present.toLatin1().constData()));
+        QCOMPARE(after.inUse, inUse);
+        QCOMPARE(after.fellBack, fellBack);
+    }
+
+    void configBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("an output") << QByteArray("{\"output\": \"USB\\nobject.path=a\"}")
+                                   << "USB\nobject.path=a";
+        QTest::newRow("automatic") << QByteArray("{\"output\": \"\"}") << "";
+        QTest::newRow("empty file") << QByteArray() << "";
+        QTest::newRow("not JSON") << QByteArray("USB") << "";
+        QTest::newRow("cut short") << QByteArray("{\"output\": \"US") << "";
+        QTest::newRow("an array") << QByteArray("[\"USB\"]") << "";
+        QTest::newRow("a number") << QByteArray("{\"output\": 3}") << "";
+        QTest::newRow("no output") << QByteArray("{\"other\": \"USB\"}") << "";
+        QTest::newRow("a control character") << QByteArray("{\"output\": \"US\\u0007B\"}") << "";
+        QTest::newRow("a tab") << QByteArray("{\"output\": \"US\\tB\"}") << "";
+        QTest::newRow("not UTF-8") << QByteArray("{\"output\": \"US\xff\"}") << "";
+        // The bound: the largest file read, and the first refused.
+        const QByteArray head("{\"output\": \"");
+        const QByteArray tail("\"}");
+        const QByteArray fill(MaxSoundOutputFile - head.size() - tail.size(), 'a');
+        QTest::newRow("at the bound") << head + fill + tail << QString::fromLatin1(fill);
+        QTest::newRow("one byte over") << head + fill + 'a' + tail << "";
+    }
+    void configBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, id);
+        QCOMPARE(SoundOutputOfBytes(bytes), id);
+        // And through a file.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("soundoutput.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        QCOMPARE(ReadSoundOutputFile(path), id);
+    }
+
+    void writtenAndReadBack_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("an output") << "Speakers\nobject.path=alsa:pcm:0";
+        QTest::newRow("quotes and backslashes") << "A \"B\" \\ C";
+        QTest::newRow("automatic") << "";
+        QTest::newRow("accents") << "Haut-parleurs intégrés";
+    }
+    void writtenAndReadBack()
+    {
+        QFETCH(QString, id);
+        QTemporaryDir dir;
+        // The folder is made when missing.
+        const QString path = dir.filePath(QStringLiteral("tunvaro/soundoutput.json"));
+        QVERIFY(WriteSoundOutputFile(path, id));
+        QCOMPARE(ReadSoundOutputFile(path), id);
+        QVERIFY(WriteSoundOutputFile(path, QStringLiteral("other")));
+        QCOMPARE(ReadSoundOutputFile(path), QStringLiteral("other"));
+    }
+
+    void missingOrNotAFile()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(ReadSoundOutputFile(dir.filePath(QStringLiteral("none.json"))), QString());
+        QCOMPARE(ReadSoundOutputFile(dir.path()), QString());
+    }
+};
+
+QTEST_MAIN(TestSoundOutputs)
+#include "tst_soundoutputs.moc"

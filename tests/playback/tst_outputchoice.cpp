@@ -1,0 +1,283 @@
+// The chosen sound output on the real engine: a device provider of the
+// test's own, registered in this process, lists one output whose sink is a
+// recording sink; the engine's own choice records elsewhere. So the test
+// hears where each file plays.
+#include "core/mciquote.h"
+#include "playback/gstmcidevice.h"
+#include "playback/outputmonitor.h"
+#include "playback/outputrecorder.h"
+#include "playback/playbackpipeline.h"
+#include "playback/recordingsink.h"
+
+#include <QTest>
+
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace tunvaro;
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/") + name;
+}
+
+QString openCommand(const QString &path)
+{
+    return QStringLiteral("open ") + quotedArgument(path)
+        + QStringLiteral(" type MPEGVideo Alias MP3Play Wait");
+}
+
+// What reaches the test's output, and what reaches the engine's own.
+std::shared_ptr<OutputRecorder> atTestOutput = std::make_shared<OutputRecorder>();
+std::shared_ptr<OutputRecorder> atOwnOutput = std::make_shared<OutputRecorder>();
+const char *const TestOutputName = "Tunvaro Test Output";
+
+GType deviceType = 0;
+GType providerType = 0;
+GstDeviceProvider *provider = nullptr; // the one the monitor started
+GstDevice *listedDevice = nullptr;
+
+GstElement *createTestSink(GstDevice *, const gchar *)
+{
+    return makeRecordingSink(atTestOutput);
+}
+
+GstDevice *newTestDevice()
+{
+    GstStructure *properties = gst_structure_new("properties", "object.path", G_TYPE_STRING, "tunvaro:test:0",
+        "device.name", G_TYPE_STRING, "test0", nullptr);
+    GstCaps *caps = gst_caps_new_empty_simple("audio/x-raw");
+    auto *device = static_cast<GstDevice *>(g_object_new(deviceType, "display-name", TestOutputName,
+        "device-class", "Audio/Sink", "caps", caps, "properties", properties, nullptr));
+    gst_caps_unref(caps);
+    gst_structure_free(properties);
+    return device;
+}
+
+gboolean startProvider(GstDeviceProvider *self)
+{
+    provider = self;
+    listedDevice = newTestDevice();
+    gst_object_ref(listedDevice);
+    gst_device_provider_device_add(self, listedDevice);
+    return TRUE;
+}
+
+void stopProvider(GstDeviceProvider *)
+{
+}
+
+void registerTestProvider()
+{
+    GTypeQuery sizes;
+    g_type_query(GST_TYPE_DEVICE, &sizes);
+    GTypeInfo device {};
+    device.class_size = static_cast<guint16>(sizes.class_size);
+    device.instance_size = static_cast<guint16>(sizes.instance_size);
+    device.class_init
+        = [](gpointer type, gpointer) { GST_DEVICE_CLASS(type)->create_element = createTestSink; };
+    deviceType = g_type_register_static(GST_TYPE_DEVICE, "TunvaroTestDevice", &device, GTypeFlags(0));
+
+    g_type_query(GST_TYPE_DEVICE_PROVIDER, &sizes);
+    GTypeInfo info {};
+    info.class_size = static_cast<guint16>(sizes.class_size);
+    info.instance_size = static_cast<guint16>(sizes.instance_size);
+    info.class_init = [](gpointer type, gpointer) {
+        GstDeviceProviderClass *klass = GST_DEVICE_PROVIDER_CLASS(type);
+        klass->start = startProvider;
+        klass->stop = stopProvider;
+        gst_device_provider_class_set_static_metadata(
+            klass, "Tunvaro test outputs", "Sink/Audio", "One output for the tests", "Tunvaro");
+    };
+    providerType
+        = g_type_register_static(GST_TYPE_DEVICE_PROVIDER, "TunvaroTestProvider", &info, GTypeFlags(0));
+    QVERIFY(gst_device_provider_register(nullptr, "tunvarotestprovider", GST_RANK_PRIMARY, providerType));
+}
+
+bool hasSound(const OutputRecorder &recorder)
+{
+    for (const OutputBuffer &b : recorder.buffers()) {
+        if (b.frames > 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestOutputChoice : public QObject {
+    Q_OBJECT
+
+    GstMciDevice m_device;
+    QList<SoundOutput> m_listed;
+
+    QString send(const QString &command)
+    {
+        QString reply;
+        const int code = m_device.sendString(command, &reply);
+        return code == 0 ? reply : QStringLiteral("error %1").arg(code);
+    }
+    qint64 position()
+    {
+        send(QStringLiteral("set MP3Play time format milliseconds"));
+        return send(QStringLiteral("status MP3Play position")).toLongLong();
+    }
+    QString testOutputId() const
+    {
+        for (const SoundOutput &o : m_listed) {
+            if (o.name == QLatin1String(TestOutputName))
+                return o.id;
+        }
+        return {};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(gst_init_check(nullptr, nullptr, nullptr));
+        registerTestProvider();
+        // The engine's own choice: silence, recorded.
+        PlaybackPipeline::setOutputLookup([] { return QByteArray(); });
+        PlaybackPipeline::recordOutputTo(atOwnOutput);
+        connect(m_device.soundOutputWatch(), &SoundOutputWatch::listed, this,
+            [this](const QList<SoundOutput> &present) { m_listed = present; });
+        // The monitor starts once the engine has started and the outputs
+        // are wanted, and lists the test's output with the ids it is known
+        // by.
+        QVERIFY(PlaybackPipeline::startEngine());
+        QTest::qWait(200);
+        QVERIFY(m_listed.isEmpty());
+        QVERIFY(!provider);
+        m_device.soundOutputWatch()->want();
+        QTRY_VERIFY_WITH_TIMEOUT(!testOutputId().isEmpty(), 5000);
+        QCOMPARE(testOutputId(),
+            QStringLiteral("Tunvaro Test Output\nobject.path=tunvaro:test:0\ndevice.name=test0"));
+        QCOMPARE(listedOutputs(), m_listed);
+    }
+
+    void cleanup()
+    {
+        send(QStringLiteral("close all"));
+        m_device.setSoundOutput(QString());
+        atTestOutput->clear();
+        atOwnOutput->clear();
+    }
+
+    void playsWhereChosen_data()
+    {
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("the test's output") << true;
+        QTest::newRow("automatic") << false;
+    }
+    void playsWhereChosen()
+    {
+        QFETCH(bool, chosen);
+        m_device.setSoundOutput(chosen ? testOutputId() : QString());
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.mp3")))), QString());
+        send(QStringLiteral("play MP3Play"));
+        QTRY_VERIFY_WITH_TIMEOUT(hasSound(chosen ? *atTestOutput : *atOwnOutput), 5000);
+        QVERIFY(!hasSound(chosen ? *atOwnOutput : *atTestOutput));
+    }
+
+    // The file open moves to the output chosen at once, from where it was,
+    // playing or paused as it was.
+    void theOpenFileMoves_data()
+    {
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("playing") << false;
+        QTest::newRow("paused") << true;
+    }
+    void theOpenFileMoves()
+    {
+        QFETCH(bool, paused);
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.mp3")))), QString());
+        send(QStringLiteral("play MP3Play"));
+        QTRY_VERIFY_WITH_TIMEOUT(position() >= 300, 5000);
+        if (paused)
+            send(QStringLiteral("pause MP3Play"));
+        const qint64 before = position();
+        atTestOutput->clear();
+        m_device.setSoundOutput(testOutputId());
+        QCOMPARE(send(QStringLiteral("status MP3Play mode")),
+            paused ? QStringLiteral("paused") : QStringLiteral("playing"));
+        const qint64 after = position();
+        // Where it was: no more than the time the move took further on.
+        QVERIFY2(after >= before - 50, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
+        QVERIFY2(after <= before + 400, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
+        if (paused) {
+            QTest::qWait(200);
+            QCOMPARE(position(), after);
+            send(QStringLiteral("resume MP3Play"));
+        }
+        atOwnOutput->clear();
+        QTRY_VERIFY_WITH_TIMEOUT(hasSound(*atTestOutput), 5000);
+        QVERIFY(!hasSound(*atOwnOutput));
+    }
+
+    // Moved before the end is settled: the offer still stands, and the file
+    // goes on to the next one without a close and open, at the new output.
+    void movedWithAnOfferStanding()
+    {
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.mp3")))), QString());
+        QVERIFY(m_device.offerNext(QStringLiteral("MP3Play"), fixture(QStringLiteral("chime.mp3"))));
+        send(QStringLiteral("play MP3Play"));
+        QTRY_VERIFY_WITH_TIMEOUT(position() >= 200, 5000);
+        m_device.setSoundOutput(testOutputId());
+        QTRY_COMPARE_WITH_TIMEOUT(m_device.chainedCount(QStringLiteral("MP3Play")), 1, 5000);
+        QCOMPARE(send(QStringLiteral("status MP3Play mode")), QStringLiteral("playing"));
+        const auto secondStreamHeard = [] {
+            const std::vector<OutputBuffer> heard = atTestOutput->buffers();
+            return std::any_of(heard.begin(), heard.end(),
+                [](const OutputBuffer &b) { return b.stream == 1 && b.frames > 0; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(secondStreamHeard(), 5000);
+    }
+
+    // Moved in the last half second, once the file to go on to is settled:
+    // the file playing opens again where it was, not the one it was to go
+    // on to, and it ends as a file with nothing offered does. Near the end
+    // of an mp3 the decoder lands up to a tenth of a second before the
+    // point.
+    void movedOnceTheNextIsSettled()
+    {
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.mp3")))), QString());
+        QVERIFY(m_device.offerNext(QStringLiteral("MP3Play"), fixture(QStringLiteral("chime.mp3"))));
+        send(QStringLiteral("play MP3Play"));
+        // tone.mp3 lasts 1541 ms; its end is settled half a second before.
+        QTRY_VERIFY_WITH_TIMEOUT(position() >= 1150, 5000);
+        QVERIFY(!m_device.offerNext(QStringLiteral("MP3Play"), QString())); // taken
+        const qint64 before = position();
+        m_device.setSoundOutput(testOutputId());
+        const qint64 after = position();
+        QVERIFY2(after >= before - 150 && after <= before + 400,
+            qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
+        QCOMPARE(send(QStringLiteral("status MP3Play mode")), QStringLiteral("playing"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            send(QStringLiteral("status MP3Play mode")), QStringLiteral("stopped"), 5000);
+        QCOMPARE(m_device.chainedCount(QStringLiteral("MP3Play")), 0);
+        QVERIFY(hasSound(*atTestOutput));
+    }
+
+    // The output goes away: it is no longer listed, and a file opened while
+    // it is still the choice plays at the engine's own.
+    void anOutputThatGoes()
+    {
+        QVERIFY(provider && listedDevice);
+        const QString id = testOutputId();
+        m_device.setSoundOutput(id);
+        gst_device_provider_device_remove(provider, listedDevice);
+        QTRY_VERIFY_WITH_TIMEOUT(testOutputId().isEmpty(), 5000);
+        QCOMPARE(chosenOutput(), id);
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.mp3")))), QString());
+        send(QStringLiteral("play MP3Play"));
+        QTRY_VERIFY_WITH_TIMEOUT(hasSound(*atOwnOutput), 5000);
+        QVERIFY(!hasSound(*atTestOutput));
+    }
+};
+
+QTEST_MAIN(TestOutputChoice)
+#include "tst_outputchoice.moc"
