@@ -78,6 +78,18 @@ public:
     // prepared ahead included. Never starts the engine and never waits. A
     // device without it plays every file as it is.
     virtual void setEvenLoudness(bool on) { Q_UNUSED(on); }
+
+    // Where the open file of alias stands, in milliseconds from its start,
+    // whether it plays, is paused or has ended (then its length); -1 when
+    // alias is not open or the device cannot tell. Asked when the player
+    // leaves a song for good (Stop, closing, another playlist), so that a
+    // reopened playlist plays on from there; unlike "status ... position" it
+    // sends nothing, and never starts the engine.
+    virtual qint64 positionOf(const QString &alias)
+    {
+        Q_UNUSED(alias);
+        return -1;
+    }
 };
 
 } // namespace tunvaro

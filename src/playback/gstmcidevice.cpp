@@ -291,4 +291,10 @@ int GstMciDevice::chainedCount(const QString &alias)
     return found == m_pipelines.end() ? 0 : found->second->chainedCount();
 }
 
+qint64 GstMciDevice::positionOf(const QString &alias)
+{
+    const auto found = m_pipelines.find(keyOf(alias));
+    return found == m_pipelines.end() ? -1 : found->second->positionMs();
+}
+
 } // namespace tunvaro

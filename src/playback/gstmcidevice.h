@@ -57,6 +57,7 @@ public:
     // offer standing: it then ends as usual.
     bool offerNext(const QString &alias, const QString &path) override;
     int chainedCount(const QString &alias) override;
+    qint64 positionOf(const QString &alias) override;
     // Opens path's pipeline up to its first sound (or to its refusal) on
     // the calling thread and keeps it, one at most, for the open that
     // follows: the .asx is read, the engine started, the sound output looked

@@ -248,7 +248,7 @@ bool Transport::droppedForCommand(bool acts)
     return true;
 }
 
-void Transport::Restart(int index)
+void Transport::Restart(int index, const SongPoint &resume)
 {
     PlayerState &st = m_form.state;
     // Whatever played before is stopped even when the entry is missing: an
@@ -257,13 +257,16 @@ void Transport::Restart(int index)
     st.CurrentIndex = index;
     m_form.selectPlaylistEntry(st.CurrentIndex);
     st.PauseState = PauseMode::NotPaused;
-    if (deferred({}, [this] { restartPrepared(); }))
+    if (deferred({}, [this, resume] { restartPrepared(resume); }))
         return;
-    restartPrepared();
+    restartPrepared(resume);
 }
 
-void Transport::restartPrepared()
+void Transport::restartPrepared(const SongPoint &resume)
 {
+    // Set after the stop above, which noted where the song before it stood.
+    m_form.state.ResumeAt = resume;
+    m_form.state.StoppedAt = {};
     playCurrent(false, [this] {
         enter(Transition::Restarted);
         m_device.CloseAll();
@@ -322,6 +325,10 @@ void Transport::stop()
 {
     // The current entry, its caption, details, elapsed time and duration
     // stay as they were.
+    // Where the song was left, for a reopened playlist to play on from.
+    PlayerState &st = m_form.state;
+    const qint64 played = m_device.PlayedMs();
+    st.StoppedAt = played > 0 ? SongPoint { st.CurrentPath, played } : SongPoint {};
     enter(Transition::Stopped);
     m_device.MP3Stop();
     m_device.CloseAll();

@@ -26,6 +26,12 @@ public:
     {
         m_device.prepareOpen(path, cancel);
     }
+    qint64 positionOf(const QString &alias) override
+    {
+        const qint64 at = m_device.positionOf(alias);
+        positions << at;
+        return at;
+    }
     void setEvenLoudness(bool on) override
     {
         evenLoudness << on;
@@ -43,6 +49,7 @@ public:
 
     QStringList commands;
     QStringList offers;
+    QList<qint64> positions; // what positionOf answered, in order
     QList<bool> evenLoudness;
 
 private:
