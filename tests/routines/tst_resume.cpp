@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -158,6 +159,8 @@ private slots:
                                              << "play MP3Play";
         QTest::newRow("device gives no length, details do") << list << "a.mp3" << qint64(90000) << ""
                                                             << "play MP3Play from 90000";
+        QTest::newRow("last ms by the details")
+            << list << "a.mp3" << qint64(179999) << "" << "play MP3Play from 179999";
         QTest::newRow("past the details' length") << list << "a.mp3" << qint64(180000) << ""
                                                   << "play MP3Play";
         QTest::newRow("another song of the playlist") << list << "b.mp3" << qint64(90000) << "180000"
@@ -180,6 +183,36 @@ private slots:
         run.play();
         QCOMPARE(run.plays(), QStringList { play });
         QVERIFY(run.rig.prompts->shown.isEmpty());
+    }
+
+    // Opened from the command line (or a drop, or a second start): the same
+    // open, the same point.
+    void openedFromOutside()
+    {
+        QVERIFY(writeFile(m_resume, resumeFileOf(m_list, song("a.mp3"), 12000)));
+        Run run(m_resume, songs());
+        run.rig.player->desktop().open({ m_list }, m_dir.path(), [](const OpenOutcome &) {});
+        QTRY_COMPARE(run.rig.form().playlist.count(), 2);
+        run.rig.settle();
+        run.play();
+        QCOMPARE(run.plays(), QStringList { QStringLiteral("play MP3Play from 12000") });
+    }
+
+    // A resume file that cannot be written (its folder is a file): the
+    // player closes as usual and says so once on standard error.
+    void resumeFileCannotBeWritten()
+    {
+        const QString plain = m_dir.filePath(QStringLiteral("plain-file"));
+        QVERIFY(writeFile(plain, "x"));
+        Run run(plain + QStringLiteral("/tunvaro/resume.json"), songs());
+        run.open(m_list);
+        run.play();
+        run.rig.device->position = 4000;
+        QSignalSpy closed(run.rig.player.get(), &Player::closed);
+        run.close();
+        QTRY_COMPARE(closed.size(), 1);
+        QVERIFY(run.rig.prompts->shown.isEmpty());
+        QCOMPARE(contents(plain), QByteArray("x"));
     }
 
     // Stop notes where the song was; closing keeps it.
