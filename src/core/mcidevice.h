@@ -68,6 +68,16 @@ public:
         Q_UNUSED(path);
         Q_UNUSED(cancel);
     }
+    // As prepareOpen, for a file that is to play from fromMs ("play ... from"
+    // straight after its open): the prepared file is moved there too, so that
+    // the play has only to start. A point outside the file is not moved to;
+    // a plain "play" still plays from the start. A device without it
+    // prepares as prepareOpen does.
+    virtual void prepareOpenAt(const QString &path, qint64 fromMs, const CancelToken &cancel)
+    {
+        Q_UNUSED(fromMs);
+        prepareOpen(path, cancel);
+    }
 
     // Even Loudness. While on, a file whose tags give a track gain
     // (REPLAYGAIN_TRACK_GAIN, or R128_TRACK_GAIN as Opus files keep it)

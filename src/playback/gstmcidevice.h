@@ -68,6 +68,7 @@ public:
     // pipeline let go of unused (cancelled, superseded, or dropped by a
     // close or another open) is released on a helper thread, unwaited for.
     void prepareOpen(const QString &path, const CancelToken &cancel) override;
+    void prepareOpenAt(const QString &path, qint64 fromMs, const CancelToken &cancel) override;
     // On at first. Through GStreamer's rgvolume and rglimiter; where they
     // are missing every file plays as it is (one warning on standard error).
     void setEvenLoudness(bool on) override;

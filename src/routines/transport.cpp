@@ -143,11 +143,17 @@ void Transport::playCurrent(bool chained, std::function<void()> then)
     // In play mode the device opens the file ahead there too, so that the
     // open that follows is quick; the step's token cancels that opening.
     const bool openAhead = st.PlayMode && !chained;
+    // A song to play on from where it was left is opened ahead at that point.
+    const qint64 resumeMs = st.ResumeAt.song == st.CurrentPath ? st.ResumeAt.ms : 0;
     auto lookUp = [&details = m_form.details(), &device = m_form.device(), folder = p.folder,
-                      file = st.CurrentFile, openAhead](const CancelToken &token) {
+                      file = st.CurrentFile, openAhead, resumeMs](const CancelToken &token) {
         FoundDetails found = DetailsLookup::lookupIn(details, folder, file);
-        if (openAhead && !found.missing && !token.cancelled())
-            device.prepareOpen(folder + file, token);
+        if (openAhead && !found.missing && !token.cancelled()) {
+            if (positionFits(resumeMs, found.seconds, 0))
+                device.prepareOpenAt(folder + file, resumeMs, token);
+            else
+                device.prepareOpen(folder + file, token);
+        }
         return found;
     };
     if (openAhead && !p.then)

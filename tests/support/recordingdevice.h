@@ -26,6 +26,10 @@ public:
     {
         m_device.prepareOpen(path, cancel);
     }
+    void prepareOpenAt(const QString &path, qint64 fromMs, const CancelToken &cancel) override
+    {
+        m_device.prepareOpenAt(path, fromMs, cancel);
+    }
     qint64 positionOf(const QString &alias) override
     {
         const qint64 at = m_device.positionOf(alias);
