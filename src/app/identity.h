@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace tunvaro {
 
 // How the player names itself to the desktop: "tunvaro" as the application
@@ -8,5 +10,10 @@ namespace tunvaro {
 // every window title, and the windows' titles are exactly those they set
 // ("  Tunvaro v 2.0").
 void identifyApplication();
+
+// The player's own state folder (where the songs were left): the desktop's
+// state location with "tunvaro" added, by default ~/.local/state/tunvaro;
+// empty when no absolute folder can be found.
+QString stateFolder();
 
 } // namespace tunvaro

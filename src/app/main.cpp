@@ -1,5 +1,6 @@
 #include "app/identity.h"
 #include "app/player.h"
+#include "core/resumepoints.h"
 #include "desktop/arrivals.h"
 #include "desktop/startup.h"
 #include "details/tagfiledetails.h"
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
     services.dialogs = std::make_unique<tunvaro::QtFileDialogs>();
     services.prompts = std::make_unique<tunvaro::MessagePrompts>();
     services.opener = std::make_unique<tunvaro::DesktopOpener>();
+    services.resumeFile = tunvaro::resumeFileIn(tunvaro::stateFolder());
 
     tunvaro::Player player(std::move(services));
     if (const auto exitCode = tunvaro::StartAsThePlayer(player.desktop(), paths, refused))

@@ -219,8 +219,10 @@ void Player::wirePlaylistFile()
         m_playlistFile.saveOnExit(m_saveOnExit, [this] { emitClosed(); });
         m_closing = QDeadlineTimer(ClosingWaitMs);
         QTimer::singleShot(ClosingWaitMs, this, [this] {
-            if (m_playlistFile.saving())
+            if (m_playlistFile.saving()) {
+                m_playlistFile.resumeKeeper().recordLeaving();
                 emitClosed();
+            }
         });
     });
 }

@@ -69,6 +69,16 @@ public:
         Q_UNUSED(path);
         Q_UNUSED(cancel);
     }
+    // As prepareOpen, for a file that is to play from fromMs ("play ... from"
+    // straight after its open): the prepared file is moved there too, so that
+    // the play has only to start. A point outside the file is not moved to;
+    // a plain "play" still plays from the start. A device without it
+    // prepares as prepareOpen does.
+    virtual void prepareOpenAt(const QString &path, qint64 fromMs, const CancelToken &cancel)
+    {
+        Q_UNUSED(fromMs);
+        prepareOpen(path, cancel);
+    }
 
     // Even Loudness. While on, a file whose tags give a track gain
     // (REPLAYGAIN_TRACK_GAIN, or R128_TRACK_GAIN as Opus files keep it)
@@ -90,6 +100,18 @@ public:
     // Never starts the engine.
     virtual SoundOutputWatch *soundOutputWatch() { return nullptr; }
     virtual void setSoundOutput(const QString &id) { Q_UNUSED(id); }
+
+    // Where the open file of alias stands, in milliseconds from its start,
+    // whether it plays, is paused or has ended (then its length); -1 when
+    // alias is not open or the device cannot tell. Asked when the player
+    // leaves a song for good (Stop, closing, another playlist), so that a
+    // reopened playlist plays on from there; unlike "status ... position" it
+    // sends nothing, and never starts the engine.
+    virtual qint64 positionOf(const QString &alias)
+    {
+        Q_UNUSED(alias);
+        return -1;
+    }
 };
 
 } // namespace tunvaro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/resumepoints.h"
 #include "core/textconv.h"
 #include "core/transitions.h"
 
@@ -23,6 +24,12 @@ struct PlayerState {
     // The entry of the song last played: the file last handed to the device
     // to play, or the one an opened playlist restarted at.
     QString LastPlayedEntry;
+    // Where the song an opened playlist restarted at was left in an earlier
+    // run: the next open of that very file plays on from there when the
+    // point still fits it. Any open uses it up.
+    SongPoint ResumeAt;
+    // Where Stop left the song it stopped; forgotten at the next open.
+    SongPoint StoppedAt;
     qint32 ListedSeconds = 0; // duration of the file last looked up
     qint32 DeviceSeconds = 0; // length of the open file as the device says
     double ElapsedSeconds = 0; // play time, advanced by 0.5 a clock tick

@@ -229,12 +229,24 @@ GstMciDevice::Opened GstMciDevice::openFile(
 
 void GstMciDevice::prepareOpen(const QString &path, const CancelToken &cancel)
 {
+    prepareOpenAt(path, 0, cancel);
+}
+
+void GstMciDevice::prepareOpenAt(const QString &path, qint64 fromMs, const CancelToken &cancel)
+{
     quint64 ticket = 0;
     {
         const std::lock_guard lock(m_preparedLock);
         ticket = ++m_tickets;
     }
     Opened opened = openFile(path, cancel, true);
+    // The pipeline is still this thread's alone. A move within a local file
+    // takes a few milliseconds, so the cancel is looked at before it only.
+    if (fromMs > 0 && opened.pipeline && !cancel.cancelled()) {
+        const qint64 length = opened.pipeline->lengthMs();
+        if (length > 0 && fromMs < length)
+            opened.pipeline->parkAt(fromMs);
+    }
     std::optional<Prepared> older;
     {
         const std::lock_guard lock(m_preparedLock);
@@ -304,6 +316,12 @@ int GstMciDevice::chainedCount(const QString &alias)
 {
     const auto found = m_pipelines.find(keyOf(alias));
     return found == m_pipelines.end() ? 0 : found->second->chainedCount();
+}
+
+qint64 GstMciDevice::positionOf(const QString &alias)
+{
+    const auto found = m_pipelines.find(keyOf(alias));
+    return found == m_pipelines.end() ? -1 : found->second->positionMs();
 }
 
 } // namespace tunvaro

@@ -57,6 +57,7 @@ public:
     // offer standing: it then ends as usual.
     bool offerNext(const QString &alias, const QString &path) override;
     int chainedCount(const QString &alias) override;
+    qint64 positionOf(const QString &alias) override;
     // Opens path's pipeline up to its first sound (or to its refusal) on
     // the calling thread and keeps it, one at most, for the open that
     // follows: the .asx is read, the engine started, the sound output looked
@@ -67,6 +68,7 @@ public:
     // pipeline let go of unused (cancelled, superseded, or dropped by a
     // close or another open) is released on a helper thread, unwaited for.
     void prepareOpen(const QString &path, const CancelToken &cancel) override;
+    void prepareOpenAt(const QString &path, qint64 fromMs, const CancelToken &cancel) override;
     // On at first. Through GStreamer's rgvolume and rglimiter; where they
     // are missing every file plays as it is (one warning on standard error).
     void setEvenLoudness(bool on) override;

@@ -352,6 +352,7 @@ void PlaybackPipeline::seekTo(qint64 ms)
     // Paused first, so that no end of file from before the move can be
     // posted after it; what is on the bus then belongs to the old position.
     withdrawOffer(true);
+    m_parkedAt = -1;
     gst_element_set_state(m_playbin, GST_STATE_PAUSED);
     gst_element_get_state(m_playbin, nullptr, nullptr, nanoseconds(SeekTimeout));
     gst_element_seek_simple(m_playbin, GST_FORMAT_TIME,
@@ -477,8 +478,10 @@ void PlaybackPipeline::setEvenLoudness(bool on)
 void PlaybackPipeline::play()
 {
     readBus();
-    if (m_ended)
+    // A parked pipeline stands where its song was left, not at the start.
+    if (m_ended || m_parkedAt > 0)
         seekTo(0);
+    m_parkedAt = -1;
     gst_element_set_state(m_playbin, GST_STATE_PLAYING);
     m_mode = Mode::Playing;
 }
@@ -487,9 +490,19 @@ void PlaybackPipeline::playFrom(qint64 ms)
 {
     readBus();
     const qint64 length = lengthMs();
-    seekTo(length > 0 ? qMin(ms, length) : ms);
+    const qint64 target = length > 0 ? qMin(ms, length) : ms;
+    if (m_ended || m_parkedAt != target)
+        seekTo(target);
+    m_parkedAt = -1;
     gst_element_set_state(m_playbin, GST_STATE_PLAYING);
     m_mode = Mode::Playing;
+}
+
+void PlaybackPipeline::parkAt(qint64 ms)
+{
+    readBus();
+    seekTo(ms);
+    m_parkedAt = ms;
 }
 
 void PlaybackPipeline::pause()

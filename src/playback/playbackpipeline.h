@@ -132,7 +132,12 @@ public:
     void play();
     // Moves to ms (beyond the length: to the end) and plays from there. Returns
     // once the move is done, so that the position reads ms straight after.
+    // A pipeline parked at ms (parkAt) starts at once.
     void playFrom(qint64 ms);
+    // Before anything plays: moves the paused pipeline to ms, so that a later
+    // playFrom(ms) has nothing left to do but start; play() still plays from
+    // the start. Returns once the sound at ms is ready.
+    void parkAt(qint64 ms);
     // Pause holds the position and only acts while playing; resume only acts
     // while paused. Stop holds the position too; the next play goes on from it.
     void pause();
@@ -186,6 +191,7 @@ private:
     GstBus *m_bus = nullptr;
     Mode m_mode = Mode::Stopped;
     bool m_ended = false;
+    qint64 m_parkedAt = -1; // where parkAt left it, until it plays or moves
     qint64 m_length = -1;
     int m_switchesSeen = 0;
     QString m_missingDecoder;

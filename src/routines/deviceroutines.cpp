@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace tunvaro {
 
 namespace {
@@ -34,6 +36,8 @@ void DeviceRoutines::MP3Play(qint32 wndHandle, const QString &sFileName)
 {
     Q_UNUSED(wndHandle);
     PlayerState &st = m_form.state;
+    const SongPoint resume = std::exchange(st.ResumeAt, {});
+    st.StoppedAt = {};
 
     // Hidden files count as absent, as in a folder listing.
     const QFileInfo file(sFileName);
@@ -49,9 +53,27 @@ void DeviceRoutines::MP3Play(qint32 wndHandle, const QString &sFileName)
         return;
     }
     SetVolume();
-    send(QStringLiteral("play MP3Play"));
-    st.ElapsedSeconds = 0;
+    const qint64 from = resumeFrom(resume, sFileName);
+    if (from > 0)
+        send(QStringLiteral("play MP3Play from") + SpacedNumber(from));
+    else
+        send(QStringLiteral("play MP3Play"));
+    st.ElapsedSeconds = MillisecondsToSeconds(static_cast<double>(from));
     startClockAndReadLength();
+}
+
+qint64 DeviceRoutines::resumeFrom(const SongPoint &resume, const QString &sFileName)
+{
+    if (resume.isEmpty() || resume.song != sFileName)
+        return 0;
+    // The file may have changed since it was left: the point must still lie
+    // inside it, by the device's length and by its details'.
+    send(TimeFormatCommand);
+    QString length;
+    if (send(QStringLiteral("status MP3Play length"), &length) != 0)
+        return 0;
+    const auto deviceMs = static_cast<qint64>(NumberOf(length));
+    return positionFits(resume.ms, m_form.state.ListedSeconds, deviceMs) ? resume.ms : 0;
 }
 
 void DeviceRoutines::AdoptChainedFile()
@@ -147,6 +169,11 @@ void DeviceRoutines::MP3Resume()
 void DeviceRoutines::MP3Stop()
 {
     send(QStringLiteral("stop MP3Play"));
+}
+
+qint64 DeviceRoutines::PlayedMs()
+{
+    return m_form.device().positionOf(QStringLiteral("MP3Play"));
 }
 
 void DeviceRoutines::MP3Close()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/resumepoints.h"
+
 #include <QString>
 
 namespace tunvaro {
@@ -17,6 +19,11 @@ public:
     // length into DeviceSeconds. A file that is not there is skipped without a
     // word; a file the device refuses shows the device's reason in a critical
     // box and nothing else happens. wndHandle is not used by any command.
+    //
+    // When ResumeAt names sFileName, the file plays on from its point if the
+    // point fits (positionFits: short of the length the device gives and of
+    // ListedSeconds), and the clock starts there; otherwise from the start.
+    // Any open uses ResumeAt up and forgets StoppedAt.
     void MP3Play(qint32 wndHandle, const QString &sFileName);
 
     // True exactly when the device's mode begins with "playing".
@@ -36,6 +43,9 @@ public:
     // "stop MP3Play" and "close MP3Play"; with nothing open they fail
     // quietly, and their answers are not looked at.
     void MP3Stop();
+    // Where the open file stands in milliseconds; -1 when none is open. No
+    // command string is sent for it.
+    qint64 PlayedMs();
     void MP3Close();
     // "close all": everything the device holds open is closed.
     void CloseAll();
@@ -66,6 +76,9 @@ public:
 
 private:
     int send(const QString &command, QString *reply = nullptr);
+    // Where an open of sFileName plays from: resume's point when it names
+    // that file and fits it, else 0.
+    qint64 resumeFrom(const SongPoint &resume, const QString &sFileName);
     // What follows the start of a file: the clock, its length, the length rule.
     void startClockAndReadLength();
 

@@ -55,7 +55,12 @@ PlaylistFile::PlaylistFile(Form1 &form, PlaylistEditing &editing, Transport &tra
     : m_form(form)
     , m_editing(editing)
     , m_transport(transport)
+    , m_resume(form, form.resumeFile())
 {
+    // Where the song playing stands is noted before the closing window stops
+    // the device; it is kept once the save on the way out has settled which
+    // file the playlist is (saveOnExit).
+    QObject::connect(&m_form, &Form1::leaving, &m_context, [this] { m_resume.noteLeaving(); });
     // A clear of the playlist or the folders cancels a playlist being read.
     QObject::connect(
         &m_form.playlist, &QAbstractItemModel::modelReset, &m_context, [this] { stopReading(); });
@@ -102,7 +107,11 @@ bool PlaylistFile::changedSinceSaved() const
 
 void PlaylistFile::saveOnExit(bool ticked, const std::function<void()> &done)
 {
-    m_whenSaved = done;
+    m_whenSaved = [this, done] {
+        m_resume.recordLeaving();
+        if (done)
+            done();
+    };
     switch (exitSaveOf(ticked, changedSinceSaved(), m_form.state.PlaylistPath)) {
     case ExitSave::Nothing: break;
     case ExitSave::Write: mSavePlistok_Click(); break;
@@ -306,8 +315,12 @@ void PlaylistFile::openPlaylist(const QString &chosen)
     m_reading = Scheduler::Task(m_transport.scheduler());
     runOffThread(
         &m_context, token,
-        [chosen, base = loadBaseNow()](
-            const CancelToken &token) { return readPlaylistAt(chosen, base, token); },
+        [chosen, base = loadBaseNow(), find = m_resume.finder()](const CancelToken &token) {
+            PlaylistRead read = readPlaylistAt(chosen, base, token);
+            if (read.failure.isEmpty() && !token.cancelled())
+                read.resume = find(chosen);
+            return read;
+        },
         [this, chosen, token](PlaylistRead read) mutable {
             m_reading.end();
             // Not in the middle of a step of the transport; a newer open, a
@@ -395,6 +408,17 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
         return;
     }
     st.PlaylistDir = QFileInfo(chosen).absolutePath();
+    // The playlist held until now is left: where its song stands is kept
+    // before anything stops it.
+    m_resume.noteLeaving();
+    std::optional<ResumePoint> kept = read.resume;
+    // The same file opened again: what was just noted is newer than what
+    // the worker found.
+    if (const auto left = m_resume.recordLeaving(); left && left->playlist == playlistKeyOf(chosen)) {
+        kept = left->point.isEmpty()
+            ? std::nullopt
+            : std::optional(ResumePoint { left->playlist, left->point.song, left->point.ms });
+    }
 
     if (!options.keepPlaylist)
         replaceCurrentPlaylist();
@@ -462,7 +486,7 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
     // none is known until one plays.
     st.LastPlayedEntry.clear();
     if (options.restartLastSong && f.playlist.count() > 0) {
-        restartAt(load.restartEntry);
+        restartAt(load.restartEntry, kept);
         if (st.CurrentIndex >= 0 && st.CurrentIndex < f.playlist.count())
             st.LastPlayedEntry = TextOfEntry(f.playlist.at(st.CurrentIndex));
     }
@@ -527,7 +551,7 @@ void PlaylistFile::replaceCurrentPlaylist()
     f.state.FolderCount = 0;
 }
 
-void PlaylistFile::restartAt(const std::optional<Entry> &entry)
+void PlaylistFile::restartAt(const std::optional<Entry> &entry, const std::optional<ResumePoint> &kept)
 {
     Form1 &f = m_form;
     PlayerState &st = f.state;
@@ -536,7 +560,11 @@ void PlaylistFile::restartAt(const std::optional<Entry> &entry)
     // The first entry the header names; the first entry of all when none
     // is that one.
     const int index = entry ? std::max(0, f.playlist.indexOf(*entry)) : 0;
-    m_transport.Restart(index);
+    // The song plays on from where it was left only when the point was kept
+    // for this very file.
+    const QString song
+        = index < f.playlist.count() ? f.folders.registry().pathOf(f.playlist.at(index)) : QString();
+    m_transport.Restart(index, ResumeKeeper::resumeFor(kept, song));
     if (f.candidates.count() == 0)
         f.GroupInputsOff();
 }

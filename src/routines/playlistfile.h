@@ -5,6 +5,7 @@
 #include "core/pltfile.h"
 #include "core/worklane.h"
 #include "routines/playlistediting.h"
+#include "routines/resumekeeper.h"
 #include "routines/scheduler.h"
 
 #include <QObject>
@@ -41,6 +42,10 @@ class Transport;
 class PlaylistFile {
 public:
     PlaylistFile(Form1 &form, PlaylistEditing &editing, Transport &transport);
+
+    // Where the playlists' songs were left (see ResumeKeeper): the playlist
+    // left for another and the one closing the window are noted there.
+    ResumeKeeper &resumeKeeper() { return m_resume; }
 
     // Save: writes to PlaylistPath, or runs Save As when there is none yet.
     void mSavePlistok_Click();
@@ -98,6 +103,8 @@ private:
         PlaylistLoad load;
         // The totals' parts of load's entries, made with the read.
         PlaylistEditing::PreparedParts parts;
+        // The point the file's song was left at in an earlier run.
+        std::optional<ResumePoint> resume;
     };
     static PlaylistRead readPlaylistAt(const QString &path, const LoadBase &base, const CancelToken &token);
     static PlaylistLoad loadOf(const PlaylistRead &read, const LoadBase &base);
@@ -132,12 +139,13 @@ private:
     static SaveResult writeJob(const SaveJob &job, FileDetails &details);
     void saveEnded(const SaveJob &job, const SaveResult &result);
     void replaceCurrentPlaylist();
-    void restartAt(const std::optional<Entry> &entry);
+    void restartAt(const std::optional<Entry> &entry, const std::optional<ResumePoint> &kept);
     void showFailure(const QString &what, const QString &path, const QString &reason);
 
     Form1 &m_form;
     PlaylistEditing &m_editing;
     Transport &m_transport;
+    ResumeKeeper m_resume;
     Scheduler::Task m_reading; // an open reading its file: requests from outside wait for it
     WorkLane m_readLane;
     // The format Save writes: the one the playlist was opened or saved as.

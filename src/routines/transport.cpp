@@ -144,11 +144,17 @@ void Transport::playCurrent(bool chained, std::function<void()> then)
     // In play mode the device opens the file ahead there too, so that the
     // open that follows is quick; the step's token cancels that opening.
     const bool openAhead = st.PlayMode && !chained;
+    // A song to play on from where it was left is opened ahead at that point.
+    const qint64 resumeMs = st.ResumeAt.song == st.CurrentPath ? st.ResumeAt.ms : 0;
     auto lookUp = [&details = m_form.details(), &device = m_form.device(), folder = p.folder,
-                      file = st.CurrentFile, openAhead](const CancelToken &token) {
+                      file = st.CurrentFile, openAhead, resumeMs](const CancelToken &token) {
         FoundDetails found = DetailsLookup::lookupIn(details, folder, file);
-        if (openAhead && !found.missing && !token.cancelled())
-            device.prepareOpen(folder + file, token);
+        if (openAhead && !found.missing && !token.cancelled()) {
+            if (positionFits(resumeMs, found.seconds, 0))
+                device.prepareOpenAt(folder + file, resumeMs, token);
+            else
+                device.prepareOpen(folder + file, token);
+        }
         return found;
     };
     if (openAhead && !p.then)
@@ -249,7 +255,7 @@ bool Transport::droppedForCommand(bool acts)
     return true;
 }
 
-void Transport::Restart(int index)
+void Transport::Restart(int index, const SongPoint &resume)
 {
     PlayerState &st = m_form.state;
     // Whatever played before is stopped even when the entry is missing: an
@@ -258,13 +264,16 @@ void Transport::Restart(int index)
     st.CurrentIndex = index;
     m_form.selectPlaylistEntry(st.CurrentIndex);
     st.PauseState = PauseMode::NotPaused;
-    if (deferred({}, [this] { restartPrepared(); }))
+    if (deferred({}, [this, resume] { restartPrepared(resume); }))
         return;
-    restartPrepared();
+    restartPrepared(resume);
 }
 
-void Transport::restartPrepared()
+void Transport::restartPrepared(const SongPoint &resume)
 {
+    // Set after the stop above, which noted where the song before it stood.
+    m_form.state.ResumeAt = resume;
+    m_form.state.StoppedAt = {};
     playCurrent(false, [this] {
         enter(Transition::Restarted);
         m_device.CloseAll();
@@ -323,6 +332,10 @@ void Transport::stop()
 {
     // The current entry, its caption, details, elapsed time and duration
     // stay as they were.
+    // Where the song was left, for a reopened playlist to play on from.
+    PlayerState &st = m_form.state;
+    const qint64 played = m_device.PlayedMs();
+    st.StoppedAt = played > 0 ? SongPoint { st.CurrentPath, played } : SongPoint {};
     enter(Transition::Stopped);
     m_device.MP3Stop();
     m_device.CloseAll();

@@ -60,8 +60,9 @@ public:
 
     // An opened playlist plays on from entry index (which must name an
     // entry): whatever played is stopped and the entry is prepared, with
-    // Play/Pause showing Play and Clear on.
-    void Restart(int index);
+    // Play/Pause showing Play and Clear on. resume, when it names the
+    // entry's file, is where its next open plays on from (ResumeAt).
+    void Restart(int index, const SongPoint &resume = {});
 
     void ComPlayPause_Click();
     // Also what a media client's Stop does, while playing and while paused.
@@ -160,7 +161,7 @@ private:
     // acts (its button is on, its target exists); true when it did.
     bool droppedForCommand(bool acts);
     void stop();
-    void restartPrepared();
+    void restartPrepared(const SongPoint &resume);
     void pause();
     void resume();
     void moveTo(int target, Transition how);

@@ -288,6 +288,7 @@ void Form1::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    emit leaving();
     // The sound stops before anything else happens; the answers do not
     // matter, nothing may be open.
     device().sendString(QStringLiteral("stop MP3Play"));

@@ -38,6 +38,9 @@ struct Form1Services {
     std::unique_ptr<FileDialogs> dialogs;
     std::unique_ptr<Prompts> prompts;
     std::unique_ptr<UrlOpener> opener;
+    // Where the point each playlist's song was left at is kept between
+    // runs (ResumeKeeper); empty keeps nothing.
+    QString resumeFile;
 };
 
 // The main window: its controls, the player's state and the window's own
@@ -56,6 +59,7 @@ public:
     FileDialogs &dialogs() { return *m_services.dialogs; }
     Prompts &prompts() { return *m_services.prompts; }
     UrlOpener &opener() { return *m_services.opener; }
+    const QString &resumeFile() const { return m_services.resumeFile; }
 
     PlayerState state;
 
@@ -227,6 +231,9 @@ public:
     static QString HelpPagePath();
 
 signals:
+    // The window is closing and the device has not been stopped yet: the
+    // last moment where the song playing stands.
+    void leaving();
     // The window is closing with "Automatically save the current PlayList"
     // ticked: the playlist is saved now, after the device has stopped and
     // before the program ends (whatever the save does).

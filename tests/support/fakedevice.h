@@ -66,6 +66,17 @@ public:
         return m_prepared;
     }
 
+    // Where the open file stands (-1: none open), and how often it was
+    // asked.
+    qint64 positionOf(const QString &alias) override
+    {
+        Q_UNUSED(alias);
+        ++positionAsked;
+        return position;
+    }
+    qint64 position = -1;
+    int positionAsked = 0;
+
     // Even Loudness: every switch, in order.
     void setEvenLoudness(bool on) override { evenLoudness.append(on); }
     QList<bool> evenLoudness;

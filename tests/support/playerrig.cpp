@@ -15,8 +15,20 @@ PlayerRig::PlayerRig()
 {
 }
 
-PlayerRig::PlayerRig(std::unique_ptr<MciDevice> realDevice, std::unique_ptr<FileDetails> realDetails)
-    : player(std::make_unique<Player>(fakeServices(*this, std::move(realDevice), std::move(realDetails))))
+namespace {
+
+Form1Services withResumeFile(Form1Services services, const QString &resumeFile)
+{
+    services.resumeFile = resumeFile;
+    return services;
+}
+
+} // namespace
+
+PlayerRig::PlayerRig(std::unique_ptr<MciDevice> realDevice, std::unique_ptr<FileDetails> realDetails,
+    const QString &resumeFile)
+    : player(std::make_unique<Player>(
+        withResumeFile(fakeServices(*this, std::move(realDevice), std::move(realDetails)), resumeFile)))
 {
 }
 

@@ -26,6 +26,16 @@ public:
     {
         m_device.prepareOpen(path, cancel);
     }
+    void prepareOpenAt(const QString &path, qint64 fromMs, const CancelToken &cancel) override
+    {
+        m_device.prepareOpenAt(path, fromMs, cancel);
+    }
+    qint64 positionOf(const QString &alias) override
+    {
+        const qint64 at = m_device.positionOf(alias);
+        positions << at;
+        return at;
+    }
     void setEvenLoudness(bool on) override
     {
         evenLoudness << on;
@@ -46,6 +56,7 @@ public:
 
     QStringList commands;
     QStringList offers;
+    QList<qint64> positions; // what positionOf answered, in order
     QList<bool> evenLoudness;
 
 private:

@@ -1,0 +1,178 @@
+#include "core/resumepoints.h"
+
+#include "core/boundedfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QSet>
+
+#include <utility>
+
+namespace tunvaro {
+
+namespace {
+
+const QString FormatKey = QStringLiteral("tunvaro-resume");
+constexpr int FormatVersion = 1;
+const QString PlaylistsKey = QStringLiteral("playlists");
+const QString PlaylistKey = QStringLiteral("playlist");
+const QString SongKey = QStringLiteral("song");
+const QString MsKey = QStringLiteral("ms");
+
+// The largest position a double holds exactly; a song is never near it.
+constexpr double LargestMs = 9007199254740991.0;
+
+bool isAbsolute(const QString &path)
+{
+    return path.startsWith(QLatin1Char('/'));
+}
+
+} // namespace
+
+ResumePoints resumePointsOf(const QByteArray &bytes)
+{
+    ResumePoints points;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return points;
+    const QJsonObject top = document.object();
+    if (top.value(FormatKey).toInt(-1) != FormatVersion)
+        return points;
+    const QJsonArray list = top.value(PlaylistsKey).toArray();
+    QSet<QString> seen;
+    for (const QJsonValue &value : list) {
+        if (points.size() >= MaxResumePlaylists)
+            break;
+        const QJsonObject item = value.toObject();
+        const QJsonValue msValue = item.value(MsKey);
+        ResumePoint point { item.value(PlaylistKey).toString(), item.value(SongKey).toString(), 0 };
+        if (!isAbsolute(point.playlist) || !isAbsolute(point.song) || !msValue.isDouble())
+            continue;
+        const double ms = msValue.toDouble();
+        if (!(ms >= 1 && ms <= LargestMs))
+            continue;
+        point.ms = static_cast<qint64>(ms);
+        if (seen.contains(point.playlist))
+            continue;
+        seen.insert(point.playlist);
+        points.append(point);
+    }
+    return points;
+}
+
+QByteArray resumeBytesOf(const ResumePoints &points)
+{
+    QJsonArray list;
+    for (const ResumePoint &point : points) {
+        list.append(QJsonObject { { PlaylistKey, point.playlist }, { SongKey, point.song },
+            { MsKey, static_cast<double>(point.ms) } });
+    }
+    const QJsonObject top { { FormatKey, FormatVersion }, { PlaylistsKey, list } };
+    return QJsonDocument(top).toJson(QJsonDocument::Indented);
+}
+
+ResumePoints withPoint(ResumePoints points, const ResumePoint &point)
+{
+    points = withoutPlaylist(std::move(points), point.playlist);
+    points.prepend(point);
+    if (points.size() > MaxResumePlaylists)
+        points.resize(MaxResumePlaylists);
+    return points;
+}
+
+ResumePoints withoutPlaylist(ResumePoints points, const QString &playlist)
+{
+    points.removeIf([&playlist](const ResumePoint &p) { return p.playlist == playlist; });
+    return points;
+}
+
+std::optional<ResumePoint> pointOf(const ResumePoints &points, const QString &playlist)
+{
+    for (const ResumePoint &point : points) {
+        if (point.playlist == playlist)
+            return point;
+    }
+    return std::nullopt;
+}
+
+bool positionFits(qint64 ms, qint64 listedSeconds, qint64 deviceMs)
+{
+    if (ms <= 0 || (listedSeconds <= 0 && deviceMs <= 0))
+        return false;
+    if (deviceMs > 0 && ms >= deviceMs)
+        return false;
+    return listedSeconds <= 0 || ms < listedSeconds * 1000;
+}
+
+std::optional<SongPoint> leftPoint(qint64 playedMs, const QString &openSong, const SongPoint &stoppedAt,
+    const QString &currentSong, const SongPoint &resumeAt)
+{
+    if (playedMs >= 0 && !openSong.isEmpty())
+        return playedMs > 0 ? SongPoint { openSong, playedMs } : SongPoint {};
+    if (!stoppedAt.isEmpty() && stoppedAt.song == currentSong)
+        return stoppedAt;
+    if (!resumeAt.isEmpty())
+        return std::nullopt;
+    return SongPoint {};
+}
+
+QString playlistKeyOf(const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString stateFolderOf(const QString &stateHome, const QString &home)
+{
+    QString folder;
+    if (isAbsolute(stateHome))
+        folder = stateHome;
+    else if (isAbsolute(home))
+        folder = home + QStringLiteral("/.local/state");
+    else
+        return QString();
+    return QDir::cleanPath(folder + QStringLiteral("/tunvaro"));
+}
+
+QString resumeFileIn(const QString &stateFolder)
+{
+    if (stateFolder.isEmpty())
+        return QString();
+    return stateFolder + QStringLiteral("/resume.json");
+}
+
+ResumePoints readResumeFile(const QString &path)
+{
+    const BoundedRead read = readBoundedFile(path, MaxResumeFileBytes);
+    if (read.refusal)
+        return {};
+    return resumePointsOf(read.bytes);
+}
+
+QString writeResumeFile(const QString &path, const ResumePoints &points)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("The folder %1 could not be made.").arg(folder);
+    QSaveFile file(path);
+    // Unbuffered, so that a short write (a full disk) fails the write itself.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    const QByteArray bytes = resumeBytesOf(points);
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return QString();
+}
+
+} // namespace tunvaro

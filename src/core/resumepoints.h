@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tunvaro {
+
+// Where each playlist's song was left, kept between runs so that a reopened
+// playlist plays on from there. A playlist is known by its file's absolute
+// path, its song by the song file's absolute path, so a point is only used
+// for the very song the playlist restarts at, whatever folder numbers the
+// reopened file is given.
+struct ResumePoint {
+    QString playlist; // the playlist file's absolute path
+    QString song; // the song file's absolute path
+    qint64 ms = 0; // how far into the song, in milliseconds
+    bool operator==(const ResumePoint &) const = default;
+};
+
+// A point in one song: its file's absolute path and how far into it, in
+// milliseconds. An empty song is no point.
+struct SongPoint {
+    QString song;
+    qint64 ms = 0;
+    bool isEmpty() const { return song.isEmpty(); }
+    bool operator==(const SongPoint &) const = default;
+};
+
+// Most recently left first; at most MaxResumePlaylists, one per playlist.
+using ResumePoints = QList<ResumePoint>;
+
+// The playlists kept: the one left longest ago goes when another comes.
+constexpr qsizetype MaxResumePlaylists = 200;
+// A resume file larger than this is not read at all: 200 points of two
+// 4,096-byte paths each, escaped, stay well below it.
+constexpr qint64 MaxResumeFileBytes = 4 * 1024 * 1024;
+
+// The points a resume file's bytes hold. Anything that is not a resume file
+// (no JSON, another top level, another format version) gives none; a point
+// without both paths, with a relative path or with a position below 1 ms is
+// passed over, as is a playlist already given; no more than
+// MaxResumePlaylists are taken, the first ones.
+ResumePoints resumePointsOf(const QByteArray &bytes);
+// The bytes of a resume file holding points in their order (resumePointsOf
+// reads them back the same).
+QByteArray resumeBytesOf(const ResumePoints &points);
+
+// point put first, in place of any earlier point of its playlist; the
+// oldest points beyond MaxResumePlaylists are dropped.
+ResumePoints withPoint(ResumePoints points, const ResumePoint &point);
+// points without the one of playlist.
+ResumePoints withoutPlaylist(ResumePoints points, const QString &playlist);
+// The point kept for playlist, if any.
+std::optional<ResumePoint> pointOf(const ResumePoints &points, const QString &playlist);
+
+// Whether playing on from ms still fits the song: more than 0 and short of
+// its end, by the device's length (deviceMs) and by the duration its
+// details give (listedSeconds, whole seconds). An unknown length (0 or
+// less) does not count, but at least one of the two must be known: a point
+// in a song of no known length is not played from.
+bool positionFits(qint64 ms, qint64 listedSeconds, qint64 deviceMs);
+
+// What is kept for a playlist as the player leaves it (closing, another
+// playlist opened over it). openSong is the file open on the device and
+// playedMs where it stands (-1: no file open); stoppedAt where Stop left a
+// song, currentSong the current entry's file; resumeAt a kept point not yet
+// played from. Gives the song's point while a file is open (none, that is
+// forget, when it stands at 0); else where Stop left the current song;
+// else, while a kept point waits to be played from, nullopt: what is kept
+// stays; else none: the playlist starts its song from the beginning.
+std::optional<SongPoint> leftPoint(qint64 playedMs, const QString &openSong, const SongPoint &stoppedAt,
+    const QString &currentSong, const SongPoint &resumeAt);
+
+// What a playlist file is known by: its absolute path, cleaned.
+QString playlistKeyOf(const QString &path);
+
+// The folder for the player's state: stateHome ($XDG_STATE_HOME) when it
+// is an absolute path, else ".local/state" in home; with "/tunvaro" added.
+// Empty when neither gives an absolute folder.
+QString stateFolderOf(const QString &stateHome, const QString &home);
+// The resume file in the state folder; empty for no folder.
+QString resumeFileIn(const QString &stateFolder);
+
+// The points of the resume file at path; none when it is missing, not a
+// regular file, larger than MaxResumeFileBytes or not a resume file. Never
+// waits on a named pipe.
+ResumePoints readResumeFile(const QString &path);
+// Writes points to path as a whole or not at all: a temporary file beside
+// it renamed over it, so a write that fails leaves the file as it was. The
+// folder is made when missing. Returns why it failed; empty when written.
+QString writeResumeFile(const QString &path, const ResumePoints &points);
+
+} // namespace tunvaro
