@@ -32,7 +32,8 @@ QThreadPool &lookupPool();
 // does not return (a stat or a read on a hung mount) keeps it false.
 bool waitForWork(QDeadlineTimer deadline);
 
-// Work started and not yet applied or dropped; tests wait for it to reach 0.
+// Work started and not yet applied or dropped, and memory still being let
+// go of; tests and measurements wait for it to reach 0.
 int pendingWork();
 
 namespace detail {
@@ -48,12 +49,14 @@ void noteEnded();
 // with giveBack, hands what is free back to the system.
 template <class T> void letGoOffThread(T &&value, bool giveBack = false)
 {
+    detail::noteStarted();
     workPool().start([held = std::forward<T>(value), giveBack]() mutable {
         {
             [[maybe_unused]] const auto gone = std::move(held);
         }
         if (giveBack)
             detail::trimFreedMemory();
+        detail::noteEnded();
     });
 }
 
