@@ -1,3 +1,4 @@
+#include "../support/playbackfixtures.h"
 #include "playback/gstmcidevice.h"
 #include "playback/mcicommand.h"
 #include "playback/outputrecorder.h"
@@ -25,6 +26,9 @@ using namespace tunvaro;
 
 namespace {
 
+using tunvaro::test::fixture;
+using tunvaro::test::openCommand;
+
 // -10 dB is this much of the level, in amplitude and so in RMS.
 const double MinusTenDb = std::pow(10.0, -10.0 / 20.0); // 0.316
 constexpr double GainTolerance = 0.03;
@@ -45,17 +49,6 @@ constexpr qint64 SwitchAtNs = 400'000'000;
 constexpr qint64 SwitchHeardNs = 700'000'000;
 
 const QString Alias = QStringLiteral("MP3Play");
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/") + name;
-}
-
-QString openCommand(const QString &path)
-{
-    return QStringLiteral("open ") + quotedArgument(path)
-        + QStringLiteral(" type MPEGVideo Alias MP3Play Wait");
-}
 
 // The RMS level of the buffers that pass, full scale being 1; -1 for none.
 double rmsOf(

@@ -1,4 +1,5 @@
 #include "../support/namedpipe.h"
+#include "../support/playbackfixtures.h"
 #include "playback/gstmcidevice.h"
 #include "playback/mcicommand.h"
 #include "playback/outputrecorder.h"
@@ -17,6 +18,9 @@ using namespace tunvaro::test;
 
 namespace {
 
+using tunvaro::test::fixture;
+using tunvaro::test::openCommand;
+
 // Decoded lengths from how the fixtures were made: lame adds 1105 frames of
 // delay and pads to whole 1152-frame mp3 frames, so 1.5 s at 44.1 kHz
 // (66150 frames) becomes 59 mp3 frames, 1541 ms, and 1.0 s (44100) becomes
@@ -29,17 +33,6 @@ constexpr qint64 LengthSlackMs = 50;
 constexpr qint64 GapLimitNs = 20'000'000;
 
 const QString Alias = QStringLiteral("MP3Play");
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/") + name;
-}
-
-QString openCommand(const QString &path)
-{
-    return QStringLiteral("open ") + quotedArgument(path)
-        + QStringLiteral(" type MPEGVideo Alias MP3Play Wait");
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "../support/namedpipe.h"
+#include "../support/playbackfixtures.h"
 #include "core/textconv.h"
 #include "playback/gstmcidevice.h"
 #include "playback/mcicommand.h"
@@ -27,22 +28,14 @@ using namespace tunvaro::test;
 
 namespace {
 
+using tunvaro::test::fixture;
+using tunvaro::test::openCommand;
+
 // The fixtures were made from 1.5 s of sound; these are their lengths as
 // they decode, the encoders' delay and padding included.
 constexpr qint64 FixtureMs = 1500;
 constexpr qint64 Mp3FixtureMs = 1541;
 constexpr qint64 WmaFixtureMs = 1532;
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/") + name;
-}
-
-QString openCommand(const QString &path, const QString &alias = QStringLiteral("MP3Play"))
-{
-    return QStringLiteral("open ") + quotedArgument(path) + QStringLiteral(" type MPEGVideo Alias ") + alias
-        + QStringLiteral(" Wait");
-}
 
 } // namespace
 

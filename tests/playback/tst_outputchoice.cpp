@@ -2,6 +2,7 @@
 // test's own, registered in this process, lists one output whose sink is a
 // recording sink; the engine's own choice records elsewhere. So the test
 // hears where each file plays.
+#include "../support/playbackfixtures.h"
 #include "core/mciquote.h"
 #include "playback/gstmcidevice.h"
 #include "playback/outputmonitor.h"
@@ -20,16 +21,8 @@ using namespace tunvaro;
 
 namespace {
 
-QString fixture(const QString &name)
-{
-    return QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/") + name;
-}
-
-QString openCommand(const QString &path)
-{
-    return QStringLiteral("open ") + quotedArgument(path)
-        + QStringLiteral(" type MPEGVideo Alias MP3Play Wait");
-}
+using tunvaro::test::fixture;
+using tunvaro::test::openCommand;
 
 // What reaches the test's output, and what reaches the engine's own.
 std::shared_ptr<OutputRecorder> atTestOutput = std::make_shared<OutputRecorder>();

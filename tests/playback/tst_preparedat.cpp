@@ -1,6 +1,7 @@
 // A file opened ahead at a point: the play from that point starts there at
 // once, a plain play still starts at the beginning, and a point outside the
 // file leaves it at the beginning.
+#include "../support/playbackfixtures.h"
 #include "core/mciquote.h"
 #include "playback/gstmcidevice.h"
 
@@ -10,16 +11,8 @@ using namespace tunvaro;
 
 namespace {
 
-QString fixture(const char *name)
-{
-    return QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/") + QString::fromUtf8(name);
-}
-
-QString openCommand(const QString &path)
-{
-    return QStringLiteral("open ") + quotedArgument(path)
-        + QStringLiteral(" type MPEGVideo Alias MP3Play Wait");
-}
+using tunvaro::test::fixture;
+using tunvaro::test::openCommand;
 
 qint64 positionOf(GstMciDevice &device)
 {

@@ -1,3 +1,4 @@
+#include "../support/playbackfixtures.h"
 #include "core/mciquote.h"
 #include "playback/gstmcidevice.h"
 #include "playback/helperprocess.h"
@@ -17,16 +18,8 @@ using namespace tunvaro;
 
 namespace {
 
-QString fixture(const QString &name)
-{
-    return QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/") + name;
-}
-
-QString openCommand(const QString &path)
-{
-    return QStringLiteral("open ") + quotedArgument(path)
-        + QStringLiteral(" type MPEGVideo Alias MP3Play Wait");
-}
+using tunvaro::test::fixture;
+using tunvaro::test::openCommand;
 
 // The desktop's sound output as the tests see it: a fakesink under a name of
 // its own, which refuses to open, as a sink whose sound server went away
