@@ -2,6 +2,7 @@
 // keeps as it leaves a playlist (closing, another playlist, Stop), and what
 // the next run's Play sends the device.
 #include "core/resumepoints.h"
+#include "devicecommands.h"
 #include "filebytes.h"
 #include "playerrig.h"
 #include "ui/form3.h"
@@ -29,32 +30,11 @@ struct Run {
         for (const QString &song : songs)
             rig.details->add(song, QStringLiteral("0.03.00"));
     }
-    void open(const QString &playlist)
-    {
-        rig.dialogs->answers = { playlist };
-        rig.player->playlistFile().mOpenPlist_Click();
-        rig.settle();
-    }
-    void play()
-    {
-        rig.player->transport().ComPlayPause_Click();
-        rig.settle();
-    }
-    void close()
-    {
-        rig.form().close();
-        rig.settle();
-    }
+    void open(const QString &playlist) { rig.openPlaylist(playlist); }
+    void play() { rig.pressPlay(); }
+    void close() { rig.closeWindow(); }
     // The play commands sent, in order.
-    QStringList plays() const
-    {
-        QStringList out;
-        for (const QString &c : rig.device->commands) {
-            if (c.startsWith(QLatin1String("play ")))
-                out.append(c);
-        }
-        return out;
-    }
+    QStringList plays() const { return playCommands(rig.device->commands); }
     PlayerState &state() { return rig.form().state; }
 
     PlayerRig rig;
@@ -159,8 +139,8 @@ private slots:
                                              << "play MP3Play";
         QTest::newRow("device gives no length, details do") << list << "a.mp3" << qint64(90000) << ""
                                                             << "play MP3Play from 90000";
-        QTest::newRow("last ms by the details")
-            << list << "a.mp3" << qint64(179999) << "" << "play MP3Play from 179999";
+        QTest::newRow("last ms by the details") << list << "a.mp3" << qint64(179999) << ""
+                                                << "play MP3Play from 179999";
         QTest::newRow("past the details' length") << list << "a.mp3" << qint64(180000) << ""
                                                   << "play MP3Play";
         QTest::newRow("another song of the playlist") << list << "b.mp3" << qint64(90000) << "180000"

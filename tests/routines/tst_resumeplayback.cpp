@@ -4,6 +4,7 @@
 // cannot be opened, which never stops the player.
 #include "core/resumepoints.h"
 #include "details/tagfiledetails.h"
+#include "devicecommands.h"
 #include "filebytes.h"
 #include "namedpipe.h"
 #include "playerrig.h"
@@ -27,31 +28,10 @@ struct RealRun {
         : RealRun(std::make_unique<RecordingDevice>(), resumeFile)
     {
     }
-    void open(const QString &playlist)
-    {
-        rig.dialogs->answers = { playlist };
-        rig.player->playlistFile().mOpenPlist_Click();
-        rig.settle();
-    }
-    void play()
-    {
-        rig.player->transport().ComPlayPause_Click();
-        rig.settle();
-    }
-    void close()
-    {
-        rig.form().close();
-        rig.settle();
-    }
-    QStringList plays() const
-    {
-        QStringList out;
-        for (const QString &c : device->commands) {
-            if (c.startsWith(QLatin1String("play ")))
-                out.append(c);
-        }
-        return out;
-    }
+    void open(const QString &playlist) { rig.openPlaylist(playlist); }
+    void play() { rig.pressPlay(); }
+    void close() { rig.closeWindow(); }
+    QStringList plays() const { return playCommands(device->commands); }
 
     RecordingDevice *device;
     PlayerRig rig;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tunvaro::test {
 
@@ -12,5 +13,16 @@ inline const QString Position = QStringLiteral("status MP3Play position");
 inline const QString TimeFormat = QStringLiteral("set MP3Play time format milliseconds");
 // Followed by a blank and the point in milliseconds.
 inline const QString PlayFrom = QStringLiteral("play MP3Play from");
+
+// The play commands among commands, in order.
+inline QStringList playCommands(const QStringList &commands)
+{
+    QStringList out;
+    for (const QString &c : commands) {
+        if (c.startsWith(QLatin1String("play ")))
+            out.append(c);
+    }
+    return out;
+}
 
 } // namespace tunvaro::test

@@ -3,6 +3,8 @@
 #include "listentries.h"
 
 #include "routines/offthread.h"
+#include "routines/playlistfile.h"
+#include "routines/transport.h"
 
 #include <QCoreApplication>
 #include <QListView>
@@ -36,6 +38,25 @@ void PlayerRig::settle()
 {
     QTRY_VERIFY_WITH_TIMEOUT(pendingWork() == 0, 10000);
     QCoreApplication::processEvents();
+}
+
+void PlayerRig::openPlaylist(const QString &playlist)
+{
+    dialogs->answers = { playlist };
+    player->playlistFile().mOpenPlist_Click();
+    settle();
+}
+
+void PlayerRig::pressPlay()
+{
+    player->transport().ComPlayPause_Click();
+    settle();
+}
+
+void PlayerRig::closeWindow()
+{
+    form().close();
+    settle();
 }
 
 QStringList itemsOf(const QListView *list)

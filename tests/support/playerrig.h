@@ -21,6 +21,11 @@ struct PlayerRig : FakeHandles {
     // Lets the event loop run until the work started off the window's
     // thread has been applied or dropped (at most 10 s).
     void settle();
+    // What the user does, each followed by settle(): opens playlist through
+    // Open Playlist, presses Play, closes the window.
+    void openPlaylist(const QString &playlist);
+    void pressPlay();
+    void closeWindow();
 
     std::unique_ptr<Player> player;
 };
