@@ -1,7 +1,10 @@
 #include "core/boundedfile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -151,6 +154,25 @@ BoundedRead readBoundedFile(const QString &path, qint64 maxBytes)
     if (opened.size > std::max<qint64>(maxBytes, 0))
         return BoundedRead { {}, tooLarge(std::max<qint64>(maxBytes, 0)) };
     return readBounded(opened.descriptor, maxBytes);
+}
+
+QString writeWholeFile(const QString &path, const QByteArray &bytes)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("The folder %1 could not be made.").arg(folder);
+    QSaveFile file(path);
+    // Unbuffered, so that a short write (a full disk) fails the write itself.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return QString();
 }
 
 } // namespace tunvaro

@@ -75,4 +75,10 @@ BoundedRead readBoundedFile(const QString &path, qint64 maxBytes);
 // more than maxBytes is TooLarge, a failing read ReadFailed.
 BoundedRead readBounded(const FileDescriptor &file, qint64 maxBytes);
 
+// Writes bytes as the whole of the file at path, making its folder when it
+// is missing: written beside it and renamed over it, so that a failure at
+// any point (a full disk) leaves what was there before. The reason of a
+// failure; empty when written.
+QString writeWholeFile(const QString &path, const QByteArray &bytes);
+
 } // namespace tunvaro

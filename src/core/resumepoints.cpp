@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 
 #include <utility>
@@ -157,22 +156,7 @@ ResumePoints readResumeFile(const QString &path)
 
 QString writeResumeFile(const QString &path, const ResumePoints &points)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        return QStringLiteral("The folder %1 could not be made.").arg(folder);
-    QSaveFile file(path);
-    // Unbuffered, so that a short write (a full disk) fails the write itself.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    const QByteArray bytes = resumeBytesOf(points);
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return QString();
+    return writeWholeFile(path, resumeBytesOf(points));
 }
 
 } // namespace tunvaro

@@ -2,11 +2,8 @@
 
 #include "core/boundedfile.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace tunvaro {
 
@@ -79,15 +76,7 @@ QString ReadSoundOutputFile(const QString &path)
 
 bool WriteSoundOutputFile(const QString &path, const QString &id)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray bytes = BytesOfSoundOutput(id);
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return writeWholeFile(path, BytesOfSoundOutput(id)).isEmpty();
 }
 
 } // namespace tunvaro

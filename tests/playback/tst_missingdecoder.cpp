@@ -1,3 +1,4 @@
+#include "../support/playbackfixtures.h"
 #include "playback/gstmcidevice.h"
 #include "playback/mcicommand.h"
 
@@ -13,9 +14,7 @@ class TestMissingDecoder : public QObject {
 
     static QString openCommand(const QString &fixtureName)
     {
-        return QStringLiteral("open ")
-            + quotedArgument(QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/") + fixtureName)
-            + QStringLiteral(" type MPEGVideo Alias MP3Play Wait");
+        return test::openCommand(test::fixture(fixtureName));
     }
 
 private slots:

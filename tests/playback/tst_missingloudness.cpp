@@ -1,3 +1,4 @@
+#include "../support/playbackfixtures.h"
 #include "playback/gstmcidevice.h"
 #include "playback/mcicommand.h"
 #include "playback/outputrecorder.h"
@@ -21,9 +22,7 @@ class TestMissingLoudness : public QObject {
 
     static QString openCommand(const QString &fixtureName)
     {
-        return QStringLiteral("open ")
-            + quotedArgument(QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/") + fixtureName)
-            + QStringLiteral(" type MPEGVideo Alias MP3Play Wait");
+        return test::openCommand(test::fixture(fixtureName));
     }
 
 private slots:
