@@ -137,6 +137,9 @@ BoundedRead readBounded(const FileDescriptor &file, qint64 maxBytes)
         total += got;
     }
     result.bytes.resize(total);
+    // Grown a chunk at a time, the buffer may hold twice what was read; what
+    // is read is often kept (another program's playlist, for writing back).
+    result.bytes.squeeze();
     if (total > maxBytes) {
         result.bytes.clear();
         result.refusal = tooLarge(maxBytes);

@@ -161,6 +161,10 @@ private slots:
         } else {
             QCOMPARE(read.bytes.size(), written.size());
             QVERIFY(read.bytes == written);
+            // What is read is held in no more memory than it takes: a read
+            // playlist stays in memory as long as it is open.
+            QVERIFY2(read.bytes.capacity() <= written.size() + 64,
+                qPrintable(QStringLiteral("%1 held for %2").arg(read.bytes.capacity()).arg(written.size())));
         }
     }
 
