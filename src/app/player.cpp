@@ -79,8 +79,6 @@ Player::Player(Form1Services services, QObject *parent)
     connect(m_form->mEvenLoud, &QAction::toggled, this,
         [this](bool checked) { m_device.mEvenLoud_Toggled(checked); });
     m_device.mEvenLoud_Toggled(m_form->mEvenLoud->isChecked());
-    // Stop After This Song takes back or makes the offer to go on.
-    connect(m_form->mStopAfter, &QAction::toggled, this, [this] { m_transport.syncNextOffer(); });
     // Tools -> Sound Output follows the outputs the device lists.
     if (SoundOutputWatch *watch = m_form->device().soundOutputWatch())
         connect(watch, &SoundOutputWatch::listed, this,

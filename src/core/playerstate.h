@@ -35,6 +35,7 @@ struct PlayerState {
     double ElapsedSeconds = 0; // play time, advanced by 0.5 a clock tick
     bool FastWasOn = false; // rewind/forward were on when pause began
     bool PlayMode = false; // the user asked for playback
+    bool StopAfter = false; // Tools -> Stop After This Song: playing stops at this file's end
     bool GoingBack = false; // the last move was Previous
     QString VolumeText = SpacedNumber(1000); // volume as sent to the device
     bool FileMissing = false; // the last lookup found no such file

@@ -90,10 +90,7 @@ QStringList QueryWords(QStringView query)
 
 QByteArray SongKey(QStringView name, QStringView artist)
 {
-    QByteArray key = FoldedForMatch(name).toUtf8();
-    key += KeySeparator;
-    key += FoldedForMatch(artist).toUtf8();
-    return key;
+    return SongKeyMaker().key(name, artist.toString());
 }
 
 QByteArray SongKeyMaker::key(QStringView name, const QString &artist)
@@ -169,18 +166,12 @@ QList<int> MatchingRows(const QStringList &words, const QList<QByteArray> &keys,
         if (holdsEvery(bytes, keys.at(row)))
             rows.append(row);
     };
-    if (among) {
-        for (qsizetype i = 0; i < among->size(); ++i) {
-            if (i % CancelStride == 0 && token.cancelled())
-                break;
-            look(among->at(i));
-        }
-    } else {
-        for (qsizetype row = 0; row < keys.size(); ++row) {
-            if (row % CancelStride == 0 && token.cancelled())
-                break;
-            look(static_cast<int>(row));
-        }
+    // Every row, or only those among.
+    const qsizetype count = among ? among->size() : keys.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i % CancelStride == 0 && token.cancelled())
+            break;
+        look(among ? among->at(i) : static_cast<int>(i));
     }
     return rows;
 }

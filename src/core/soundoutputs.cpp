@@ -13,12 +13,15 @@ const QLatin1String OutputKey("output");
 
 } // namespace
 
+QString SoundOutputName(const QString &displayName)
+{
+    return displayName.isEmpty() ? QStringLiteral("?") : displayName;
+}
+
 QString SoundOutputId(const QString &name, const QList<std::pair<QString, QString>> &properties)
 {
-    static const char *const identifying[]
-        = { "object.path", "device.name", "api.alsa.path", "node.name", "device.string" };
-    QString id = name.isEmpty() ? QStringLiteral("?") : name;
-    for (const char *key : identifying) {
+    QString id = SoundOutputName(name);
+    for (const char *key : SoundOutputIdKeys) {
         for (const auto &[k, value] : properties) {
             if (k == QLatin1String(key) && !value.isEmpty()) {
                 id += QLatin1Char('\n') + k + QLatin1Char('=') + value;

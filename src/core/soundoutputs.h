@@ -20,10 +20,17 @@ struct SoundOutput {
     bool operator==(const SoundOutput &) const = default;
 };
 
-// The id of an output: its display name, then "key=value" for each of the
-// identifying properties given that has a value, in a fixed order
-// (object.path, device.name, api.alsa.path, node.name, device.string),
-// one a line. Never empty: a nameless output is named "?".
+// The device properties that tell one output from another, in the order an
+// id lists them.
+inline constexpr const char *SoundOutputIdKeys[]
+    = { "object.path", "device.name", "api.alsa.path", "node.name", "device.string" };
+
+// The name a menu shows for an output: its display name; "?" for none.
+QString SoundOutputName(const QString &displayName);
+
+// The id of an output: its name (SoundOutputName), then "key=value" for each
+// of the identifying properties given that has a value, in the order of
+// SoundOutputIdKeys, one a line. Never empty.
 QString SoundOutputId(const QString &name, const QList<std::pair<QString, QString>> &properties);
 
 // The output to play to after the outputs present were listed. kept: the

@@ -21,7 +21,6 @@ struct Monitor {
     bool engineStarted = false;
     bool wanted = false;
     bool started = false;
-    GstDeviceMonitor *monitor = nullptr; // lives for the whole run
     std::vector<Listed> listed;
     QString chosen;
 };
@@ -52,11 +51,11 @@ SoundOutput outputOf(GstDevice *device)
     g_free(name);
     GstStructure *properties = gst_device_get_properties(device);
     QList<std::pair<QString, QString>> identifying;
-    for (const char *key : { "object.path", "device.name", "api.alsa.path", "node.name", "device.string" })
+    for (const char *key : SoundOutputIdKeys)
         identifying.append({ QLatin1String(key), propertyText(properties, key) });
     if (properties)
         gst_structure_free(properties);
-    return { SoundOutputId(display, identifying), display.isEmpty() ? QStringLiteral("?") : display };
+    return { SoundOutputId(display, identifying), SoundOutputName(display) };
 }
 
 QList<SoundOutput> valuesOf(const std::vector<Listed> &listed)
@@ -120,6 +119,8 @@ GstBusSyncReply onDevice(GstBus *, GstMessage *message, gpointer)
 
 void runMonitor()
 {
+    // The monitor lives for the whole run: its bus tells of outputs added
+    // and removed.
     GstDeviceMonitor *deviceMonitor = gst_device_monitor_new();
     gst_device_monitor_add_filter(deviceMonitor, "Audio/Sink", nullptr);
     GstBus *bus = gst_device_monitor_get_bus(deviceMonitor);
@@ -131,7 +132,6 @@ void runMonitor()
     {
         Monitor &m = monitor();
         const std::lock_guard lock(m.mutex);
-        m.monitor = deviceMonitor;
         if (running) {
             GList *devices = gst_device_monitor_get_devices(deviceMonitor);
             for (GList *d = devices; d; d = d->next)

@@ -42,9 +42,8 @@ void GaplessOffer::sync()
     int index = -1;
     QString path;
     // Nothing while Stop After This Song says playing stops at this file's end.
-    const bool stopAfter = m_form.mStopAfter->isChecked();
     if (st.PlayMode && c.showsPause && c.clock && st.PauseState != PauseMode::Paused && !st.FileMissing
-        && FileEndOutcome(st.CurrentIndex, m_form.playlist.count(), stopAfter) == AtFileEnd::PlayNext) {
+        && FileEndOutcome(st.CurrentIndex, m_form.playlist.count(), st.StopAfter) == AtFileEnd::PlayNext) {
         index = NextTarget(st.CurrentIndex, m_form.playlist.count());
         path = entryPath(m_form, index);
         if (path.isEmpty())

@@ -73,7 +73,7 @@ void JumpToSong::jumpTo(int row)
     if (row < 0 || row >= m_form.playlist.count())
         return;
     m_form.selectPlaylistEntry(row);
-    m_transport.ListB_DblClick();
+    m_transport.JumpTo(row);
 }
 
 void JumpToSong::opened()

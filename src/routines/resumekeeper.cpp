@@ -132,20 +132,20 @@ ResumeKeeper::Finder ResumeKeeper::finder() const
 
 void ResumeKeeper::noteLeaving()
 {
-    m_noted = false;
+    m_left.reset();
     if (!m_store || !m_form.options().values().restartLastSong)
         return;
     PlayerState &st = m_form.state;
     const qint64 played = m_form.device().positionOf(QStringLiteral("MP3Play"));
     m_left = leftPoint(played, st.CurrentPath, st.StoppedAt, st.CurrentPath, st.ResumeAt);
-    m_noted = true;
 }
 
 std::optional<ResumeKeeper::Left> ResumeKeeper::recordLeaving()
 {
-    if (!std::exchange(m_noted, false) || !m_left)
+    const std::optional<SongPoint> noted = std::exchange(m_left, std::nullopt);
+    if (!noted)
         return std::nullopt;
-    const Left left { playlistKeyOf(m_form.state.PlaylistPath), *m_left };
+    const Left left { playlistKeyOf(m_form.state.PlaylistPath), *noted };
     if (left.playlist.isEmpty())
         return std::nullopt;
     if (!m_store->note({ left.playlist, left.point }))

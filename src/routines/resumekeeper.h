@@ -62,8 +62,9 @@ public:
 private:
     Form1 &m_form;
     std::shared_ptr<ResumeStore> m_store;
-    bool m_noted = false; // noteLeaving ran and recordLeaving has not
-    std::optional<SongPoint> m_left; // what to keep; nullopt: what is kept stays
+    // What noteLeaving noted and recordLeaving is to keep; nullopt: nothing
+    // noted, or what is kept stays.
+    std::optional<SongPoint> m_left;
     QObject m_context;
 };
 

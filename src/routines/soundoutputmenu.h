@@ -37,7 +37,6 @@ public:
     // The user picked the item of id ("" Automatic).
     void choose(const QString &id);
     // The output in use ("" Automatic).
-    QString inUse() const { return m_inUse; }
 
 private:
     void keptRead(const QString &kept);

@@ -45,6 +45,12 @@ Transport::Transport(Form1 &form, DeviceRoutines &device, DetailsLookup &details
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, &m_context, sync);
     QObject::connect(model, &QAbstractItemModel::dataChanged, &m_context, sync);
     QObject::connect(model, &QAbstractItemModel::modelReset, &m_context, sync);
+    // Stop After This Song is kept in the state, and takes back or makes
+    // the offer to go on.
+    QObject::connect(m_form.mStopAfter, &QAction::toggled, &m_context, [this](bool checked) {
+        m_form.state.StopAfter = checked;
+        syncNextOffer();
+    });
     // A cleared playlist prepares nothing: the step under way ends at once
     // instead of waiting for a file it would not use.
     const auto cleared = [this] {
@@ -372,6 +378,13 @@ void Transport::ListB_DblClick()
     moveTo(JumpTarget(m_form.selectedPlaylistEntry(), m_form.playlist.count()), Transition::Jumped);
 }
 
+void Transport::JumpTo(int row)
+{
+    if (deferred({}, [this, row] { JumpTo(row); }))
+        return;
+    moveTo(JumpTarget(row, m_form.playlist.count()), Transition::Jumped);
+}
+
 // Play mode is left as it is: while on, the new entry starts at once (a
 // paused or playing file is closed first); while off it is only prepared.
 void Transport::moveTo(int target, Transition how)
@@ -451,7 +464,7 @@ void Transport::goOnAfterTheEnd(bool chained)
     const EntryListModel &list = m_form.playlist;
     enter(Transition::FileEnded);
     // Stop After This Song acts on this one end, and is used up by it.
-    const bool stopAfter = m_form.mStopAfter->isChecked();
+    const bool stopAfter = st.StopAfter;
     const AtFileEnd outcome = FileEndOutcome(st.CurrentIndex, list.count(), stopAfter);
     if (stopAfter)
         m_form.mStopAfter->setChecked(false);

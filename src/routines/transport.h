@@ -80,6 +80,8 @@ public:
     void comPrev_Click();
     void ComNext_Click();
     void ListB_DblClick();
+    // As a double-click on row does, whatever is selected when it runs.
+    void JumpTo(int row);
     void ComFastB_Click();
     void ComFastF_Click();
     // The mouse let go of the slider: the level is sent and shown, and the
