@@ -68,7 +68,7 @@ private:
 
 struct Library {
     QStringList folders;
-    QList<Entry> entries;
+    EntryList entries;
     std::unique_ptr<KnownDetails> details = std::make_unique<KnownDetails>();
 };
 
@@ -82,7 +82,7 @@ Library makeLibrary()
         seed = seed * 1664525u + 1013904223u;
         return (seed >> 8) % below;
     };
-    library.entries.reserve(Entries);
+    library.entries.reserve(Entries, Entries * 32);
     for (int i = 0; i < Entries; ++i) {
         QString name;
         const int words = 2 + static_cast<int>(next(3));

@@ -34,15 +34,6 @@ QString TextOfEntry(const Entry &entry)
     return MakeEntry(entry.folder, entry.name);
 }
 
-QStringList TextsOfEntries(const QList<Entry> &entries)
-{
-    QStringList texts;
-    texts.reserve(entries.size());
-    for (const Entry &entry : entries)
-        texts.append(TextOfEntry(entry));
-    return texts;
-}
-
 Entry EntryOfText(const QString &text)
 {
     return Entry { EntryFolderNumber(text), EntryName(text) };

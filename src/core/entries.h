@@ -36,7 +36,6 @@ QString FolderNumberText(int number);
 
 // "07-Take Five.mp3"; "131-06.mp3" past the 99th folder.
 QString TextOfEntry(const Entry &entry);
-QStringList TextsOfEntries(const QList<Entry> &entries);
 
 // The entry of a two-digit entry text (a ".plt" line's): {7, "Take Five.mp3"}
 // of "07-Take Five.mp3".

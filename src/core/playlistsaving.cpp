@@ -4,7 +4,7 @@
 
 namespace tunvaro {
 
-QStringList entryPaths(const QStringList &folders, const QList<Entry> &entries)
+QStringList entryPaths(const QStringList &folders, const EntryList &entries)
 {
     QStringList paths;
     paths.reserve(entries.size());

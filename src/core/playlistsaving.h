@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/entries.h"
+#include "core/entrylist.h"
 #include "core/otherplaylists.h"
 
 #include <QString>
@@ -14,7 +15,7 @@ namespace tunvaro {
 // What the player holds that a playlist file records.
 struct PlaylistContent {
     QStringList folders; // the folders' paths, folder 1 first
-    QList<Entry> entries; // the playlist's entries
+    EntryList entries; // the playlist's entries
     int currentIndex = 0;
     QString lastPlayed; // the entry of the song last played; may be empty
 };
@@ -35,6 +36,6 @@ ExitSave exitSaveOf(bool saveOnExit, bool changed, const QString &playlistPath);
 
 // The whole paths the entries name through their folders, in order; an
 // entry of a folder not listed gives an empty path.
-QStringList entryPaths(const QStringList &folders, const QList<Entry> &entries);
+QStringList entryPaths(const QStringList &folders, const EntryList &entries);
 
 } // namespace tunvaro

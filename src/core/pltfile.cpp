@@ -324,9 +324,11 @@ PlaylistLoad readPlaylist(const QStringList &lines, FolderRegistry folders, int 
                 ++load.pastLimit;
                 continue;
             }
-            load.entries.append(Entry { row->number, after });
+            load.entries.append(row->number, after);
         }
     }
+    // The entries grew a line at a time: what they took in passing goes back.
+    load.entries.squeeze();
 
     if (!load.header.isEmpty()) {
         const auto row = newNumberOf.constFind(load.header.left(2));
@@ -343,7 +345,7 @@ PlaylistLoad readPlaylist(const QStringList &lines, FolderRegistry folders, int 
 }
 
 QString headerFolderTag(
-    const QList<Entry> &entries, qsizetype currentIndex, const QString &currentFile, const QString &folderTag)
+    const EntryList &entries, qsizetype currentIndex, const QString &currentFile, const QString &folderTag)
 {
     // The same name stands in many folders ("01 Intro.mp3"), and one name can
     // end another ("my song.mp3", "song.mp3"): the current entry and whole

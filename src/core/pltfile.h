@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/entries.h"
+#include "core/entrylist.h"
 #include "core/folderregistry.h"
 #include "core/pathbounds.h"
 #include "core/worklane.h"
@@ -79,7 +80,7 @@ struct PlaylistLoad {
     QStringList newFolders;
     // The file's entries in file order, renumbered; entries whose folder
     // number no earlier folder line gave are left out.
-    QList<Entry> entries;
+    EntryList entries;
     // The header's text after "@ " as read ("02-track07.mp3"); empty without
     // a header line and for the header "@ -".
     QString header;
@@ -129,7 +130,7 @@ PlaylistLoad readPlaylist(const QStringList &lines, FolderRegistry foldersInUse,
 // from the first entry whose text ends with currentFile (an empty
 // currentFile gives the first entry's number); folderTag when no entry
 // qualifies, an empty playlist among them.
-QString headerFolderTag(const QList<Entry> &entries, qsizetype currentIndex, const QString &currentFile,
+QString headerFolderTag(const EntryList &entries, qsizetype currentIndex, const QString &currentFile,
     const QString &folderTag);
 
 // The bytes of a playlist file: the header "@ " + folderTag + "-" + name,

@@ -53,7 +53,7 @@ void Candidates::ListA_DblClick()
     addEntries({ m_form.candidates.at(row) });
 }
 
-void Candidates::addEntries(const QList<Entry> &entries)
+void Candidates::addEntries(const EntryList &entries)
 {
     m_form.HideUsedFoldersIfShown();
     if (entries.isEmpty())
@@ -89,12 +89,15 @@ void Candidates::comAddG_Click()
         m_form.candidates.entries(), PickByCount(m_form.candidates.count(), *start, *count), startSize);
 }
 
-void Candidates::appendPicked(const QList<Entry> &candidates, const QList<qsizetype> &picked, int startSize)
+void Candidates::appendPicked(const EntryList &candidates, const QList<qsizetype> &picked, int startSize)
 {
-    QList<Entry> entries;
-    entries.reserve(picked.size());
+    EntryList entries;
+    qsizetype nameChars = 0;
     for (const qsizetype i : picked)
-        entries.append(candidates.at(i));
+        nameChars += candidates.nameAt(i).size();
+    entries.reserve(picked.size(), nameChars);
+    for (const qsizetype i : picked)
+        entries.append(candidates.folderAt(i), candidates.nameAt(i));
     m_form.playlist.append(entries);
     finishAddition(startSize);
 }
@@ -102,7 +105,7 @@ void Candidates::appendPicked(const QList<Entry> &candidates, const QList<qsizet
 void Candidates::pickByMinutes(qint64 start, qint64 minutes)
 {
     const FolderRegistry folders = m_form.folders.registry();
-    const QList<Entry> candidates = m_form.candidates.entries();
+    const EntryList candidates = m_form.candidates.entries();
     // The candidates are looked up off the window's thread, one after the
     // other until the minutes are filled; the group is added when they are.
     // The lookups are not about the current file, so they leave

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/entries.h"
+#include "core/entrylist.h"
 #include "core/groups.h"
 #include "core/worklane.h"
 
@@ -30,7 +31,7 @@ public:
     // Appends entries to the playlist, totals it and, when it was empty,
     // prepares its first entry. Hides the used folders even when entries is
     // empty.
-    void addEntries(const QList<Entry> &entries);
+    void addEntries(const EntryList &entries);
     // Appends a group: by minutes when Tempo holds a number other than 0,
     // else by count. A start position that is not a whole number of at
     // least 1, or a count that is neither a whole number nor "all", is
@@ -45,7 +46,7 @@ private:
     // are looked up off the window's thread; a new scan, a clear or closing
     // cancels it.
     void pickByMinutes(qint64 start, qint64 minutes);
-    void appendPicked(const QList<Entry> &candidates, const QList<qsizetype> &picked, int startSize);
+    void appendPicked(const EntryList &candidates, const QList<qsizetype> &picked, int startSize);
     // The common end of every addition; startSize is ListB's size before it.
     void finishAddition(int startSize);
     void refuseEntry();

@@ -93,7 +93,7 @@ void Folders::addFiles(const QStringList &paths)
 {
     Form1 &f = m_form;
     f.HideUsedFoldersIfShown();
-    QList<Entry> entries;
+    EntryList entries;
     QStringList leftOut;
     for (const QString &path : paths) {
         const std::optional<int> number = registerFolderOf(path);
@@ -150,10 +150,13 @@ void Folders::showCandidates(const QStringList &names, int number)
     f.state.CandidateCount = names.size();
     // The names come sorted the way a file manager lists them and go in as
     // one insertion: one layout pass, one change for a screen reader.
-    QList<Entry> entries;
-    entries.reserve(names.size());
+    EntryList entries;
+    qsizetype nameChars = 0;
     for (const QString &name : names)
-        entries.append(Entry { number, name });
+        nameChars += name.size();
+    entries.reserve(names.size(), nameChars);
+    for (const QString &name : names)
+        entries.append(number, name);
     f.candidates.clear();
     f.candidates.append(entries);
     f.labelTuttiA->setText(SpacedNumber(f.state.CandidateCount) + QStringLiteral("  Candidate Files"));

@@ -17,7 +17,7 @@ namespace {
 
 // Makes every null key of keys from the entry of its row, with the artist
 // the details have read already. Gives up once token is cancelled.
-void makeMissingKeys(QList<QByteArray> &keys, const QList<Entry> &entries, const FolderRegistry &folders,
+void makeMissingKeys(QList<QByteArray> &keys, const EntryList &entries, const FolderRegistry &folders,
     FileDetails &details, const CancelToken &token)
 {
     SongKeyMaker maker;

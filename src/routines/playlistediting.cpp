@@ -137,7 +137,7 @@ void PlaylistEditing::lookUpNewEntries()
         [this, runs, layout = m_layout](const LookedUp &found) { counted(runs, layout, found); });
 }
 
-PlaylistEditing::LookedUp PlaylistEditing::lookUp(FileDetails &details, const QList<Entry> &entries,
+PlaylistEditing::LookedUp PlaylistEditing::lookUp(FileDetails &details, const EntryList &entries,
     const FolderRegistry &folders, const QList<RowRun> &runs, const CancelToken &token)
 {
     // Each entry once (the same file may be listed many times), with the

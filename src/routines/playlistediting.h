@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/entries.h"
+#include "core/entrylist.h"
 #include "core/filedetails.h"
 #include "core/folderregistry.h"
 #include "core/playlistrules.h"
@@ -90,7 +91,7 @@ private:
         QList<TotalPart> parts;
         QHash<Entry, TotalPart> byEntry;
     };
-    static LookedUp lookUp(FileDetails &details, const QList<Entry> &entries, const FolderRegistry &folders,
+    static LookedUp lookUp(FileDetails &details, const EntryList &entries, const FolderRegistry &folders,
         const QList<RowRun> &runs, const CancelToken &token);
     // Counts what came back for the rows of runs, asked for at layout.
     void counted(const QList<RowRun> &runs, quint64 layout, const LookedUp &found);

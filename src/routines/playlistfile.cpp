@@ -512,7 +512,15 @@ PlaylistLoad PlaylistFile::loadForeign(const QStringList &paths, FolderRegistry 
     // paths are absolute and cleaned, so the folder is all up to the last "/".
     QString lastFolder;
     int lastNumber = 0;
-    load.entries.reserve(std::min(paths.size(), room));
+    // The names are measured first, so that the entries take exactly the
+    // room they need.
+    const qsizetype taken = std::min(paths.size(), room);
+    qsizetype nameChars = 0;
+    for (qsizetype i = 0; i < taken; ++i) {
+        const QString &path = paths.at(i);
+        nameChars += path.size() - path.lastIndexOf(QLatin1Char('/')) - 1;
+    }
+    load.entries.reserve(taken, nameChars);
     for (const QString &path : paths) {
         if (load.entries.size() >= room) {
             ++load.pastLimit;
@@ -526,7 +534,7 @@ PlaylistLoad PlaylistFile::loadForeign(const QStringList &paths, FolderRegistry 
             if (lastNumber == 0)
                 lastNumber = folders.add(lastFolder);
         }
-        load.entries.append(Entry { lastNumber, path.mid(slash + 1) });
+        load.entries.append(lastNumber, QStringView(path).sliced(slash + 1));
     }
     load.newFolders = folders.paths().sliced(inUse);
     load.folderCount = folders.count();

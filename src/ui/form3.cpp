@@ -171,8 +171,9 @@ void Form3::followControls()
     const std::pair<QCheckBox *, bool Options::*> switches[]
         = { { oSaveOnExit, &Options::saveOnExit }, { oSaveSuoFile, &Options::saveLastSong },
               { oRestartSuoFile, &Options::restartLastSong }, { oMaintPlayList, &Options::keepPlaylist } };
-    for (const auto &[box, field] : switches)
-        connect(box, &QCheckBox::toggled, this, [this, field](bool checked) { m_values.*field = checked; });
+    for (const auto &[box, field] : switches) {
+        connect(box, &QCheckBox::toggled, this, [this, field = field](bool checked) { m_values.*field = checked; });
+    }
 }
 
 void Form3::setFocusOrder()

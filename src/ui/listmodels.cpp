@@ -14,7 +14,7 @@ QVariant EntryListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= count())
         return {};
     if (role == Qt::DisplayRole)
-        return TextOfEntry(m_entries.at(index.row()));
+        return MakeEntry(m_entries.folderAt(index.row()), m_entries.nameAt(index.row()).toString());
     return {};
 }
 
@@ -23,20 +23,17 @@ int EntryListModel::indexOf(const Entry &entry, int from) const
     return static_cast<int>(m_entries.indexOf(entry, from));
 }
 
-void EntryListModel::append(const QList<Entry> &entries)
+void EntryListModel::append(const EntryList &entries)
 {
     if (entries.isEmpty())
         return;
     beginInsertRows({}, count(), count() + static_cast<int>(entries.size()) - 1);
     // Into an empty list the entries are shared, not copied one by one.
-    if (m_entries.isEmpty())
-        m_entries = entries;
-    else
-        m_entries.append(entries);
+    m_entries.append(entries);
     endInsertRows();
 }
 
-void EntryListModel::setEntries(QList<Entry> entries)
+void EntryListModel::setEntries(EntryList entries)
 {
     beginResetModel();
     m_entries = std::move(entries);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/entries.h"
+#include "core/entrylist.h"
 #include "core/folderregistry.h"
 
 #include <QAbstractListModel>
@@ -24,15 +25,15 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
     int count() const { return static_cast<int>(m_entries.size()); }
-    const Entry &at(int row) const { return m_entries.at(row); }
-    const QList<Entry> &entries() const { return m_entries; }
+    Entry at(int row) const { return m_entries.at(row); }
+    const EntryList &entries() const { return m_entries; }
     // Row of the first entry equal to entry from row from on; -1 when none.
     int indexOf(const Entry &entry, int from = 0) const;
 
     // Appends entries at the end, as one insertion.
-    void append(const QList<Entry> &entries);
+    void append(const EntryList &entries);
     // Replaces every entry, as one reset.
-    void setEntries(QList<Entry> entries);
+    void setEntries(EntryList entries);
     void clear();
     // Takes row out (a row outside the list changes nothing).
     void removeAt(int row);
@@ -40,7 +41,7 @@ public:
     void swap(int a, int b);
 
 private:
-    QList<Entry> m_entries;
+    EntryList m_entries;
 };
 
 class FolderListModel : public QAbstractListModel {

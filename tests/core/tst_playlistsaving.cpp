@@ -15,9 +15,9 @@ Q_DECLARE_METATYPE(tunvaro::ExitSave)
 namespace {
 
 // Entries written as their texts: entries({ "01-a.mp3" }).
-QList<Entry> entries(std::initializer_list<const char *> texts)
+EntryList entries(std::initializer_list<const char *> texts)
 {
-    QList<Entry> out;
+    EntryList out;
     for (const QString &text : list(texts))
         out.append(EntryOfText(text));
     return out;
@@ -55,7 +55,7 @@ private slots:
         QTest::newRow("plt entry added")
             << plt << withChange([](auto &c) { c.entries.append(entry("02-d.mp3")); }) << true;
         QTest::newRow("plt entry deleted")
-            << plt << withChange([](auto &c) { c.entries.removeLast(); }) << true;
+            << plt << withChange([](auto &c) { c.entries.removeAt(c.entries.size() - 1); }) << true;
         QTest::newRow("plt entries moved")
             << plt << withChange([](auto &c) { c.entries.swapItemsAt(0, 1); }) << true;
         QTest::newRow("plt moved down and up again")
@@ -83,7 +83,7 @@ private slots:
         QTest::newRow("m3u entry added")
             << m3u << withChange([](auto &c) { c.entries.append(entry("01-a.mp3")); }) << true;
         QTest::newRow("m3u entries moved")
-            << m3u << withChange([](auto &c) { c.entries.move(2, 0); }) << true;
+            << m3u << withChange([](auto &c) { c.entries = entries({ "01-c.mp3", "01-a.mp3", "02-b.mp3" }); }) << true;
         QTest::newRow("m3u same files under other numbers") << m3u << withChange([](auto &c) {
             c.folders = list({ "/s/", "/m/" });
             c.entries = entries({ "02-a.mp3", "01-b.mp3", "02-c.mp3" });

@@ -82,9 +82,9 @@ QStringList folderTexts(const QStringList &paths, qsizetype inUse)
     return texts;
 }
 
-QList<Entry> entriesOf(const QStringList &texts)
+EntryList entriesOf(const QStringList &texts)
 {
-    QList<Entry> entries;
+    EntryList entries;
     for (const QString &text : texts)
         entries.append(EntryOfText(text));
     return entries;

@@ -436,7 +436,7 @@ private slots:
 
         // One row more than is made at once.
         const int many = JumpToSong::KeysMadeAtOnce;
-        QList<Entry> entries;
+        EntryList entries;
         for (int i = 0; i < many; ++i)
             entries.append(Entry { 1, QStringLiteral("Filler %1.mp3").arg(i) });
         entries.append(Entry { 1, QStringLiteral("Noir Desir.mp3") });
@@ -470,7 +470,7 @@ private slots:
         rig.current(0, true);
         rig.open();
         rig.type(QStringLiteral("noir"));
-        QList<Entry> entries;
+        EntryList entries;
         for (int i = 0; i <= JumpToSong::KeysMadeAtOnce; ++i)
             entries.append(Entry { 1, QStringLiteral("Filler %1.mp3").arg(i) });
         f.playlist.append(entries);
@@ -490,7 +490,7 @@ private slots:
         Form1 &f = rig.form();
         rig.open();
         rig.type(QStringLiteral("noir"));
-        QList<Entry> entries;
+        EntryList entries;
         for (int i = 0; i < JumpToSong::KeysMadeAtOnce - 1; ++i)
             entries.append(Entry { 1, QStringLiteral("Filler %1.mp3").arg(i) });
         entries.append(Entry { 1, QStringLiteral("Noir Desir.mp3") });

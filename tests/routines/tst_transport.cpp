@@ -658,8 +658,9 @@ private slots:
                 f.selectPlaylistEntry(step.mid(5).toInt());
                 rig.player.player->playlistEditing().comDw_Click();
             } else if (step == QLatin1String("addtop")) {
-                f.playlist.setEntries(
-                    QList<Entry> { EntryOfText(QStringLiteral("01-a.mp3")) } + f.playlist.entries());
+                EntryList entries { EntryOfText(QStringLiteral("01-a.mp3")) };
+                entries.append(f.playlist.entries());
+                f.playlist.setEntries(entries);
                 rig.state().CurrentIndex = 1;
                 rig.transport().syncNextOffer();
             } else if (step == QLatin1String("clear")) {

@@ -30,7 +30,7 @@ inline QString shownAt(const QAbstractItemModel &model, int row)
 // Appends entries given by their two-digit texts ("01-a.mp3").
 inline void addEntries(EntryListModel &model, const QStringList &texts)
 {
-    QList<Entry> entries;
+    EntryList entries;
     for (const QString &text : texts)
         entries.append(EntryOfText(text));
     model.append(entries);
