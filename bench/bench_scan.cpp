@@ -142,11 +142,16 @@ void BM_AddAll(benchmark::State &state)
         auto player = makePlayer(songs);
         Form1 &form = player->form();
         player->folders().ComOpen_Click();
+        while (pendingWork() > 0 || form.candidates.count() != FileCount)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         form.DaQui->setText(QStringLiteral("1"));
         form.Quanti->setText(QStringLiteral("all"));
         form.Tempo->setText(QStringLiteral("0"));
         state.ResumeTiming();
+        // Until the group is listed and its total counted.
         player->candidates().comAddG_Click();
+        while (pendingWork() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.PauseTiming();
         const bool allAdded = form.playlist.count() == FileCount;
         player.reset();
