@@ -2,9 +2,11 @@
 // (the first byte says how many): the reader must return without a crash,
 // give the new folders the numbers after those in use and never past 98,
 // renumber every entry to a folder that exists, and what it read must write
-// and read back to the same folders and entries.
+// and read back to the same files, less exactly the entries it counted as
+// no playlist line can hold.
 #include "core/entries.h"
 #include "core/folderregistry.h"
+#include "core/playlistsaving.h"
 #include "core/pltfile.h"
 #include "fuzzsupport.h"
 
@@ -57,7 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QStringList again = readLines(
         playlistFileBytes(QStringLiteral("01"), QString(), folders, TextsOfEntries(fresh.entries)));
     const PlaylistLoad back = readPlaylist(again, {}, 0);
-    require(back.newFolders == fresh.newFolders);
-    require(back.entries == fresh.entries);
+    // Entries no playlist line can hold are counted, and only they go.
+    require(back.entries.size() == fresh.entries.size() - fresh.unwritable);
+    if (fresh.unwritable > 0)
+        return 0;
+    // A folder no line can hold goes too, numbering the later ones anew:
+    // with none of its entries in the playlist, the files stay the same.
+    QStringList writable;
+    for (const QString &folder : fresh.newFolders) {
+        if (playlistLineCanHold(folder))
+            writable.append(folder);
+    }
+    require(back.newFolders == writable);
+    require(entryPaths(back.newFolders, back.entries) == entryPaths(fresh.newFolders, fresh.entries));
     return 0;
 }

@@ -267,6 +267,7 @@ PlaylistLoad readPlaylist(const QStringList &lines, FolderRegistry folders, int 
         int number = 0;
         QString path;
         bool tooLong = false;
+        bool unwritable = false;
     };
     QHash<QString, Row> newNumberOf;
 
@@ -290,6 +291,7 @@ PlaylistLoad readPlaylist(const QStringList &lines, FolderRegistry folders, int 
         } else if (tag == FolderTag) {
             Row row;
             row.path = after;
+            row.unwritable = !playlistLineCanHold(after);
             row.number = folders.numberOf(after);
             if (!pathFitsHere(after)) {
                 row.tooLong = true;
@@ -324,6 +326,8 @@ PlaylistLoad readPlaylist(const QStringList &lines, FolderRegistry folders, int 
                 ++load.pastLimit;
                 continue;
             }
+            if (row->unwritable || !playlistLineCanHold(after))
+                ++load.unwritable;
             load.entries.append(row->number, after);
         }
     }

@@ -98,6 +98,10 @@ struct PlaylistLoad {
     qsizetype leftOut = 0;
     // Entries past the room the playlist had left, not taken.
     qsizetype pastLimit = 0;
+    // Entries taken whose name or folder holds a character no playlist line
+    // can hold (playlistLineCanHold): a file may have such a name, so they
+    // are listed, but a playlist written now would leave them out.
+    qsizetype unwritable = 0;
     // The lines held a header, a folder or an entry line: the file is a
     // playlist, even one with no entries ("@ -" alone). A file without any
     // is refused, never taken for an empty playlist.

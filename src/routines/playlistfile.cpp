@@ -440,7 +440,7 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
     const qsizetype pastLimit = read.foreign.pastLimit + load.pastLimit + read.entriesPast;
     const bool notKeptInPlace = !plt && !read.foreign.kept.whole;
     const bool lossy = load.folderRefused || leftOut > 0 || pastLimit > 0 || !read.foreign.error.isEmpty()
-        || notKeptInPlace;
+        || notKeptInPlace || load.unwritable > 0;
     if (lossy) {
         st.PlaylistPath.clear();
         m_kept.reset();
@@ -464,6 +464,16 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
                                        "left out.")
                             .arg(QLocale::c().toString(MaxPlaylistEntries))
                             .arg(QLocale::c().toString(pastLimit)));
+    }
+    if (load.unwritable == 1) {
+        problems.append(QStringLiteral("1 entry of this playlist holds a control character in its name or "
+                                       "folder, which no playlist line can hold: it is listed, but a saved "
+                                       "playlist would leave it out."));
+    } else if (load.unwritable > 1) {
+        problems.append(QStringLiteral("%1 entries of this playlist hold a control character in their name or "
+                                       "folder, which no playlist line can hold: they are listed, but a saved "
+                                       "playlist would leave them out.")
+                            .arg(load.unwritable));
     }
     if (!read.foreign.error.isEmpty())
         problems.append(QStringLiteral("The rest of the file could not be read: ") + read.foreign.error);

@@ -428,6 +428,59 @@ private slots:
             << qsizetype(0) << qsizetype(1);
         QTest::newRow("no room") << three << qsizetype(0) << QStringList() << qsizetype(0) << qsizetype(3);
     }
+    // An entry whose name or folder holds a character no playlist line can
+    // hold (a file may have such a name) is taken but counted, since a
+    // playlist written now would leave it out.
+    void unwritable_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<qsizetype>("unwritable");
+        QTest::newRow("plain names")
+            << QStringList { QStringLiteral("# 01-/m/"), QStringLiteral("$ 01-a.mp3"),
+                   QStringLiteral("$ 01-Café \u00A0.mp3") }
+            << QStringList { QStringLiteral("01-a.mp3"), QStringLiteral("01-Café \u00A0.mp3") } << qsizetype(0);
+        QTest::newRow("a tab in a name")
+            << QStringList { QStringLiteral("# 01-/m/"), QStringLiteral("$ 01-a\tb.mp3"), QStringLiteral("$ 01-c.mp3") }
+            << QStringList { QStringLiteral("01-a\tb.mp3"), QStringLiteral("01-c.mp3") } << qsizetype(1);
+        QTest::newRow("U+001F, the last control character below the space")
+            << QStringList { QStringLiteral("# 01-/m/"), QStringLiteral("$ 01-a\x1f.mp3") }
+            << QStringList { QStringLiteral("01-a\x1f.mp3") } << qsizetype(1);
+        QTest::newRow("U+009F, the last of the C1 range")
+            << QStringList { QStringLiteral("# 01-/m/"), QStringLiteral("$ 01-a\u009F.mp3") }
+            << QStringList { QStringLiteral("01-a\u009F.mp3") } << qsizetype(1);
+        QTest::newRow("U+00A0, just past it")
+            << QStringList { QStringLiteral("# 01-/m/"), QStringLiteral("$ 01-a\u00A0.mp3") }
+            << QStringList { QStringLiteral("01-a\u00A0.mp3") } << qsizetype(0);
+        QTest::newRow("a control character in a folder counts each of its entries")
+            << QStringList { QStringLiteral("# 01-/m\x01/"), QStringLiteral("# 02-/n/"), QStringLiteral("$ 01-a.mp3"),
+                   QStringLiteral("$ 02-b.mp3"), QStringLiteral("$ 01-c.mp3") }
+            << QStringList { QStringLiteral("01-a.mp3"), QStringLiteral("02-b.mp3"), QStringLiteral("01-c.mp3") }
+            << qsizetype(2);
+        QTest::newRow("a folder with one and no entries")
+            << QStringList { QStringLiteral("# 01-/m\x01/"), QStringLiteral("# 02-/n/"), QStringLiteral("$ 02-b.mp3") }
+            << QStringList { QStringLiteral("02-b.mp3") } << qsizetype(0);
+    }
+    void unwritable()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, entries);
+        const PlaylistLoad load = readPlaylist(lines, {}, 0);
+        QCOMPARE(TextsOfEntries(load.entries), entries);
+        QCOMPARE(load.leftOut, 0);
+        QTEST(load.unwritable, "unwritable");
+
+        // Written as a playlist and read back, exactly those are gone.
+        QStringList folders;
+        for (qsizetype i = 0; i < load.newFolders.size(); ++i)
+            folders.append(FolderText(int(i + 1), load.newFolders.at(i)));
+        const PlaylistLoad back = readPlaylist(
+            linesOf(playlistFileBytes(QStringLiteral("01"), QString(), folders, TextsOfEntries(load.entries))), {},
+            0);
+        QCOMPARE(back.entries.size(), load.entries.size() - load.unwritable);
+        QCOMPARE(back.unwritable, 0);
+    }
+
     void bounds()
     {
         QFETCH(QStringList, lines);

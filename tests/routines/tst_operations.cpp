@@ -262,6 +262,9 @@ private slots:
                                .toUtf8();
         QTest::newRow("99 folders in a .plt") << manyFolders << "many.plt"
                                               << "Folder number exedes 99 ...";
+        QTest::newRow("a tab in a name in a .plt")
+            << QByteArray("@ 01-a.mp3\r\n# 01-/m/\r\n$ 01-a.mp3\r\n$ 01-b\tc.mp3\r\n") << "tab.plt"
+            << "1 entry of this playlist holds a control character";
     }
     void lossyOpenNeverOverwrites()
     {
