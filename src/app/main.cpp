@@ -6,6 +6,7 @@
 #include "details/tagfiledetails.h"
 #include "playback/enginewarmup.h"
 #include "playback/gstmcidevice.h"
+#include "routines/soundoutputmenu.h"
 #include "ui/desktopopener.h"
 #include "ui/messageprompts.h"
 #include "ui/qtfiledialogs.h"
@@ -34,6 +35,7 @@ int main(int argc, char *argv[])
     services.prompts = std::make_unique<tunvaro::MessagePrompts>();
     services.opener = std::make_unique<tunvaro::DesktopOpener>();
     services.resumeFile = tunvaro::resumeFileIn(tunvaro::stateFolder());
+    services.soundOutputFile = tunvaro::SoundOutputMenu::defaultConfigPath();
 
     tunvaro::Player player(std::move(services));
     if (const auto exitCode = tunvaro::StartAsThePlayer(player.desktop(), paths, refused))

@@ -64,7 +64,7 @@ Player::Player(Form1Services services, QObject *parent)
     , m_folders(*m_form, m_candidates, m_editing, m_transport.scheduler())
     , m_playlistFile(*m_form, m_editing, m_transport)
     , m_jump(*m_form, m_transport)
-    , m_soundOutputs(*m_form, SoundOutputMenu::defaultConfigPath())
+    , m_soundOutputs(*m_form, m_form->soundOutputFile())
 {
     // A key pressed in the window waits for a step of the transport, as a
     // click does.

@@ -104,7 +104,7 @@ void SoundOutputMenu::choose(const QString &id)
         &m_context, CancelToken(),
         [path = m_path, id, ticket](const CancelToken &) {
             const std::lock_guard lock(writeLock);
-            if (ticket == latestWrite.load())
+            if (ticket == latestWrite.load() && !path.isEmpty())
                 WriteSoundOutputFile(path, id);
             return 0;
         },

@@ -26,6 +26,7 @@ class Form1;
 // falls back to Automatic with one message.
 class SoundOutputMenu {
 public:
+    // configPath: where the choice is kept; empty keeps nothing.
     SoundOutputMenu(Form1 &form, QString configPath);
     ~SoundOutputMenu();
 

@@ -41,6 +41,9 @@ struct Form1Services {
     // Where the point each playlist's song was left at is kept between
     // runs (ResumeKeeper); empty keeps nothing.
     QString resumeFile;
+    // Where the sound output the user chose is kept (SoundOutputMenu);
+    // empty keeps nothing.
+    QString soundOutputFile;
 };
 
 // The main window: its controls, the player's state and the window's own
@@ -60,6 +63,7 @@ public:
     Prompts &prompts() { return *m_services.prompts; }
     UrlOpener &opener() { return *m_services.opener; }
     const QString &resumeFile() const { return m_services.resumeFile; }
+    const QString &soundOutputFile() const { return m_services.soundOutputFile; }
 
     PlayerState state;
 

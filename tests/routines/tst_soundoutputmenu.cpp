@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,7 +69,34 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_config.isValid());
+    }
+
+    // The player keeps the choice in the user's config folder.
+    void keptInTheConfigFolder()
+    {
+        const QByteArray before = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        const QString path = SoundOutputMenu::defaultConfigPath();
+        qputenv("XDG_CONFIG_HOME", before);
+        QCOMPARE(path, configFile());
+    }
+
+    // With nowhere to keep it, a choice is made all the same and nothing
+    // is written, not even in the user's config folder.
+    void keptNowhere()
+    {
+        keep(QByteArray());
+        const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        const auto restore = qScopeGuard([&before] { qputenv("XDG_CONFIG_HOME", before); });
+        PlayerRig rig;
+        rig.settle();
+        emit rig.device->outputs.listed(outputs(QStringLiteral("hdmi usb")));
+        itemOf(rig.form().mSoundOut, QStringLiteral("USB"))->trigger();
+        rig.settle();
+        QCOMPARE(rig.device->outputsChosen, QStringList { QStringLiteral("usb-id") });
+        QCOMPARE(menuText(rig.form().mSoundOut), QStringLiteral("Automatic HDMI USB*"));
+        QVERIFY(!QFile::exists(configFile()));
     }
 
     // The kept choice at start, then the outputs listed in turn: what the
@@ -117,7 +145,7 @@ private slots:
         QFETCH(QString, told);
         QFETCH(int, messages);
         keep(kept);
-        PlayerRig rig;
+        PlayerRig rig(nullptr, nullptr, QString(), configFile());
         QSignalSpy wantedAtStart(&rig.device->outputs, &SoundOutputWatch::wanted);
         rig.settle(); // the kept choice is read
         QCOMPARE(wantedAtStart.size(), SoundOutputOfBytes(kept).isEmpty() ? 0 : 1);
@@ -150,7 +178,7 @@ private slots:
     void listedBeforeTheConfigIsRead()
     {
         keep(BytesOfSoundOutput(QStringLiteral("usb-id")));
-        PlayerRig rig;
+        PlayerRig rig(nullptr, nullptr, QString(), configFile());
         emit rig.device->outputs.listed(outputs(QStringLiteral("usb")));
         rig.settle();
         QCOMPARE(menuText(rig.form().mSoundOut), QStringLiteral("Automatic USB*"));
@@ -162,7 +190,7 @@ private slots:
     void choices()
     {
         keep(QByteArray());
-        PlayerRig rig;
+        PlayerRig rig(nullptr, nullptr, QString(), configFile());
         rig.settle();
         QMenu *sub = rig.form().mSoundOut;
         emit rig.device->outputs.listed(outputs(QStringLiteral("hdmi usb")));
@@ -188,7 +216,7 @@ private slots:
         // A later player starts with what was kept.
         itemOf(sub, QStringLiteral("HDMI"))->trigger();
         rig.settle();
-        PlayerRig later;
+        PlayerRig later(nullptr, nullptr, QString(), configFile());
         later.settle();
         emit later.device->outputs.listed(outputs(QStringLiteral("hdmi usb")));
         QCOMPARE(menuText(later.form().mSoundOut), QStringLiteral("Automatic HDMI* USB"));

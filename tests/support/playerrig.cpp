@@ -19,18 +19,19 @@ PlayerRig::PlayerRig()
 
 namespace {
 
-Form1Services withResumeFile(Form1Services services, const QString &resumeFile)
+Form1Services withKeptFiles(Form1Services services, const QString &resumeFile, const QString &soundOutputFile)
 {
     services.resumeFile = resumeFile;
+    services.soundOutputFile = soundOutputFile;
     return services;
 }
 
 } // namespace
 
 PlayerRig::PlayerRig(std::unique_ptr<MciDevice> realDevice, std::unique_ptr<FileDetails> realDetails,
-    const QString &resumeFile)
-    : player(std::make_unique<Player>(
-        withResumeFile(fakeServices(*this, std::move(realDevice), std::move(realDetails)), resumeFile)))
+    const QString &resumeFile, const QString &soundOutputFile)
+    : player(std::make_unique<Player>(withKeptFiles(
+        fakeServices(*this, std::move(realDevice), std::move(realDetails)), resumeFile, soundOutputFile)))
 {
 }
 
