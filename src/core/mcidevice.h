@@ -7,6 +7,10 @@
 
 namespace tunvaro {
 
+// The alias the player opens each song under: the command strings name it,
+// and the extensions below are asked about it.
+inline const QString PlayerAlias = QStringLiteral("MP3Play");
+
 // The playback device, driven by command strings such as
 //   open "/music/a.mp3" type MPEGVideo Alias MP3Play Wait
 //   status MP3Play mode

@@ -108,12 +108,12 @@ bool positionFits(qint64 ms, qint64 listedSeconds, qint64 deviceMs)
     return listedSeconds <= 0 || ms < listedSeconds * 1000;
 }
 
-std::optional<SongPoint> leftPoint(qint64 playedMs, const QString &openSong, const SongPoint &stoppedAt,
-    const QString &currentSong, const SongPoint &resumeAt)
+std::optional<SongPoint> leftPoint(
+    qint64 playedMs, const QString &song, const SongPoint &stoppedAt, const SongPoint &resumeAt)
 {
-    if (playedMs >= 0 && !openSong.isEmpty())
-        return playedMs > 0 ? SongPoint { openSong, playedMs } : SongPoint {};
-    if (!stoppedAt.isEmpty() && stoppedAt.song == currentSong)
+    if (playedMs >= 0 && !song.isEmpty())
+        return playedMs > 0 ? SongPoint { song, playedMs } : SongPoint {};
+    if (!stoppedAt.isEmpty() && stoppedAt.song == song)
         return stoppedAt;
     if (!resumeAt.isEmpty())
         return std::nullopt;

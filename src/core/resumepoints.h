@@ -64,15 +64,15 @@ std::optional<ResumePoint> pointOf(const ResumePoints &points, const QString &pl
 bool positionFits(qint64 ms, qint64 listedSeconds, qint64 deviceMs);
 
 // What is kept for a playlist as the player leaves it (closing, another
-// playlist opened over it). openSong is the file open on the device and
-// playedMs where it stands (-1: no file open); stoppedAt where Stop left a
-// song, currentSong the current entry's file; resumeAt a kept point not yet
-// played from. Gives the song's point while a file is open (none, that is
-// forget, when it stands at 0); else where Stop left the current song;
-// else, while a kept point waits to be played from, nullopt: what is kept
-// stays; else none: the playlist starts its song from the beginning.
-std::optional<SongPoint> leftPoint(qint64 playedMs, const QString &openSong, const SongPoint &stoppedAt,
-    const QString &currentSong, const SongPoint &resumeAt);
+// playlist opened over it). song is the current entry's file, playedMs
+// where it stands on the device (-1: no file open); stoppedAt where Stop
+// left a song; resumeAt a kept point not yet played from. Gives the song's
+// point while it is open (none, that is forget, when it stands at 0); else
+// where Stop left it; else, while a kept point waits to be played from,
+// nullopt: what is kept stays; else none: the playlist starts its song from
+// the beginning.
+std::optional<SongPoint> leftPoint(
+    qint64 playedMs, const QString &song, const SongPoint &stoppedAt, const SongPoint &resumeAt);
 
 // What a playlist file is known by: its absolute path, cleaned.
 QString playlistKeyOf(const QString &path);

@@ -148,12 +148,12 @@ void DeviceRoutines::SeekTo(int Delta)
 
 bool DeviceRoutines::OfferNext(const QString &path)
 {
-    return m_form.device().offerNext(QStringLiteral("MP3Play"), path);
+    return m_form.device().offerNext(PlayerAlias, path);
 }
 
 int DeviceRoutines::ChainedCount()
 {
-    return m_form.device().chainedCount(QStringLiteral("MP3Play"));
+    return m_form.device().chainedCount(PlayerAlias);
 }
 
 void DeviceRoutines::MP3Pause()
@@ -173,7 +173,7 @@ void DeviceRoutines::MP3Stop()
 
 qint64 DeviceRoutines::PlayedMs()
 {
-    return m_form.device().positionOf(QStringLiteral("MP3Play"));
+    return m_form.device().positionOf(PlayerAlias);
 }
 
 void DeviceRoutines::MP3Close()

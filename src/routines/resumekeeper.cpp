@@ -136,8 +136,8 @@ void ResumeKeeper::noteLeaving()
     if (!m_store || !m_form.options().values().restartLastSong)
         return;
     PlayerState &st = m_form.state;
-    const qint64 played = m_form.device().positionOf(QStringLiteral("MP3Play"));
-    m_left = leftPoint(played, st.CurrentPath, st.StoppedAt, st.CurrentPath, st.ResumeAt);
+    const qint64 played = m_form.device().positionOf(PlayerAlias);
+    m_left = leftPoint(played, st.CurrentPath, st.StoppedAt, st.ResumeAt);
 }
 
 std::optional<ResumeKeeper::Left> ResumeKeeper::recordLeaving()

@@ -188,41 +188,37 @@ private slots:
     void leftPoint_data()
     {
         QTest::addColumn<qint64>("playedMs");
-        QTest::addColumn<QString>("openSong");
+        QTest::addColumn<QString>("song");
         QTest::addColumn<SongPoint>("stoppedAt");
-        QTest::addColumn<QString>("currentSong");
         QTest::addColumn<SongPoint>("resumeAt");
         QTest::addColumn<std::optional<SongPoint>>("kept");
         const QString a = QStringLiteral("/m/a.mp3");
         const QString b = QStringLiteral("/m/b.mp3");
         const SongPoint none;
-        QTest::newRow("playing") << qint64(61234) << a << none << a << none
-                                 << std::optional(SongPoint { a, 61234 });
+        QTest::newRow("playing") << qint64(61234) << a << none << none << std::optional(SongPoint { a, 61234 });
         QTest::newRow("playing, an older stop beside")
-            << qint64(5000) << a << SongPoint { a, 9000 } << a << SongPoint { a, 1000 }
+            << qint64(5000) << a << SongPoint { a, 9000 } << SongPoint { a, 1000 }
             << std::optional(SongPoint { a, 5000 });
-        QTest::newRow("open at its very start")
-            << qint64(0) << a << none << a << SongPoint { a, 1000 } << std::optional(none);
-        QTest::newRow("stopped") << qint64(-1) << a << SongPoint { a, 42000 } << a << none
+        QTest::newRow("open at its very start") << qint64(0) << a << none << SongPoint { a, 1000 }
+                                                << std::optional(none);
+        QTest::newRow("open 1 ms in") << qint64(1) << a << none << none << std::optional(SongPoint { a, 1 });
+        QTest::newRow("stopped") << qint64(-1) << a << SongPoint { a, 42000 } << none
                                  << std::optional(SongPoint { a, 42000 });
         QTest::newRow("stopped, then moved to another song")
-            << qint64(-1) << b << SongPoint { a, 42000 } << b << none << std::optional(none);
+            << qint64(-1) << b << SongPoint { a, 42000 } << none << std::optional(none);
         QTest::newRow("reopened, not played yet")
-            << qint64(-1) << a << none << a << SongPoint { a, 30000 } << std::optional<SongPoint>();
-        QTest::newRow("nothing open, nothing waits")
-            << qint64(-1) << a << none << a << none << std::optional(none);
-        QTest::newRow("no song at all")
-            << qint64(-1) << QString() << none << QString() << none << std::optional(none);
+            << qint64(-1) << a << none << SongPoint { a, 30000 } << std::optional<SongPoint>();
+        QTest::newRow("nothing open, nothing waits") << qint64(-1) << a << none << none << std::optional(none);
+        QTest::newRow("no song at all") << qint64(-1) << QString() << none << none << std::optional(none);
     }
     void leftPoint()
     {
         QFETCH(qint64, playedMs);
-        QFETCH(QString, openSong);
+        QFETCH(QString, song);
         QFETCH(SongPoint, stoppedAt);
-        QFETCH(QString, currentSong);
         QFETCH(SongPoint, resumeAt);
         QFETCH(std::optional<SongPoint>, kept);
-        QCOMPARE(tunvaro::leftPoint(playedMs, openSong, stoppedAt, currentSong, resumeAt), kept);
+        QCOMPARE(tunvaro::leftPoint(playedMs, song, stoppedAt, resumeAt), kept);
     }
 
     void stateFolder_data()
