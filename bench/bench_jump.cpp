@@ -17,8 +17,9 @@
 #include "ui/jumpwindow.h"
 
 #include <QAction>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHash>
 #include <QKeyEvent>
@@ -254,9 +255,6 @@ private:
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     BudgetReporter reporter;
-    return runBenchmarks(argc, argv, {}, &reporter);
+    return runWindowBenchmarks(argc, argv, {}, &reporter);
 }

@@ -17,10 +17,11 @@
 #include "ui/desktopopener.h"
 #include "ui/form3.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QListView>
@@ -178,8 +179,5 @@ BENCHMARK(BM_SavePlaylist)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return runBenchmarks(argc, argv);
+    return runWindowBenchmarks(argc, argv);
 }

@@ -28,8 +28,8 @@
 #include "routines/offthread.h"
 #include "ui/form3.h"
 
-#include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -365,10 +365,7 @@ private:
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     BudgetReporter reporter;
-    return runBenchmarks(
+    return runWindowBenchmarks(
         argc, argv, [] { SongFolder::instance(); }, &reporter);
 }

@@ -17,7 +17,8 @@
 #include "routines/offthread.h"
 
 #include <QAccessible>
-#include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QListView>
 
@@ -197,10 +198,7 @@ private:
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     BudgetReporter reporter;
-    return runBenchmarks(
+    return runWindowBenchmarks(
         argc, argv, [] { SongFolder::instance(); }, &reporter);
 }

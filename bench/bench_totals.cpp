@@ -10,8 +10,10 @@
 #include "app/player.h"
 #include "benchsupport.h"
 #include "details/tagfiledetails.h"
+#include "routines/offthread.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QListView>
 #include <QStringList>
@@ -60,22 +62,30 @@ std::unique_ptr<Player> playerWithSongs(const SongFolder &songs)
     return player;
 }
 
-// Each copy lasts 1541 ms, listed as 2 s: 20,000 s in all.
-void checkTotal(benchmark::State &state, Player &player)
+// Totals the playlist: the lookups run on workers, and the total is shown
+// once they are back.
+void total(Player &player)
 {
-    if (player.form().DuPlist->text() != QStringLiteral("Tot.Time=  333' 20\""))
-        state.SkipWithError("wrong total");
+    player.playlistEditing().RefreshPlaylistTotals();
+    while (pendingWork() > 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Each copy lasts 1541 ms, listed as 2 s: 20,000 s in all.
+bool totalRight(Player &player)
+{
+    return player.form().DuPlist->text() == QStringLiteral("Tot.Time=  333' 20\"");
 }
 
 void BM_TotalsCached(benchmark::State &state)
 {
     const SongFolder &songs = SongFolder::instance();
     const auto player = playerWithSongs(songs);
-    PlaylistEditing &editing = player->playlistEditing();
-    editing.RefreshPlaylistTotals();
+    total(*player);
     for (auto _ : state)
-        editing.RefreshPlaylistTotals();
-    checkTotal(state, *player);
+        total(*player);
+    if (!totalRight(*player))
+        state.SkipWithError("wrong total");
     state.SetItemsProcessed(state.iterations() * FileCount);
 }
 BENCHMARK(BM_TotalsCached)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -115,11 +125,15 @@ void BM_TotalsFirst(benchmark::State &state)
         state.PauseTiming();
         auto player = playerWithSongs(songs);
         state.ResumeTiming();
-        player->playlistEditing().RefreshPlaylistTotals();
+        total(*player);
         state.PauseTiming();
-        checkTotal(state, *player);
+        const bool right = totalRight(*player);
         player.reset();
         state.ResumeTiming();
+        if (!right) {
+            state.SkipWithError("wrong total");
+            return;
+        }
     }
     state.SetItemsProcessed(state.iterations() * FileCount);
 }
@@ -180,10 +194,7 @@ private:
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     BudgetReporter reporter;
-    return runBenchmarks(
+    return runWindowBenchmarks(
         argc, argv, [] { SongFolder::instance(); }, &reporter);
 }

@@ -5,6 +5,7 @@
 #include "ui/messageprompts.h"
 #include "ui/qtfiledialogs.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QUrl>
@@ -214,6 +215,14 @@ int runBenchmarks(int &argc, char **argv, const std::function<void()> &prepare, 
     }
     benchmark::Shutdown();
     return 0;
+}
+
+int runWindowBenchmarks(int &argc, char **argv, const std::function<void()> &prepare, SummaryReporter *reporter)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return runBenchmarks(argc, argv, prepare, reporter);
 }
 
 } // namespace tunvaro::bench

@@ -157,4 +157,9 @@ private:
 int runBenchmarks(
     int &argc, char **argv, const std::function<void()> &prepare = {}, SummaryReporter *reporter = nullptr);
 
+// runBenchmarks in an application with windows, drawn offscreen unless
+// QT_QPA_PLATFORM names a platform.
+int runWindowBenchmarks(
+    int &argc, char **argv, const std::function<void()> &prepare = {}, SummaryReporter *reporter = nullptr);
+
 } // namespace tunvaro::bench
