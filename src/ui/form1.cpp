@@ -56,10 +56,10 @@ Form1::Form1(Form1Services services, QWidget *parent)
     setFixedSize(sizeHint());
 
     // Key preview: every key pressed in this window reaches Form_KeyDown
-    // before the control that has the focus.
+    // before the control that has the focus. The same filter sees the
+    // clicks on Origine and the drops on Frame3; filtering those controls
+    // again on their own would hand a key pressed in Origine over twice.
     qApp->installEventFilter(this);
-    Origine->installEventFilter(this);
-    Frame3->installEventFilter(this);
 
     Form_Load();
 }

@@ -5,6 +5,7 @@
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
+#include "ui/keys.h"
 
 #include <QAction>
 #include <QDir>
@@ -202,6 +203,38 @@ private slots:
         QVERIFY(order.indexOf(f.RegVolume) > order.indexOf(f.Frame4));
         // Shown, the used folders cover ListA from its top down to 1560 twips.
         QCOMPARE(clientRect(f, f.ListOrigini).bottom() + 1, tw(1560));
+    }
+
+    // The window sees every key first, and each key press exactly once,
+    // whichever control has the focus: a Delete pressed in a text box takes
+    // one entry out of the playlist, not two.
+    void eachKeyOnce_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("playlist") << QStringLiteral("ListB");
+        QTest::newRow("candidates") << QStringLiteral("ListA");
+        QTest::newRow("folder box") << QStringLiteral("Origine");
+        QTest::newRow("start box") << QStringLiteral("DaQui");
+        QTest::newRow("minutes box") << QStringLiteral("Tempo");
+        QTest::newRow("Play button") << QStringLiteral("ComPlayPause");
+    }
+    void eachKeyOnce()
+    {
+        QFETCH(QString, control);
+        FormRig rig;
+        Form1 &f = *rig.form;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        auto *target = f.findChild<QWidget *>(control);
+        QVERIFY(target);
+        target->setEnabled(true);
+        target->setFocus();
+        QSignalSpy keys(&f, &Form1::keyDown);
+        QTest::keyClick(target, Qt::Key_Delete);
+        QTest::keyClick(target, Qt::Key_Delete);
+        QCOMPARE(keys.size(), 2);
+        for (const QList<QVariant> &key : keys)
+            QCOMPARE(key.at(0).toInt(), KeyDelete);
     }
 
     void ctrlF_data()
