@@ -11,16 +11,6 @@ constexpr qsizetype LeftOverWorthKeeping = 4096;
 
 } // namespace
 
-EntryList::EntryList(std::initializer_list<Entry> entries)
-{
-    qsizetype chars = 0;
-    for (const Entry &entry : entries)
-        chars += entry.name.size();
-    reserve(qsizetype(entries.size()), chars);
-    for (const Entry &entry : entries)
-        append(entry);
-}
-
 EntryList::EntryList(const QList<Entry> &entries)
 {
     qsizetype chars = 0;
@@ -131,8 +121,8 @@ QStringList TextsOfEntries(const EntryList &entries)
 {
     QStringList texts;
     texts.reserve(entries.size());
-    for (qsizetype row = 0; row < entries.size(); ++row)
-        texts.append(MakeEntry(entries.folderAt(row), entries.nameAt(row).toString()));
+    for (const Entry &entry : entries)
+        texts.append(TextOfEntry(entry));
     return texts;
 }
 

@@ -59,7 +59,10 @@ public:
     };
 
     EntryList() = default;
-    EntryList(std::initializer_list<Entry> entries);
+    EntryList(std::initializer_list<Entry> entries)
+        : EntryList(QList<Entry>(entries))
+    {
+    }
     explicit EntryList(const QList<Entry> &entries);
 
     qsizetype size() const { return m_slots.size(); }

@@ -14,7 +14,7 @@ QVariant EntryListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= count())
         return {};
     if (role == Qt::DisplayRole)
-        return MakeEntry(m_entries.folderAt(index.row()), m_entries.nameAt(index.row()).toString());
+        return TextOfEntry(m_entries.at(index.row()));
     return {};
 }
 
