@@ -61,6 +61,15 @@ std::vector<Written> writable(const QList<PlaylistTrack> &tracks)
     return kept;
 }
 
+QString fileUrlOf(const QString &path)
+{
+    // Not QUrl::fromLocalFile: it spells a noncharacter past U+FFFF
+    // (U+10FFFF) as a lone surrogate's bytes, which name no file. The
+    // characters kept as they are are those QUrl keeps, so a path without
+    // such a character is written as it always was.
+    return QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/!$&'()*+,;=:@[]"));
+}
+
 QByteArray m3uBytes(const std::vector<Written> &tracks)
 {
     QByteArray bytes("#EXTM3U\n");
@@ -98,8 +107,7 @@ QByteArray xspfBytes(const std::vector<Written> &tracks)
     xml.writeStartElement(XspfNamespace, QStringLiteral("trackList"));
     for (const Written &track : tracks) {
         xml.writeStartElement(XspfNamespace, QStringLiteral("track"));
-        xml.writeTextElement(XspfNamespace, QStringLiteral("location"),
-            QString::fromLatin1(QUrl::fromLocalFile(track.path).toEncoded(QUrl::FullyEncoded)));
+        xml.writeTextElement(XspfNamespace, QStringLiteral("location"), fileUrlOf(track.path));
         xml.writeTextElement(XspfNamespace, QStringLiteral("title"), track.title);
         if (!track.artist.isEmpty())
             xml.writeTextElement(XspfNamespace, QStringLiteral("creator"), track.artist);

@@ -157,9 +157,7 @@ QString entryText(const QString &path, const QString &folder, EntryText kind)
         if (!text.startsWith(QLatin1Char('#')) && resolveEntry(text, kind, folder) == path)
             return text;
     }
-    return kind == EntryText::UriReference
-        ? QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded(QUrl::FullyEncoded))
-        : path;
+    return kind == EntryText::UriReference ? fileUrlOf(path) : path;
 }
 
 // Appends a line end when what stands so far ends in the middle of a line.

@@ -323,6 +323,73 @@ private slots:
         QCOMPARE(back.error, QString());
     }
 
+    // A name past the 16-bit range, noncharacters among them, comes back as
+    // written, in a new file and as a new entry written back; in XSPF its
+    // UTF-8 bytes are escaped in the location as they stand.
+    void pathsPastTheBasicPlane_data()
+    {
+        QTest::addColumn<PlaylistType>("type");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("escaped"); // the name in an XSPF location
+        const struct {
+            const char *name;
+            char32_t point;
+            const char *escaped;
+        } Points[] = {
+            { "U+FFFF", U'\uFFFF', "%EF%BF%BF" },
+            { "U+1F600", U'\U0001F600', "%F0%9F%98%80" },
+            { "U+1FFFE", U'\U0001FFFE', "%F0%9F%BF%BE" },
+            // What the fuzzer's input FF DB FF DF spells as UTF-16.
+            { "U+10FFFF, the last code point", U'\U0010FFFF', "%F4%8F%BF%BF" },
+        };
+        const struct {
+            const char *name;
+            PlaylistType type;
+        } Types[] = { { "m3u", PlaylistType::M3u }, { "m3u8", PlaylistType::M3u8 },
+            { "pls", PlaylistType::Pls }, { "xspf", PlaylistType::Xspf } };
+        for (const auto &point : Points) {
+            for (const auto &type : Types) {
+                QTest::addRow("%s, %s", type.name, point.name)
+                    << type.type << QStringLiteral("/f/") + QString::fromUcs4(&point.point, 1)
+                    << QByteArray(point.escaped);
+            }
+        }
+    }
+    void pathsPastTheBasicPlane()
+    {
+        QFETCH(PlaylistType, type);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, escaped);
+        // As the fuzzer writes them: the path as title and artist too.
+        const PlaylistTrack track { path, path, path, 1 };
+        const QByteArray written = playlistBytes(type, { track });
+        const PlaylistFiles back = readPlaylistFiles(type, written, QStringLiteral("/"));
+        QCOMPARE(back.paths, QStringList { path });
+        QCOMPARE(back.leftOut, 0);
+        if (type == PlaylistType::Xspf)
+            QVERIFY2(written.contains("<location>file:///f/" + escaped + "</location>"), written);
+
+        // A new entry outside the folder, written back with its whole path.
+        QByteArray kept;
+        switch (type) {
+        case PlaylistType::M3u:
+        case PlaylistType::M3u8: kept = "#EXTM3U\na.mp3\n"; break;
+        case PlaylistType::Pls: kept = "[playlist]\nFile1=a.mp3\n"; break;
+        case PlaylistType::Xspf:
+            kept = "<playlist><trackList><track><location>a.mp3</location></track></trackList></playlist>";
+            break;
+        case PlaylistType::Plt: break;
+        }
+        const PlaylistFiles files = readPlaylistFiles(type, kept, Folder);
+        QVERIFY(canWriteBack(files.kept, type, Folder));
+        const QString first = Folder + QStringLiteral("/a.mp3");
+        const QByteArray again
+            = playlistBytesKeeping(type, Folder, { { first, {}, {}, -1 }, track }, files.kept);
+        const PlaylistFiles backAgain = readPlaylistFiles(type, again, Folder);
+        QCOMPARE(backAgain.paths, (QStringList { first, path }));
+        QCOMPARE(backAgain.leftOut, 0);
+    }
+
     // Files as other players write them, read and written back unchanged:
     // the same bytes, byte for byte, and a file that holds more than we take
     // is not whole.
