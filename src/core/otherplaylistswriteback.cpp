@@ -187,7 +187,7 @@ QByteArray m3uBack(
         }
         const Written &track = tracks[i];
         if (extended)
-            out += "#EXTINF:" + QByteArray::number(track.seconds) + ',' + track.label.toUtf8() + kept.lineEnd;
+            out += extinfLine(track, kept.lineEnd);
         out += entryText(track.path, kept.folder, EntryText::Path).toUtf8() + kept.lineEnd;
     }
     if (kept.tail.size > 0) {
@@ -229,10 +229,7 @@ QByteArray plsBack(
                 out += "Length" + number + '=' + slice(kept.bytes, keys.length).toByteArray() + end;
             continue;
         }
-        const Written &track = tracks[i];
-        out += "File" + number + '=' + entryText(track.path, kept.folder, EntryText::Path).toUtf8() + end;
-        out += "Title" + number + '=' + track.label.toUtf8() + end;
-        out += "Length" + number + '=' + QByteArray::number(track.seconds) + end;
+        out += plsKeys(number, entryText(tracks[i].path, kept.folder, EntryText::Path), tracks[i], end);
     }
     if (kept.tail.size > 0) {
         endLine(out, end);
@@ -243,20 +240,9 @@ QByteArray plsBack(
 
 QString xspfTrack(const KeptPlaylist &kept, const Written &track)
 {
-    const auto name = [&](const char *local) {
-        const QString plain = QString::fromLatin1(local);
-        return kept.prefix.isEmpty() ? plain : kept.prefix + QLatin1Char(':') + plain;
-    };
     QString text;
     QXmlStreamWriter xml(&text);
-    xml.writeStartElement(name("track"));
-    xml.writeTextElement(name("location"), entryText(track.path, kept.folder, EntryText::UriReference));
-    xml.writeTextElement(name("title"), track.title);
-    if (!track.artist.isEmpty())
-        xml.writeTextElement(name("creator"), track.artist);
-    if (track.seconds > 0)
-        xml.writeTextElement(name("duration"), QString::number(qint64(track.seconds) * 1000));
-    xml.writeEndElement();
+    writeXspfTrack(xml, kept.prefix, entryText(track.path, kept.folder, EntryText::UriReference), track);
     return text;
 }
 
