@@ -222,6 +222,7 @@ QByteArray plsBack(
         if (origin[i] >= 0) {
             const KeptEntry &entry = kept.entries.at(origin[i]);
             const KeptKeys keys = kept.keysOf(entry);
+            out += slice(kept.bytes, entry.lead);
             out += "File" + number + '=' + slice(kept.bytes, entry.text).toByteArray() + end;
             if (keys.hasTitle)
                 out += "Title" + number + '=' + slice(kept.bytes, keys.title).toByteArray() + end;
