@@ -13,6 +13,7 @@
 // 1,000,000 in at most 8 s, at most 120 bytes an entry beyond the file's
 // own text; every frame of the scrolling under 16 ms.
 #include "../tests/support/listentries.h"
+#include "../tests/support/procstatus.h"
 #include "app/player.h"
 #include "benchsupport.h"
 #include "core/pathbounds.h"
@@ -53,20 +54,7 @@ struct Memory {
 
 Memory memoryNow()
 {
-    Memory memory;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return memory;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        const auto kb = [&line](const char *key) {
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong() * 1024;
-        };
-        if (line.startsWith("VmRSS:"))
-            memory.resident = kb("VmRSS:");
-        else if (line.startsWith("VmHWM:"))
-            memory.peak = kb("VmHWM:");
-    }
-    return memory;
+    return { test::ownStatus("VmRSS:") * 1024, test::peakKib() * 1024 };
 }
 
 class Library {

@@ -93,21 +93,7 @@ void BM_TagLibFileRef(benchmark::State &state)
 }
 BENCHMARK(BM_TagLibFileRef)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
-void BM_DetailsFirstLookup(benchmark::State &state)
-{
-    const FixtureCopies &songs = songFolder();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto details = std::make_unique<TagFileDetails>();
-        state.ResumeTiming();
-        lookUpAll(*details, songs);
-        state.PauseTiming();
-        details.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * FileCount);
-}
-BENCHMARK(BM_DetailsFirstLookup)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+[[maybe_unused]] const bool firstLookupRegistered = registerDetailsFirstLookup(songFolder);
 
 void BM_DetailsCachedLookup(benchmark::State &state)
 {

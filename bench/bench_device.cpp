@@ -7,6 +7,7 @@
 //   CPU while an mp3 plays, no more than gst-launch-1.0 playing the same file;
 //   500 open/play/close cycles leave memory, descriptors and threads where
 //   they were after the first 10.
+#include "../tests/support/procstatus.h"
 #include "app/player.h"
 #include "benchsupport.h"
 #include "playback/enginewarmup.h"
@@ -84,14 +85,7 @@ double openDescriptors()
 
 double threads()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("Threads:"))
-            return line.mid(8).trimmed().toDouble();
-    }
-    return -1;
+    return static_cast<double>(test::ownStatus("Threads:"));
 }
 
 double median(std::vector<double> values)

@@ -11,6 +11,7 @@
 // entry's artist is known, as once the totals have read the files.
 //
 // Budget: every keystroke shows its matches within 50 ms.
+#include "../tests/support/procstatus.h"
 #include "app/player.h"
 #include "benchsupport.h"
 #include "routines/offthread.h"
@@ -100,14 +101,7 @@ Library makeLibrary()
 
 qint64 residentBytes()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return 0;
+    return test::ownStatus("VmRSS:") * 1024;
 }
 
 // The player with the library's playlist listed and totalled, shown.

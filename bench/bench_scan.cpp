@@ -118,22 +118,8 @@ void BM_OpenFolderShownAccessible(benchmark::State &state)
 }
 BENCHMARK(BM_OpenFolderShownAccessible)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_DetailsFirstLookup(benchmark::State &state)
-{
-    const SongFolder &songs = SongFolder::instance();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto details = std::make_unique<TagFileDetails>();
-        state.ResumeTiming();
-        for (const QString &name : songs.names)
-            benchmark::DoNotOptimize(details->lookup(songs.folder, name).duration.size());
-        state.PauseTiming();
-        details.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * FileCount);
-}
-BENCHMARK(BM_DetailsFirstLookup)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+[[maybe_unused]] const bool firstLookupRegistered
+    = registerDetailsFirstLookup([]() -> const FixtureCopies & { return SongFolder::instance(); });
 
 void BM_AddAll(benchmark::State &state)
 {

@@ -18,6 +18,7 @@
 // at most 1.1 times gst-launch-1.0's. The engine's own budget against
 // gst-launch-1.0 is bench_enginememory's; this one shows what the window
 // adds to it.
+#include "../tests/support/procstatus.h"
 #include "benchsupport.h"
 
 #include <QCoreApplication>
@@ -44,6 +45,8 @@
 #include <vector>
 
 using namespace tunvaro::bench;
+using tunvaro::test::procFigure;
+using tunvaro::test::procText;
 
 namespace {
 
@@ -55,22 +58,6 @@ constexpr auto SettleTime = std::chrono::seconds(3);
 constexpr auto CpuStart = std::chrono::seconds(1);
 constexpr auto CpuWindow = std::chrono::seconds(5);
 
-// The kB figure of the line that starts with name ("VmRSS:"); -1 when none.
-double kibOf(const QByteArray &text, const QByteArray &name)
-{
-    for (const QByteArray &line : text.split('\n')) {
-        if (line.startsWith(name))
-            return line.mid(name.size()).simplified().split(' ').value(0).toDouble();
-    }
-    return -1;
-}
-
-QByteArray procFile(pid_t pid, const char *name)
-{
-    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool running(pid_t pid)
 {
     int status = 0;
@@ -81,7 +68,7 @@ bool running(pid_t pid)
 // /proc/PID/stat (in clock ticks, 10 ms apiece); -1 when it cannot be read.
 double statCpuSeconds(pid_t pid)
 {
-    const QByteArray stat = procFile(pid, "stat");
+    const QByteArray stat = procText("stat", pid);
     // The fields after the command name, which is in parentheses and may
     // hold spaces: state is the 3rd field, utime the 14th and stime the 15th.
     const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
@@ -103,10 +90,10 @@ Memory settledMemoryOf(const std::vector<QByteArray> &args)
     const pid_t pid = spawnQuietly(args);
     std::this_thread::sleep_for(SettleTime);
     if (running(pid)) {
-        memory.rss = kibOf(procFile(pid, "status"), "VmRSS:");
-        const QByteArray rollup = procFile(pid, "smaps_rollup");
-        const double clean = kibOf(rollup, "Private_Clean:");
-        const double dirty = kibOf(rollup, "Private_Dirty:");
+        memory.rss = procFigure(procText("status", pid), "VmRSS:");
+        const QByteArray rollup = procText("smaps_rollup", pid);
+        const double clean = procFigure(rollup, "Private_Clean:");
+        const double dirty = procFigure(rollup, "Private_Dirty:");
         if (clean >= 0 && dirty >= 0)
             memory.privateKib = clean + dirty;
     }
@@ -250,9 +237,9 @@ void PrivateMemoryWhilePlaying(benchmark::State &state)
             const bool bothPlaying
                 = playing && running(player) && running(gstLaunch) && playbackStatus() == "Playing";
             const auto privateOf = [](pid_t pid) {
-                const QByteArray rollup = procFile(pid, "smaps_rollup");
-                const double clean = kibOf(rollup, "Private_Clean:");
-                const double dirty = kibOf(rollup, "Private_Dirty:");
+                const QByteArray rollup = procText("smaps_rollup", pid);
+                const double clean = procFigure(rollup, "Private_Clean:");
+                const double dirty = procFigure(rollup, "Private_Dirty:");
                 return clean < 0 || dirty < 0 ? -1 : clean + dirty;
             };
             ours.push_back(privateOf(player));

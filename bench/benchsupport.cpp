@@ -64,6 +64,29 @@ void statEach(benchmark::State &state, const QList<QByteArray> &paths)
     state.SetItemsProcessed(state.iterations() * paths.size());
 }
 
+bool registerDetailsFirstLookup(const FixtureCopies &(*songs)())
+{
+    benchmark::RegisterBenchmark("BM_DetailsFirstLookup",
+        [songs](benchmark::State &state) {
+            const FixtureCopies &files = songs();
+            for (auto _ : state) {
+                state.PauseTiming();
+                auto details = std::make_unique<TagFileDetails>();
+                state.ResumeTiming();
+                for (const QString &name : files.names)
+                    benchmark::DoNotOptimize(details->lookup(files.folder, name).duration.size());
+                state.PauseTiming();
+                details.reset();
+                state.ResumeTiming();
+            }
+            state.SetItemsProcessed(state.iterations() * files.names.size());
+        })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2)
+        ->UseRealTime();
+    return true;
+}
+
 int QuietDevice::sendString(const QString &, QString *reply)
 {
     if (reply)

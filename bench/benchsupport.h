@@ -52,6 +52,13 @@ private:
 // iteration and nothing else, counted as paths.size() items.
 void statEach(benchmark::State &state, const QList<QByteArray> &paths);
 
+// Registers BM_DetailsFirstLookup: every file of songs() looked up one
+// after another on this thread, by a new file details reader each round,
+// nothing cached; the floor that totals and scans are measured against.
+// songs is called when the benchmark runs, so its files are made only for a
+// run that measures them. Gives true, for a registration at start-up.
+bool registerDetailsFirstLookup(const FixtureCopies &(*songs)());
+
 // Message boxes counted, never shown: one in a benchmark is a fault.
 class CountingPrompts : public Prompts {
 public:

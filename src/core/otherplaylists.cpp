@@ -244,6 +244,7 @@ void readPls(QByteArrayView bytes, Collector &out, KeptPlaylist &kept)
     qsizetype afterLastKey = 0; // where the line after the last one starts
     bool between = false; // a line that is no entry key after an entry key
     bool strayBetween = false; // such a line followed by another entry key
+    qsizetype blanksStart = -1; // where the blank lines after an entry key start
     forEachLine(bytes, [&](const Line &line) {
         const qsizetype equals = line.text.indexOf('=');
         const PlsKey key = equals < 0 ? PlsKey {} : plsKey(line.text.first(equals).trimmed());
@@ -253,13 +254,23 @@ void readPls(QByteArrayView bytes, Collector &out, KeptPlaylist &kept)
                 kept.hasNumberOfEntries = true;
                 kept.numberOfEntries = spanOf(line.start + equals + 1, line.start + line.text.size());
             }
-            if (firstKey >= 0 && !isBlank(line.text))
+            if (firstKey < 0)
+                return true;
+            if (!isBlank(line.text)) {
                 between = true;
+                blanksStart = -1;
+            } else if (blanksStart < 0) {
+                blanksStart = line.start;
+            }
             return true;
         }
         if (between)
             strayBetween = true;
         between = false;
+        // Blank lines before a FileN key go along with its entry; elsewhere
+        // between the keys they are not kept.
+        const KeptSpan blanks = spanOf(blanksStart < 0 ? line.start : blanksStart, line.start);
+        blanksStart = -1;
         if (firstKey < 0)
             firstKey = line.start;
         afterLastKey = line.next;
@@ -280,6 +291,7 @@ void readPls(QByteArrayView bytes, Collector &out, KeptPlaylist &kept)
                 return true;
             }
             entry.hasFile = true;
+            entry.kept.lead = blanks;
             entry.kept.text = value;
             break;
         case PlsKey::Title:

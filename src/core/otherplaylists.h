@@ -37,8 +37,9 @@ inline constexpr qsizetype MaxKeptBytes = std::numeric_limits<quint32>::max();
 // names, where it stands in KeptPlaylist::bytes.
 struct KeptEntry {
     // M3U: the lines since the entry before ("#EXTINF:...", options,
-    // comments), line ends included. XSPF: the text between the track
-    // before (or the opening <trackList>) and this <track>.
+    // comments), line ends included. PLS: the blank lines just before its
+    // FileN key. XSPF: the text between the track before (or the opening
+    // <trackList>) and this <track>.
     KeptSpan lead;
     // M3U: the entry's line with its line end. PLS: the value of its FileN
     // key. XSPF: the whole <track> element.
@@ -184,7 +185,8 @@ bool canWriteBack(const KeptPlaylist &kept, PlaylistType type, const QString &fo
 // takes its own lines along. When canWriteBack: the head, the tail and the
 // lines we passed over stay in place, matched entries keep their text, lead
 // lines and titles (a file left unchanged is written byte for byte as it
-// was; a PLS gets its keys numbered anew), and a new entry is written with
+// was; a PLS gets its keys numbered anew, each entry's FileN first, and
+// keeps the blank lines before a FileN key), and a new entry is written with
 // a path relative to folder when it lies under it, and its title line as
 // the file's others are. Otherwise as playlistBytes writes them, with the
 // titles matched entries had.

@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+class QXmlStreamWriter;
+
 // What reading and writing the playlists of other programs share between
 // otherplaylists.cpp (the paths of entries, the M3U and PLS readers),
 // otherplaylistsxspf.cpp (the XSPF reader), otherplaylistswrite.cpp (writing
@@ -127,5 +129,23 @@ struct Written {
 
 // The tracks as written, those whose paths would not read back left out.
 std::vector<Written> writable(const QList<PlaylistTrack> &tracks);
+
+// The file:// URL of an absolute path, its UTF-8 bytes escaped where a URL's
+// path cannot hold them ("/m/a b.mp3" -> "file:///m/a%20b.mp3").
+QString fileUrlOf(const QString &path);
+
+// The M3U title line of track, "#EXTINF:<seconds>,<label>", with lineEnd.
+QByteArray extinfLine(const Written &track, const QByteArray &lineEnd);
+
+// The PLS keys of track as entry number: FileN (with fileText), TitleN and
+// LengthN, each line with lineEnd.
+QByteArray plsKeys(
+    const QByteArray &number, const QString &fileText, const Written &track, const QByteArray &lineEnd);
+
+// Writes track as an XSPF <track> with location, its elements named with
+// prefix ("" for none, as in a file we write anew): <location>, <title>,
+// <creator> when there is an artist, <duration> in milliseconds when known.
+void writeXspfTrack(
+    QXmlStreamWriter &xml, const QString &prefix, const QString &location, const Written &track);
 
 } // namespace tunvaro::playlistdetail

@@ -61,12 +61,51 @@ std::vector<Written> writable(const QList<PlaylistTrack> &tracks)
     return kept;
 }
 
+QString fileUrlOf(const QString &path)
+{
+    // Not QUrl::fromLocalFile: it spells a noncharacter past U+FFFF
+    // (U+10FFFF) as a lone surrogate's bytes, which name no file. The
+    // characters kept as they are are those QUrl keeps, so a path without
+    // such a character is written as it always was.
+    return QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/!$&'()*+,;=:@[]"));
+}
+
+QByteArray extinfLine(const Written &track, const QByteArray &lineEnd)
+{
+    return "#EXTINF:" + QByteArray::number(track.seconds) + ',' + track.label.toUtf8() + lineEnd;
+}
+
+QByteArray plsKeys(
+    const QByteArray &number, const QString &fileText, const Written &track, const QByteArray &lineEnd)
+{
+    return "File" + number + '=' + fileText.toUtf8() + lineEnd + "Title" + number + '=' + track.label.toUtf8()
+        + lineEnd + "Length" + number + '=' + QByteArray::number(track.seconds) + lineEnd;
+}
+
+void writeXspfTrack(
+    QXmlStreamWriter &xml, const QString &prefix, const QString &location, const Written &track)
+{
+    const auto name = [&prefix](const char *local) {
+        const QString plain = QString::fromLatin1(local);
+        return prefix.isEmpty() ? plain : prefix + QLatin1Char(':') + plain;
+    };
+    xml.writeStartElement(name("track"));
+    xml.writeTextElement(name("location"), location);
+    xml.writeTextElement(name("title"), track.title);
+    if (!track.artist.isEmpty())
+        xml.writeTextElement(name("creator"), track.artist);
+    if (track.seconds > 0)
+        xml.writeTextElement(name("duration"), QString::number(qint64(track.seconds) * 1000));
+    xml.writeEndElement();
+}
+
 QByteArray m3uBytes(const std::vector<Written> &tracks)
 {
+    const QByteArray lineEnd("\n");
     QByteArray bytes("#EXTM3U\n");
     for (const Written &track : tracks) {
-        bytes += "#EXTINF:" + QByteArray::number(track.seconds) + ',' + track.label.toUtf8() + '\n';
-        bytes += track.path.toUtf8() + '\n';
+        bytes += extinfLine(track, lineEnd);
+        bytes += track.path.toUtf8() + lineEnd;
     }
     return bytes;
 }
@@ -75,12 +114,8 @@ QByteArray plsBytes(const std::vector<Written> &tracks)
 {
     QByteArray bytes("[playlist]\n");
     qsizetype n = 0;
-    for (const Written &track : tracks) {
-        const QByteArray number = QByteArray::number(++n);
-        bytes += "File" + number + '=' + track.path.toUtf8() + '\n';
-        bytes += "Title" + number + '=' + track.label.toUtf8() + '\n';
-        bytes += "Length" + number + '=' + QByteArray::number(track.seconds) + '\n';
-    }
+    for (const Written &track : tracks)
+        bytes += plsKeys(QByteArray::number(++n), track.path, track, "\n");
     bytes += "NumberOfEntries=" + QByteArray::number(n) + "\nVersion=2\n";
     return bytes;
 }
@@ -96,18 +131,9 @@ QByteArray xspfBytes(const std::vector<Written> &tracks)
     xml.writeStartElement(XspfNamespace, QStringLiteral("playlist"));
     xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
     xml.writeStartElement(XspfNamespace, QStringLiteral("trackList"));
-    for (const Written &track : tracks) {
-        xml.writeStartElement(XspfNamespace, QStringLiteral("track"));
-        xml.writeTextElement(XspfNamespace, QStringLiteral("location"),
-            QString::fromLatin1(QUrl::fromLocalFile(track.path).toEncoded(QUrl::FullyEncoded)));
-        xml.writeTextElement(XspfNamespace, QStringLiteral("title"), track.title);
-        if (!track.artist.isEmpty())
-            xml.writeTextElement(XspfNamespace, QStringLiteral("creator"), track.artist);
-        if (track.seconds > 0)
-            xml.writeTextElement(
-                XspfNamespace, QStringLiteral("duration"), QString::number(qint64(track.seconds) * 1000));
-        xml.writeEndElement();
-    }
+    // The tracks in the default namespace declared above: no prefix.
+    for (const Written &track : tracks)
+        writeXspfTrack(xml, QString(), fileUrlOf(track.path), track);
     xml.writeEndDocument(); // closes trackList and playlist
     return bytes;
 }

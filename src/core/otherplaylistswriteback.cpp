@@ -157,9 +157,7 @@ QString entryText(const QString &path, const QString &folder, EntryText kind)
         if (!text.startsWith(QLatin1Char('#')) && resolveEntry(text, kind, folder) == path)
             return text;
     }
-    return kind == EntryText::UriReference
-        ? QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded(QUrl::FullyEncoded))
-        : path;
+    return kind == EntryText::UriReference ? fileUrlOf(path) : path;
 }
 
 // Appends a line end when what stands so far ends in the middle of a line.
@@ -189,7 +187,7 @@ QByteArray m3uBack(
         }
         const Written &track = tracks[i];
         if (extended)
-            out += "#EXTINF:" + QByteArray::number(track.seconds) + ',' + track.label.toUtf8() + kept.lineEnd;
+            out += extinfLine(track, kept.lineEnd);
         out += entryText(track.path, kept.folder, EntryText::Path).toUtf8() + kept.lineEnd;
     }
     if (kept.tail.size > 0) {
@@ -224,6 +222,7 @@ QByteArray plsBack(
         if (origin[i] >= 0) {
             const KeptEntry &entry = kept.entries.at(origin[i]);
             const KeptKeys keys = kept.keysOf(entry);
+            out += slice(kept.bytes, entry.lead);
             out += "File" + number + '=' + slice(kept.bytes, entry.text).toByteArray() + end;
             if (keys.hasTitle)
                 out += "Title" + number + '=' + slice(kept.bytes, keys.title).toByteArray() + end;
@@ -231,10 +230,7 @@ QByteArray plsBack(
                 out += "Length" + number + '=' + slice(kept.bytes, keys.length).toByteArray() + end;
             continue;
         }
-        const Written &track = tracks[i];
-        out += "File" + number + '=' + entryText(track.path, kept.folder, EntryText::Path).toUtf8() + end;
-        out += "Title" + number + '=' + track.label.toUtf8() + end;
-        out += "Length" + number + '=' + QByteArray::number(track.seconds) + end;
+        out += plsKeys(number, entryText(tracks[i].path, kept.folder, EntryText::Path), tracks[i], end);
     }
     if (kept.tail.size > 0) {
         endLine(out, end);
@@ -245,20 +241,9 @@ QByteArray plsBack(
 
 QString xspfTrack(const KeptPlaylist &kept, const Written &track)
 {
-    const auto name = [&](const char *local) {
-        const QString plain = QString::fromLatin1(local);
-        return kept.prefix.isEmpty() ? plain : kept.prefix + QLatin1Char(':') + plain;
-    };
     QString text;
     QXmlStreamWriter xml(&text);
-    xml.writeStartElement(name("track"));
-    xml.writeTextElement(name("location"), entryText(track.path, kept.folder, EntryText::UriReference));
-    xml.writeTextElement(name("title"), track.title);
-    if (!track.artist.isEmpty())
-        xml.writeTextElement(name("creator"), track.artist);
-    if (track.seconds > 0)
-        xml.writeTextElement(name("duration"), QString::number(qint64(track.seconds) * 1000));
-    xml.writeEndElement();
+    writeXspfTrack(xml, kept.prefix, entryText(track.path, kept.folder, EntryText::UriReference), track);
     return text;
 }
 

@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <limits>
 #include <thread>
 
 #include <fcntl.h>
@@ -53,7 +56,8 @@ class TestBoundedFile : public QObject {
 
 private slots:
     // Each row makes "target" in a temporary folder (or uses a path of its
-    // own), then reads name with the bound. refused is empty for success.
+    // own), then reads name with the bound. refused is empty for success;
+    // a refusal gives its kind and the reason a message shows.
     void readBoundedFile_data()
     {
         QTest::addColumn<Setup>("setup");
@@ -62,48 +66,68 @@ private slots:
         QTest::addColumn<qint64>("maxBytes");
         QTest::addColumn<bool>("refused");
         QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("reason");
 
         const QString target = QStringLiteral("target");
         const auto ok = [&](const char *row, qint64 size, qint64 maxBytes) {
-            QTest::newRow(row) << Setup::Bytes << size << target << maxBytes << false << Kind::ReadFailed;
+            QTest::newRow(row) << Setup::Bytes << size << target << maxBytes << false << Kind::ReadFailed
+                               << QString();
         };
+        const auto tooLarge = [](const char *bound) {
+            return QStringLiteral("The file is larger than %1, more than is ever read of it.")
+                .arg(QLatin1String(bound));
+        };
+        const auto system = [](int error) { return QString::fromLocal8Bit(::strerror(error)); };
+        const QString folder = QStringLiteral("It is a folder, not a file.");
+        const QString special = QStringLiteral("It is a named pipe, a device or a socket, not a file.");
         ok("exactly at the bound", 1000, 1000);
         ok("one under the bound", 999, 1000);
         ok("empty file, bound 0", 0, 0);
         ok("empty file, bound 10", 0, 10);
         ok("several read chunks, at the bound", 200'000, 200'000);
-        QTest::newRow("one over the bound")
-            << Setup::Bytes << qint64(1001) << target << qint64(1000) << true << Kind::TooLarge;
-        QTest::newRow("one byte, bound 0")
-            << Setup::Bytes << qint64(1) << target << qint64(0) << true << Kind::TooLarge;
+        // A bound below 0 reads as 0: only an empty file is whole.
+        ok("empty file, bound -1", 0, -1);
+        ok("empty file, lowest bound", 0, std::numeric_limits<qint64>::min());
+        QTest::newRow("one over the bound") << Setup::Bytes << qint64(1001) << target << qint64(1000) << true
+                                            << Kind::TooLarge << tooLarge("1000 bytes");
+        QTest::newRow("one byte, bound 0") << Setup::Bytes << qint64(1) << target << qint64(0) << true
+                                           << Kind::TooLarge << tooLarge("0 bytes");
+        QTest::newRow("one byte, bound -1") << Setup::Bytes << qint64(1) << target << qint64(-1) << true
+                                            << Kind::TooLarge << tooLarge("0 bytes");
+        QTest::newRow("one byte, lowest bound")
+            << Setup::Bytes << qint64(1) << target << std::numeric_limits<qint64>::min() << true
+            << Kind::TooLarge << tooLarge("0 bytes");
         QTest::newRow("several read chunks, one over")
-            << Setup::Bytes << qint64(200'001) << target << qint64(200'000) << true << Kind::TooLarge;
-        QTest::newRow("sparse 4 GiB, bound 1 MiB")
-            << Setup::Sparse << FourGiB << target << qint64(1 << 20) << true << Kind::TooLarge;
-        QTest::newRow("missing file")
-            << Setup::None << qint64(0) << QStringLiteral("gone") << qint64(100) << true << Kind::NoSuchFile;
+            << Setup::Bytes << qint64(200'001) << target << qint64(200'000) << true << Kind::TooLarge
+            << tooLarge("195.31 KiB");
+        QTest::newRow("sparse 4 GiB, bound 1 MiB") << Setup::Sparse << FourGiB << target << qint64(1 << 20)
+                                                   << true << Kind::TooLarge << tooLarge("1.00 MiB");
+        QTest::newRow("missing file") << Setup::None << qint64(0) << QStringLiteral("gone") << qint64(100)
+                                      << true << Kind::NoSuchFile << system(ENOENT);
         QTest::newRow("missing folder") << Setup::None << qint64(0) << QStringLiteral("no/such/file")
-                                        << qint64(100) << true << Kind::NoSuchFile;
-        QTest::newRow("a file taken as a folder") << Setup::Bytes << qint64(3) << QStringLiteral("target/x")
-                                                  << qint64(100) << true << Kind::NoSuchFile;
+                                        << qint64(100) << true << Kind::NoSuchFile << system(ENOENT);
+        QTest::newRow("a file taken as a folder")
+            << Setup::Bytes << qint64(3) << QStringLiteral("target/x") << qint64(100) << true
+            << Kind::NoSuchFile << system(ENOTDIR);
         QTest::newRow("empty name") << Setup::None << qint64(0) << QString() << qint64(100) << true
-                                    << Kind::NoSuchFile;
+                                    << Kind::NoSuchFile << system(ENOENT);
         QTest::newRow("folder") << Setup::Folder << qint64(0) << target << qint64(100) << true
-                                << Kind::NotARegularFile;
+                                << Kind::NotARegularFile << folder;
         QTest::newRow("named pipe") << Setup::NamedPipe << qint64(0) << target << qint64(100) << true
-                                    << Kind::NotARegularFile;
+                                    << Kind::NotARegularFile << special;
         QTest::newRow("device node") << Setup::None << qint64(0) << QStringLiteral("/dev/zero") << qint64(100)
-                                     << true << Kind::NotARegularFile;
+                                     << true << Kind::NotARegularFile << special;
         QTest::newRow("link to a file") << Setup::LinkToBytes << qint64(10) << QStringLiteral("link")
-                                        << qint64(10) << false << Kind::ReadFailed;
+                                        << qint64(10) << false << Kind::ReadFailed << QString();
         QTest::newRow("link to a named pipe") << Setup::LinkToPipe << qint64(0) << QStringLiteral("link")
-                                              << qint64(100) << true << Kind::NotARegularFile;
-        // Cut at the NUL, the name would be "target", which exists.
+                                              << qint64(100) << true << Kind::NotARegularFile << special;
         QTest::newRow("links in a loop") << Setup::LinkLoop << qint64(0) << QStringLiteral("link")
-                                         << qint64(100) << true << Kind::ReadFailed;
+                                         << qint64(100) << true << Kind::ReadFailed << system(ELOOP);
+        // Cut at the NUL, the name would be "target", which exists.
         QTest::newRow("NUL inside the name")
             << Setup::Bytes << qint64(10) << target + QChar(u'\0') + QStringLiteral("/../other")
-            << qint64(100) << true << Kind::NameHasNul;
+            << qint64(100) << true << Kind::NameHasNul
+            << QStringLiteral("The file name holds a NUL character, which no file name can hold.");
     }
     void readBoundedFile()
     {
@@ -156,7 +180,7 @@ private slots:
         QCOMPARE(read.refusal.has_value(), refused);
         if (refused) {
             QCOMPARE(read.refusal->kind, kind);
-            QVERIFY(!read.refusal->reason.isEmpty());
+            QTEST(read.refusal->reason, "reason");
             QVERIFY(read.bytes.isEmpty());
         } else {
             QCOMPARE(read.bytes.size(), written.size());

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -281,7 +282,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, taken);
         QFETCH(qsizetype, tooLong);
-        QTemporaryDir dir;
+        test::LongPathsDir dir;
         QVERIFY(dir.isValid());
         const QString folder = test::makeFolderOfLength(dir.path(), 4000);
         QVERIFY(!folder.isEmpty());
@@ -292,6 +293,22 @@ private slots:
         QCOMPARE(sorted(result.names),
             taken ? sorted({ name, QStringLiteral("b.mp3") }) : QStringList { QStringLiteral("b.mp3") });
         QCOMPARE(result.tooLong, tooLong);
+    }
+
+    // The folder those rows make goes with them, files past 4,096 bytes of
+    // path and all.
+    void longPathsLeaveNothing()
+    {
+        QString root;
+        {
+            test::LongPathsDir dir;
+            QVERIFY(dir.isValid());
+            root = dir.path();
+            const QString folder = test::makeFolderOfLength(root, 4000);
+            QVERIFY(!folder.isEmpty());
+            QVERIFY(test::touchAt(folder, QString(200, u'n') + QStringLiteral(".mp3")));
+        }
+        QVERIFY(!QFileInfo::exists(root));
     }
 
     void unreadableOrMissing()

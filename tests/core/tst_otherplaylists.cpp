@@ -133,6 +133,9 @@ private slots:
             << PlaylistType::Pls
             << QByteArray("FileX=/no.mp3\nFile=/no.mp3\nProfile1=/no.mp3\nFile 1=/no.mp3\n") << QStringList()
             << 0;
+        QTest::newRow("pls naming File1 twice: both, in the order of their numbers")
+            << PlaylistType::Pls << QByteArray("[playlist]\nFile1=/a.mp3\nFile2=/c.mp3\nFile1=/b.mp3\n")
+            << list({ "/a.mp3", "/b.mp3", "/c.mp3" }) << 0;
         QTest::newRow("pls value not UTF-8 left out")
             << PlaylistType::Pls << QByteArray("File1=/caf\xE9.mp3\nFile2=/ok.mp3\n") << list({ "/ok.mp3" })
             << 1;
@@ -323,6 +326,73 @@ private slots:
         QCOMPARE(back.error, QString());
     }
 
+    // A name past the 16-bit range, noncharacters among them, comes back as
+    // written, in a new file and as a new entry written back; in XSPF its
+    // UTF-8 bytes are escaped in the location as they stand.
+    void pathsPastTheBasicPlane_data()
+    {
+        QTest::addColumn<PlaylistType>("type");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("escaped"); // the name in an XSPF location
+        const struct {
+            const char *name;
+            char32_t point;
+            const char *escaped;
+        } Points[] = {
+            { "U+FFFF", U'\uFFFF', "%EF%BF%BF" },
+            { "U+1F600", U'\U0001F600', "%F0%9F%98%80" },
+            { "U+1FFFE", U'\U0001FFFE', "%F0%9F%BF%BE" },
+            // What the fuzzer's input FF DB FF DF spells as UTF-16.
+            { "U+10FFFF, the last code point", U'\U0010FFFF', "%F4%8F%BF%BF" },
+        };
+        const struct {
+            const char *name;
+            PlaylistType type;
+        } Types[] = { { "m3u", PlaylistType::M3u }, { "m3u8", PlaylistType::M3u8 },
+            { "pls", PlaylistType::Pls }, { "xspf", PlaylistType::Xspf } };
+        for (const auto &point : Points) {
+            for (const auto &type : Types) {
+                QTest::addRow("%s, %s", type.name, point.name)
+                    << type.type << QStringLiteral("/f/") + QString::fromUcs4(&point.point, 1)
+                    << QByteArray(point.escaped);
+            }
+        }
+    }
+    void pathsPastTheBasicPlane()
+    {
+        QFETCH(PlaylistType, type);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, escaped);
+        // As the fuzzer writes them: the path as title and artist too.
+        const PlaylistTrack track { path, path, path, 1 };
+        const QByteArray written = playlistBytes(type, { track });
+        const PlaylistFiles back = readPlaylistFiles(type, written, QStringLiteral("/"));
+        QCOMPARE(back.paths, QStringList { path });
+        QCOMPARE(back.leftOut, 0);
+        if (type == PlaylistType::Xspf)
+            QVERIFY2(written.contains("<location>file:///f/" + escaped + "</location>"), written);
+
+        // A new entry outside the folder, written back with its whole path.
+        QByteArray kept;
+        switch (type) {
+        case PlaylistType::M3u:
+        case PlaylistType::M3u8: kept = "#EXTM3U\na.mp3\n"; break;
+        case PlaylistType::Pls: kept = "[playlist]\nFile1=a.mp3\n"; break;
+        case PlaylistType::Xspf:
+            kept = "<playlist><trackList><track><location>a.mp3</location></track></trackList></playlist>";
+            break;
+        case PlaylistType::Plt: break;
+        }
+        const PlaylistFiles files = readPlaylistFiles(type, kept, Folder);
+        QVERIFY(canWriteBack(files.kept, type, Folder));
+        const QString first = Folder + QStringLiteral("/a.mp3");
+        const QByteArray again
+            = playlistBytesKeeping(type, Folder, { { first, {}, {}, -1 }, track }, files.kept);
+        const PlaylistFiles backAgain = readPlaylistFiles(type, again, Folder);
+        QCOMPARE(backAgain.paths, (QStringList { first, path }));
+        QCOMPARE(backAgain.leftOut, 0);
+    }
+
     // Files as other players write them, read and written back unchanged:
     // the same bytes, byte for byte, and a file that holds more than we take
     // is not whole.
@@ -356,6 +426,13 @@ private slots:
             << QByteArray("[playlist]\nFile1=a.mp3\nTitle1=Ann - Song\nLength1=123\nFile2=/m/b.mp3\n"
                           "NumberOfEntries=2\nVersion=2\n")
             << true;
+        QTest::newRow("pls with blank lines between its entries")
+            << PlaylistType::Pls
+            << QByteArray("[playlist]\n\nFile1=a.mp3\nTitle1=A\n\nFile2=b.mp3\nLength2=5\n \t\n\n"
+                          "File3=c.mp3\n\nNumberOfEntries=3\n")
+            << true;
+        QTest::newRow("pls naming File1 twice is not whole")
+            << PlaylistType::Pls << QByteArray("[playlist]\nFile1=a.mp3\nFile1=b.mp3\n") << false;
         QTest::newRow("pls with a key between its entries is not whole")
             << PlaylistType::Pls << QByteArray("[playlist]\nFile1=a.mp3\nComment=x\nFile2=b.mp3\n") << false;
         QTest::newRow("pls title of no file is not whole")
@@ -464,6 +541,84 @@ private slots:
             (QStringList { QStringLiteral("/music/lists/c.mp3"), QStringLiteral("/music/lists/a.mp3"),
                 QStringLiteral("/music/lists/new/d.mp3"), QStringLiteral("/else/e.mp3") }));
         QVERIFY(back.kept.whole);
+    }
+
+    // A new track written back: its title line where the file has titles
+    // (an "#EXTM3U" file, even one without "#EXTINF" lines), its path
+    // relative to the folder unless that would read as something else (an
+    // M3U line opening with "#" is a comment), and it reads back.
+    void writeBackNewTrack_data()
+    {
+        QTest::addColumn<PlaylistType>("type");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("artist");
+        QTest::addColumn<QByteArray>("expected");
+        const QString inFolder = QStringLiteral("/music/lists/new.mp3");
+        const QString hash = QStringLiteral("/music/lists/#1 new.mp3");
+        QTest::newRow("m3u with #EXTM3U and no #EXTINF, titled track")
+            << PlaylistType::M3u8 << QByteArray("#EXTM3U\na.mp3\n") << inFolder << QStringLiteral("T")
+            << QStringLiteral("Ann") << QByteArray("#EXTM3U\na.mp3\n#EXTINF:4,Ann - T\nnew.mp3\n");
+        QTest::newRow("m3u without #EXTM3U, titled track: its path alone")
+            << PlaylistType::M3u << QByteArray("a.mp3\n") << inFolder << QStringLiteral("T")
+            << QStringLiteral("Ann") << QByteArray("a.mp3\nnew.mp3\n");
+        QTest::newRow("m3u new name opening with #")
+            << PlaylistType::M3u8 << QByteArray("#EXTM3U\n#EXTINF:1,A\na.mp3\n") << hash
+            << QStringLiteral("T") << QString()
+            << QByteArray("#EXTM3U\n#EXTINF:1,A\na.mp3\n#EXTINF:4,T\n/music/lists/#1 new.mp3\n");
+        QTest::newRow("m3u without #EXTM3U, new name opening with #")
+            << PlaylistType::M3u << QByteArray("a.mp3\r\n") << hash << QString() << QString()
+            << QByteArray("a.mp3\r\n/music/lists/#1 new.mp3\r\n");
+        QTest::newRow("pls with a blank line between entries")
+            << PlaylistType::Pls << QByteArray("[playlist]\nFile1=a.mp3\n\nFile2=b.mp3\nVersion=2\n")
+            << QStringLiteral("/else/e.mp3") << QStringLiteral("E") << QString()
+            << QByteArray("[playlist]\nFile1=a.mp3\n\nFile2=b.mp3\nFile3=/else/e.mp3\nTitle3=E\nLength3=4\n"
+                          "Version=2\n");
+    }
+    void writeBackNewTrack()
+    {
+        QFETCH(PlaylistType, type);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QFETCH(QString, artist);
+        const PlaylistFiles files = readPlaylistFiles(type, bytes, Folder);
+        QVERIFY(files.kept.whole);
+        QList<PlaylistTrack> tracks;
+        for (const QString &kept : files.paths)
+            tracks.append({ kept, {}, {}, -1 });
+        tracks.append({ path, title, artist, 4 });
+        const QByteArray written = playlistBytesKeeping(type, Folder, tracks, files.kept);
+        QTEST(written, "expected");
+        const PlaylistFiles back = readPlaylistFiles(type, written, Folder);
+        QCOMPARE(back.paths, files.paths + QStringList { path });
+        QVERIFY(back.kept.whole);
+    }
+
+    // The title and length an M3U entry had, as written in another folder:
+    // those of its last "#EXTINF" line, whatever stands between the length
+    // and the comma.
+    void m3uLabels_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("two #EXTINF lines: the last counts")
+            << QByteArray("#EXTM3U\n#EXTINF:1,First\n#EXTINF:2,Second\na.mp3\n")
+            << QByteArray("#EXTM3U\n#EXTINF:2,Second\n/music/lists/a.mp3\n");
+        QTest::newRow("attributes before the comma")
+            << QByteArray("#EXTM3U\n#EXTINF:5 tvg-id=\"x\",T\na.mp3\n")
+            << QByteArray("#EXTM3U\n#EXTINF:5,T\n/music/lists/a.mp3\n");
+        QTest::newRow("a comma in the title") << QByteArray("#EXTINF:3,A, B\na.mp3\n")
+                                              << QByteArray("#EXTM3U\n#EXTINF:3,A, B\n/music/lists/a.mp3\n");
+    }
+    void m3uLabels()
+    {
+        QFETCH(QByteArray, bytes);
+        const PlaylistFiles files = readPlaylistFiles(PlaylistType::M3u8, bytes, Folder);
+        const QList<PlaylistTrack> tracks { { QStringLiteral("/music/lists/a.mp3"), {}, {}, -1 } };
+        QTEST(playlistBytesKeeping(PlaylistType::M3u8, QStringLiteral("/else"), tracks, files.kept),
+            "expected");
     }
 
     // One file named twice keeps both of its texts in order; a playlist

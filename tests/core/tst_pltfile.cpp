@@ -166,6 +166,11 @@ private slots:
             << QStringList { QString::fromLatin1(longest), QStringLiteral("$ 01-b") };
         QTest::newRow("longer line skipped whole")
             << QByteArray("$ 01-a\r\n" + longest + "y\r\n$ 01-b") << list({ "$ 01-a", "$ 01-b" });
+        // Reads are 65,536 bytes: a line that spans three of them is skipped
+        // whole, and the entry line after it is read.
+        QTest::newRow("line longer than two reads, then an entry line")
+            << QByteArray("$ 01-a\r\n$ 01-" + QByteArray(2 * 65536, 'x') + "\r\n$ 01-b\r\n")
+            << list({ "$ 01-a", "$ 01-b" });
         QTest::newRow("huge line without end")
             << QByteArray("$ 01-a\n" + QByteArray(5 * MaxPlaylistLineBytes, '\xFF')) << list({ "$ 01-a" });
     }

@@ -160,6 +160,12 @@ private slots:
         QTest::newRow("bad points passed over") << fileOf({ relative, noSong, entryText(1, "\"5\""),
             entryText(2, "0"), entryText(3, "-4"), entryText(4, "1e300"), entryText(5, "1"), entryText(6) })
                                                 << ResumePoints { point(5, 1), point(6) };
+        // The largest whole number a double holds exactly, 2^53 - 1; past it
+        // a position could not come back as written.
+        QTest::newRow("the largest position kept")
+            << fileOf({ entryText(7, "9007199254740991") }) << ResumePoints { point(7, 9007199254740991) };
+        QTest::newRow("one past the largest passed over")
+            << fileOf({ entryText(7, "9007199254740992"), entryText(8) }) << ResumePoints { point(8) };
         QTest::newRow("a playlist twice: the first")
             << fileOf({ entryText(3, "7000"), entryText(3, "9000") }) << ResumePoints { point(3, 7000) };
         QTest::newRow("a point not an object")
@@ -179,6 +185,7 @@ private slots:
             { QStringLiteral("/home/ann/\"quoted\" list.plt"), QStringLiteral("/m/tab\there.mp3"), 1 },
             { QStringLiteral("/home/ann/line\nbreak.plt"), QStringLiteral("/m/Café del Mar/ß.mp3"), 3599999 },
             { QStringLiteral("/x\\y.plt"), QStringLiteral("/m/🎵.wma"), 360000000 },
+            { QStringLiteral("/largest.plt"), QStringLiteral("/m/long.mp3"), 9007199254740991 },
         };
         QCOMPARE(resumePointsOf(resumeBytesOf(kept)), kept);
         QCOMPARE(resumePointsOf(resumeBytesOf({})), ResumePoints {});

@@ -40,6 +40,10 @@ private slots:
         QTest::newRow("mark past the 16-bit range dropped") << u(U"a\U0001D167b") << QStringLiteral("ab");
         QTest::newRow("symbol past the 16-bit range kept") << u(U"a\U0001D11E") << u(U"a\U0001D11E");
         QTest::newRow("lone accent") << u(U"\u0301") << QString();
+        QTest::newRow("lone high surrogate before a letter: the letter kept")
+            << QChar(0xD83D) + QStringLiteral("Ab") << QChar(0xD83D) + QStringLiteral("ab");
+        QTest::newRow("lone high surrogate at the end")
+            << QStringLiteral("Ab") + QChar(0xD83D) << QStringLiteral("ab") + QChar(0xD83D);
     }
     void folded()
     {
@@ -177,6 +181,8 @@ private slots:
         QTest::newRow("query one letter longer than the name")
             << cafe + QLatin1Char('x') << cafe << none << false;
         QTest::newRow("empty name and artist") << QStringLiteral("a") << QString() << none << false;
+        QTest::newRow("a letter after a lone high surrogate")
+            << QStringLiteral("ab") << QChar(0xD83D) + QStringLiteral("Ab.mp3") << none << true;
     }
     void matches()
     {

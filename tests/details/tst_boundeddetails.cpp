@@ -1,3 +1,4 @@
+#include "../support/procstatus.h"
 #include "details/tagfiledetails.h"
 #include "details/tagreader.h"
 
@@ -7,6 +8,7 @@
 #include <QTest>
 
 using namespace tunvaro;
+using namespace tunvaro::test;
 
 // Files whose headers claim far more than they hold, or that hold gigabytes
 // of nothing: each is looked up in well under two seconds without a large
@@ -35,25 +37,6 @@ QByteArray fixtureBytes(const QString &name)
 {
     QFile file(QStringLiteral(TUNVARO_FIXTURES_DIR "/details/") + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The process's peak resident size in KiB (VmHWM), after setting the peak
-// back to what is resident now when the kernel allows it; -1 when unknown.
-qint64 peakKiB(bool reset)
-{
-    if (reset) {
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
-    }
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 } // namespace
@@ -123,13 +106,14 @@ private slots:
             QVERIFY(file.resize(size));
         }
 
-        const qint64 peakBefore = peakKiB(true);
+        resetPeak();
+        const qint64 peakBefore = peakKib();
         QElapsedTimer clock;
         clock.start();
         TagFileDetails details;
         const FileInfo info = details.lookup(dir.path() + QLatin1Char('/'), name);
         const qint64 elapsed = clock.elapsed();
-        const qint64 peakAfter = peakKiB(false);
+        const qint64 peakAfter = peakKib();
 
         QVERIFY(info.exists);
         QCOMPARE(info.duration, duration);

@@ -375,7 +375,7 @@ private slots:
     {
         QFETCH(QStringList, names);
         QFETCH(QString, message);
-        QTemporaryDir dir;
+        LongPathsDir dir;
         const QString folder = makeFolderOfLength(dir.path(), 4000);
         QVERIFY(!folder.isEmpty());
         QVERIFY(touchAt(folder, QStringLiteral("a.mp3")));

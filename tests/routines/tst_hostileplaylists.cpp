@@ -5,6 +5,7 @@
 #include "filebytes.h"
 #include "listentries.h"
 #include "playerrig.h"
+#include "procstatus.h"
 #include "ui/form1.h"
 #include "ui/form3.h"
 
@@ -22,27 +23,6 @@ using namespace tunvaro;
 using namespace tunvaro::test;
 
 namespace {
-
-// The process's peak resident memory in kB since the last reset.
-qint64 peakKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Starts a new peak from what the process holds now; false where the
-// system does not let it.
-bool resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
 
 QByteArray utf16le(const QByteArray &utf8)
 {
@@ -169,7 +149,7 @@ private slots:
         }
         const QDateTime modified = QFileInfo(path).lastModified();
         const bool peakKnown = resetPeak();
-        const qint64 before = peakKb();
+        const qint64 before = peakKib();
         {
             PlayerRig rig;
             Form1 &f = rig.form();
@@ -195,7 +175,7 @@ private slots:
         QCOMPARE(contents(path), bytes);
         QCOMPARE(QFileInfo(path).lastModified(), modified);
         if (peakKnown)
-            QVERIFY2(peakKb() - before < 500 * 1024, qPrintable(QString::number(peakKb() - before)));
+            QVERIFY2(peakKib() - before < 500 * 1024, qPrintable(QString::number(peakKib() - before)));
     }
 
     // A .plt restarted at its song: playing that song again changes nothing

@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
+#include <cstring>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -48,5 +52,44 @@ inline bool touchAt(const QString &folder, const QString &name)
     ::close(fd);
     return true;
 }
+
+// Removes everything inside the folder open as dir, however long its
+// paths, through descriptors of each folder (the system removes nothing by
+// a path past 4,096 bytes, and so neither can QTemporaryDir); closes dir.
+inline void removeContentsOf(int dir)
+{
+    DIR *listing = ::fdopendir(dir);
+    if (!listing) {
+        ::close(dir);
+        return;
+    }
+    while (const dirent *entry = ::readdir(listing)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        const int sub = ::openat(::dirfd(listing), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub >= 0) {
+            removeContentsOf(sub);
+            ::unlinkat(::dirfd(listing), name, AT_REMOVEDIR);
+        } else {
+            ::unlinkat(::dirfd(listing), name, 0);
+        }
+    }
+    ::closedir(listing);
+}
+
+// A temporary folder for paths longer than the system opens by path:
+// emptied through descriptors when it goes, then removed.
+class LongPathsDir : public QTemporaryDir {
+public:
+    ~LongPathsDir()
+    {
+        if (!isValid())
+            return;
+        const int dir = ::open(QFile::encodeName(path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0)
+            removeContentsOf(dir);
+    }
+};
 
 } // namespace tunvaro::test
