@@ -372,7 +372,8 @@ private slots:
         if (type == PlaylistType::Xspf)
             QVERIFY2(written.contains("<location>file:///f/" + escaped + "</location>"), written);
 
-        // A new entry outside the folder, written back with its whole path.
+        // New entries written back: one outside the folder with its whole
+        // path, one under it relative to it.
         QByteArray kept;
         switch (type) {
         case PlaylistType::M3u:
@@ -386,10 +387,11 @@ private slots:
         const PlaylistFiles files = readPlaylistFiles(type, kept, Folder);
         QVERIFY(canWriteBack(files.kept, type, Folder));
         const QString first = Folder + QStringLiteral("/a.mp3");
-        const QByteArray again
-            = playlistBytesKeeping(type, Folder, { { first, {}, {}, -1 }, track }, files.kept);
+        const QString under = Folder + path.mid(2); // "/music/lists/" and the character
+        const QByteArray again = playlistBytesKeeping(
+            type, Folder, { { first, {}, {}, -1 }, track, { under, {}, {}, -1 } }, files.kept);
         const PlaylistFiles backAgain = readPlaylistFiles(type, again, Folder);
-        QCOMPARE(backAgain.paths, (QStringList { first, path }));
+        QCOMPARE(backAgain.paths, (QStringList { first, path, under }));
         QCOMPARE(backAgain.leftOut, 0);
     }
 
