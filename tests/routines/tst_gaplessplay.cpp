@@ -196,10 +196,10 @@ private slots:
         rig.settle();
         QVERIFY(device.commands.contains(QStringLiteral("play MP3Play from 0")));
         QTRY_COMPARE_WITH_TIMEOUT(f.TxtFile->text(), QStringLiteral("File nr.2 - y.wav"), 5000);
+        QCOMPARE(device.chainedCount(QStringLiteral("MP3Play")), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!f.state.PlayMode, 5000);
         PlaybackPipeline::recordOutputTo(nullptr);
         QCOMPARE(device.opens(), 1);
-        QCOMPARE(device.chainedCount(QStringLiteral("MP3Play")), 1);
         const qint64 silentNs = silenceAtJoinNs(recorder->buffers(), 1);
         QVERIFY2(silentNs >= 0 && silentNs < 1'000'000, qPrintable(QStringLiteral("%1 ns").arg(silentNs)));
     }
