@@ -37,8 +37,10 @@ public:
     // and false as well when it is too late to change
     // what the end does because the device already went for the earlier
     // offer; then the earlier offer stands. An empty path withdraws the offer
-    // (true unless too late). A stop, pause, seek, close or a new open of the
-    // alias withdraws the offer too. The file itself is looked at only when
+    // (true unless too late). A stop, pause, close or a new open of the
+    // alias withdraws the offer too; a seek ("play ... from") keeps it
+    // standing, and what the end does is settled afresh from where the file
+    // then plays. The file itself is looked at only when
     // the open one ends, off the caller's thread: one that is gone, empty,
     // unreadable or not a regular file by then is not gone on to, and the
     // open file ends as usual.

@@ -35,9 +35,10 @@ class PlaybackPipeline;
 // status replies: length and position in decimal milliseconds, mode one of
 // "playing", "paused", "stopped" (after open, after stop, and once the end of
 // the file is reached, or of the last file it went on to). The end of the
-// file is noticed when the next command for the alias comes in; nothing of
-// ours runs in between but the hand-over to an offered file, on GStreamer's
-// streaming thread.
+// file is noticed when the next command for the alias comes in. No command
+// waits on GStreamer's state changes: each pipeline makes them on a thread
+// of its own (playbackpipeline.h), and status answers what was asked for
+// meanwhile.
 class GstMciDevice : public MciDevice {
 public:
     GstMciDevice();
@@ -74,7 +75,8 @@ public:
     void setEvenLoudness(bool on) override;
     // The outputs of GStreamer's device monitor, started with the engine.
     // A choice acts on the files open at once (each prerolls again at the
-    // new output, from where it was) and on every later open.
+    // new output, from where it was, on its pipeline's thread: the call
+    // returns at once) and on every later open.
     SoundOutputWatch *soundOutputWatch() override;
     void setSoundOutput(const QString &id) override;
 

@@ -2,6 +2,7 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -198,9 +199,26 @@ QString chosenOutput()
     return m.chosen;
 }
 
-GstElement *makeChosenOutput()
+void forgetChosenOutput(const QString &id)
+{
+    Monitor &m = monitor();
+    const std::lock_guard lock(m.mutex);
+    if (m.chosen == id)
+        m.chosen.clear();
+}
+
+bool isListedOutput(const QString &id)
+{
+    Monitor &m = monitor();
+    const std::lock_guard lock(m.mutex);
+    return std::any_of(
+        m.listed.begin(), m.listed.end(), [&id](const Listed &l) { return l.output.id == id; });
+}
+
+GstElement *makeChosenOutput(QString *id)
 {
     GstDevice *device = nullptr;
+    QString chosen;
     {
         Monitor &m = monitor();
         const std::lock_guard lock(m.mutex);
@@ -209,6 +227,7 @@ GstElement *makeChosenOutput()
         for (const Listed &l : m.listed) {
             if (l.output.id == m.chosen) {
                 device = GST_DEVICE(gst_object_ref(l.device));
+                chosen = m.chosen;
                 break;
             }
         }
@@ -217,7 +236,16 @@ GstElement *makeChosenOutput()
         return nullptr;
     GstElement *sink = gst_device_create_element(device, nullptr);
     gst_object_unref(device);
+    if (sink)
+        *id = chosen;
     return sink;
+}
+
+bool outputMonitorStarted()
+{
+    Monitor &m = monitor();
+    const std::lock_guard lock(m.mutex);
+    return m.started;
 }
 
 } // namespace tunvaro

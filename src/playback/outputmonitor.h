@@ -23,9 +23,18 @@ QList<SoundOutput> listedOutputs();
 // The output later sinks are made for: "" for the engine's own choice.
 void chooseOutput(const QString &id);
 QString chosenOutput();
-// A new sink from the chosen output (gst_device_create_element), floating;
-// null when the engine's own choice is in use or the chosen output is not
-// listed (gone), and then the engine's own choice plays.
-GstElement *makeChosenOutput();
+// A sink of output id failed: the engine's own choice is used from now on,
+// unless another output was chosen meanwhile.
+void forgetChosenOutput(const QString &id);
+// Whether the output of id is listed now.
+bool isListedOutput(const QString &id);
+// A new sink from the chosen output (gst_device_create_element), floating,
+// and that output's id in *id; null when the engine's own choice is in use
+// or the chosen output is not listed (gone), and then the engine's own
+// choice plays.
+GstElement *makeChosenOutput(QString *id);
+// For tests: whether the monitor was started (it starts only once the
+// outputs are wanted and the engine has started).
+bool outputMonitorStarted();
 
 } // namespace tunvaro

@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <future>
 #include <mutex>
 #include <thread>
 
@@ -30,11 +29,7 @@ namespace {
 // element playsink makes for it is never freed, one per file opened; the
 // audio sink brings a volume element of its own instead (makeAudioSink).
 constexpr guint PlayFlagAudio = 1u << 1;
-constexpr const char *VolumeName = "tunvaro-volume";
 
-// A move within a local file settles in a few milliseconds; this only bounds
-// a stream that stalls.
-constexpr std::chrono::milliseconds SeekTimeout { 5000 };
 // How much decoded sound waits for the output; the end of the file is
 // settled (about-to-finish) about this long before it is heard.
 constexpr std::chrono::milliseconds DecodedAhead { 500 };
@@ -106,24 +101,19 @@ GstBusSyncReply keepWanted(GstBus *, GstMessage *message, gpointer chain)
     return GST_BUS_DROP;
 }
 
-void discardPending(GstBus *bus)
-{
-    while (GstMessage *message = gst_bus_pop(bus))
-        gst_message_unref(message);
-}
-
 } // namespace
 
-GstElement *PlaybackPipeline::makeAudioSink()
+GstElement *PlaybackPipeline::makeAudioSink(Elements &elements)
 {
     // Found when the engine started, which every open waits for, or by a
     // later look.
     GstElement *output = nullptr;
     QByteArray factory;
+    QString chosen;
     std::shared_ptr<OutputRecorder> recorder = outputRecorderInUse();
-    if ((output = makeChosenOutput())) {
-        // The output chosen in the menu; should it fail, the file fails as
-        // with any other sink the engine did not find itself.
+    if ((output = makeChosenOutput(&chosen))) {
+        // The output chosen in the menu; should it fail, it is forgotten as
+        // the engine's own is.
     } else if (recorder) {
         output = makeRecordingSink(std::move(recorder));
     } else {
@@ -144,8 +134,9 @@ GstElement *PlaybackPipeline::makeAudioSink()
             gst_object_unref(gst_object_ref_sink(volume));
         return nullptr;
     }
-    m_elements->output = output;
-    m_elements->outputFactory = factory;
+    elements.output = output;
+    elements.outputFactory = factory;
+    elements.outputId = chosen;
     GstElement *bin = gst_bin_new(nullptr);
     gst_bin_add_many(GST_BIN(bin), volume, output, nullptr);
     gst_element_link(volume, output);
@@ -180,13 +171,21 @@ void PlaybackPipeline::onElementSetup(GstElement *, GstElement *element, void *d
         g_object_set(element, "soundfont", QFile::encodeName(elements->soundfont).constData(), nullptr);
 }
 
-bool PlaybackPipeline::isFromOutput(GstMessage *message) const
+PlaybackPipeline::OutputTrouble PlaybackPipeline::outputTrouble(GstMessage *message) const
 {
-    GstObject *output = GST_OBJECT_CAST(m_elements->output);
-    if (m_elements->outputFactory.isEmpty() || !output)
-        return false;
-    GstObject *source = GST_MESSAGE_SRC(message);
-    return source && (source == output || gst_object_has_as_ancestor(source, output));
+    const Elements &e = *m_elements;
+    GstObject *output = GST_OBJECT_CAST(e.output);
+    // Only a sink of the sound output fails that way: the silence and the
+    // recorder do not.
+    if (!output || (e.outputFactory.isEmpty() && e.outputId.isEmpty()))
+        return OutputTrouble::None;
+    if (message) {
+        GstObject *source = GST_MESSAGE_SRC(message);
+        return source && (source == output || gst_object_has_as_ancestor(source, output))
+            ? OutputTrouble::Failed
+            : OutputTrouble::None;
+    }
+    return !e.outputId.isEmpty() && !isListedOutput(e.outputId) ? OutputTrouble::Gone : OutputTrouble::None;
 }
 
 PlaybackPipeline::Failure PlaybackPipeline::open(
@@ -201,7 +200,7 @@ PlaybackPipeline::Failure PlaybackPipeline::open(
     m_elements = std::make_shared<Elements>();
     m_elements->soundfont = m_soundfont;
     m_playbin = m_elements->playbin = gst_element_factory_make("playbin", nullptr);
-    GstElement *sink = makeAudioSink();
+    GstElement *sink = makeAudioSink(*m_elements);
     if (!m_playbin || !sink) {
         if (sink)
             gst_object_unref(gst_object_ref_sink(sink));
@@ -215,7 +214,7 @@ PlaybackPipeline::Failure PlaybackPipeline::open(
     m_elements->loudness.setOn(m_evenLoudness);
     if (GstElement *filter = m_elements->loudness.makeFilter())
         g_object_set(m_playbin, "audio-filter", filter, nullptr);
-    m_volume = m_elements->volume = gst_bin_get_by_name(GST_BIN(sink), VolumeName);
+    m_elements->volume = gst_bin_get_by_name(GST_BIN(sink), VolumeName);
     // The elements outlive the signal: they release the playbin only after
     // setting it to NULL, when no element is made any more.
     g_signal_connect_data(m_playbin, "element-setup",
@@ -227,14 +226,10 @@ PlaybackPipeline::Failure PlaybackPipeline::open(
     g_signal_connect_data(m_playbin, "about-to-finish", reinterpret_cast<GCallback>(&onAboutToFinish),
         &m_elements->chain, nullptr, GConnectFlags(0));
 
-    // Opening the source happens inside this state change, and opening a
-    // named pipe with no writer or a file on a hung share blocks there; the
-    // change runs on a thread of its own so that only that thread waits.
-    std::promise<GstStateChangeReturn> changed;
-    std::future<GstStateChangeReturn> changeDone = changed.get_future();
-    std::thread changer([elements = m_elements, changed = std::move(changed)]() mutable {
-        changed.set_value(gst_element_set_state(elements->playbin, GST_STATE_PAUSED));
-    });
+    // The pipeline's own thread makes the change to PAUSED that opens the
+    // source, so that only that thread waits on a source that blocks.
+    m_ownThread = std::thread(runOwnThread, m_elements);
+    ask([](Wish &wish) { wish.playing = false; });
     // Every wait below lasts at most CancelCheck, so that a cancel from
     // another thread is noticed within one; none goes past the deadline.
     const auto slice = [deadline] {
@@ -242,15 +237,21 @@ PlaybackPipeline::Failure PlaybackPipeline::open(
         return std::clamp<std::chrono::nanoseconds>(left, std::chrono::nanoseconds::zero(), CancelCheck);
     };
     const auto due = [deadline] { return std::chrono::steady_clock::now() >= deadline; };
-    while (changeDone.wait_for(slice()) != std::future_status::ready) {
+    GstStateChangeReturn change = GST_STATE_CHANGE_FAILURE;
+    for (;;) {
+        {
+            Elements &e = *m_elements;
+            std::unique_lock lock(e.mutex);
+            if (e.settled.wait_for(lock, slice(), [&e] { return e.done == e.wish.serial; })) {
+                change = e.opening;
+                break;
+            }
+        }
         if (cancel.cancelled() || due()) {
-            changer.detach();
             m_waitOnRelease = false;
             return { cancel.cancelled() ? MciError::OpenCancelled : MciError::OpenTimedOut, QString() };
         }
     }
-    changer.join();
-    const GstStateChangeReturn change = changeDone.get();
     // A refused state change has already posted its reason; only a preroll
     // under way is worth waiting for.
     const bool refused = change == GST_STATE_CHANGE_FAILURE;
@@ -274,9 +275,9 @@ PlaybackPipeline::Failure PlaybackPipeline::open(
         const GstMessageType type = GST_MESSAGE_TYPE(message);
         if (type == GST_MESSAGE_ERROR) {
             Failure failure = failureOf(message);
-            if (isFromOutput(message)) {
+            if (outputTrouble(message) == OutputTrouble::Failed) {
                 failure.outputFailed = true;
-                forgetOutput(m_elements->outputFactory);
+                forgetFailedOutput();
             }
             gst_message_unref(message);
             return failure;
@@ -327,6 +328,33 @@ PlaybackPipeline::Failure PlaybackPipeline::failureOf(GstMessage *message) const
     return failure;
 }
 
+void PlaybackPipeline::forgetFailedOutput()
+{
+    const Elements &e = *m_elements;
+    if (!e.outputId.isEmpty())
+        forgetChosenOutput(e.outputId);
+    else
+        forgetOutput(e.outputFactory);
+}
+
+void PlaybackPipeline::ask(const std::function<void(Wish &)> &change)
+{
+    Elements &e = *m_elements;
+    {
+        const std::lock_guard lock(e.mutex);
+        change(e.wish);
+        ++e.wish.serial;
+    }
+    e.asked.notify_all();
+}
+
+bool PlaybackPipeline::settled() const
+{
+    Elements &e = *m_elements;
+    const std::lock_guard lock(e.mutex);
+    return e.done == e.wish.serial;
+}
+
 void PlaybackPipeline::readBus()
 {
     if (const int switches = m_elements->chain.switches; switches != m_switchesSeen) {
@@ -334,43 +362,57 @@ void PlaybackPipeline::readBus()
         m_switchesSeen = switches;
         m_length = -1;
     }
+    // While the pipeline's thread is busy, what is on the bus may belong to
+    // the file as it was before the move under way, which takes it away.
+    if (!settled())
+        return;
+    if (outputTrouble(nullptr) == OutputTrouble::Gone) {
+        // The chosen output was taken away: the file plays on at the
+        // engine's own.
+        holdPositionHere();
+        ask([](Wish &wish) { wish.newOutput = true; });
+        return;
+    }
     while (GstMessage *message = gst_bus_pop(m_bus)) {
         const GstMessageType type = GST_MESSAGE_TYPE(message);
+        const bool outputFailed
+            = type == GST_MESSAGE_ERROR && outputTrouble(message) == OutputTrouble::Failed;
         gst_message_unref(message);
         if (type != GST_MESSAGE_EOS && type != GST_MESSAGE_ERROR)
             continue;
+        if (outputFailed && !m_ended) {
+            // The sound output failed (its server went away, its device was
+            // taken away): the file goes on at the output in use now, from
+            // where it was; the errors that followed from the output's go
+            // with the move.
+            forgetFailedOutput();
+            holdPositionHere();
+            ask([](Wish &wish) { wish.newOutput = true; });
+            return;
+        }
         // The end of the file, or an error that ends playing: hold still, and
         // let the next play start again from the beginning.
-        gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+        ask([](Wish &wish) { wish.playing = false; });
         m_mode = Mode::Stopped;
         m_ended = true;
     }
 }
 
-void PlaybackPipeline::seekTo(qint64 ms)
+void PlaybackPipeline::holdPositionHere()
 {
-    // Paused first, so that no end of file from before the move can be
-    // posted after it; what is on the bus then belongs to the old position.
-    withdrawOffer(true);
-    m_parkedAt = -1;
-    gst_element_set_state(m_playbin, GST_STATE_PAUSED);
-    gst_element_get_state(m_playbin, nullptr, nullptr, nanoseconds(SeekTimeout));
-    gst_element_seek_simple(m_playbin, GST_FORMAT_TIME,
-        static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-        static_cast<gint64>(ms) * GST_MSECOND);
-    gst_element_get_state(m_playbin, nullptr, nullptr, nanoseconds(SeekTimeout));
-    discardPending(m_bus);
-    m_ended = false;
+    // While the pipeline's thread is busy the position held last stands.
+    if (!settled())
+        return;
+    gint64 position = -1;
+    if (gst_element_query_position(m_playbin, GST_FORMAT_TIME, &position) && position >= 0)
+        m_heldAt = position / GST_MSECOND;
 }
 
-void PlaybackPipeline::withdrawOffer(bool moving)
+void PlaybackPipeline::withdrawOffer()
 {
     Chain &chain = m_elements->chain;
     const std::lock_guard lock(chain.mutex);
     chain.offered.clear();
-    // After a move playbin tells of the coming end again.
-    if (moving && !chain.taken)
-        chain.decided = false;
 }
 
 bool PlaybackPipeline::offerNext(const QUrl &uri)
@@ -396,10 +438,7 @@ int PlaybackPipeline::chainedCount()
 
 void PlaybackPipeline::setVolume(int level)
 {
-    // Straight on our own element: playbin's volume may act on the sound
-    // server's stream volume as well, which would apply the level twice.
-    m_level = qBound(0, level, 1000);
-    g_object_set(m_volume, "volume", m_level / 1000.0, nullptr);
+    m_elements->setVolume(qBound(0, level, 1000));
 }
 
 void PlaybackPipeline::moveToOutput()
@@ -407,65 +446,8 @@ void PlaybackPipeline::moveToOutput()
     if (!m_playbin)
         return;
     readBus();
-    const Mode was = m_mode;
-    const bool ended = m_ended;
-    const qint64 at = positionMs();
-    // playbin takes another sink only while it is not running, and opens
-    // its uri again: that of the file that plays, never one taken to go on
-    // to and not yet heard. An offer already taken is withdrawn, so the file
-    // ends as usual and the next one follows by a close and open; one not
-    // yet taken stands again once the file is back where it was.
-    bool taken = false;
-    QByteArray playing;
-    QByteArray offered;
-    {
-        Chain &chain = m_elements->chain;
-        const std::lock_guard lock(chain.mutex);
-        taken = chain.taken;
-        playing = chain.playing;
-        offered = chain.offered;
-        chain.offered.clear();
-        chain.taken = false;
-        chain.decided = false;
-    }
-    gst_element_set_state(m_playbin, GST_STATE_READY);
-    gst_element_get_state(m_playbin, nullptr, nullptr, nanoseconds(SeekTimeout));
-    // No streaming thread runs now: nothing else sets the uri.
-    if (taken)
-        g_object_set(m_playbin, "uri", playing.constData(), nullptr);
-    {
-        Chain &chain = m_elements->chain;
-        const std::lock_guard lock(chain.mutex);
-        chain.decided = false;
-    }
-    if (GstElement *sink = makeAudioSink()) {
-        g_object_set(m_playbin, "audio-sink", sink, nullptr);
-        if (m_volume)
-            gst_object_unref(m_volume);
-        m_volume = m_elements->volume = gst_bin_get_by_name(GST_BIN(sink), VolumeName);
-        setVolume(m_level);
-    }
-    gst_element_set_state(m_playbin, GST_STATE_PAUSED);
-    gst_element_get_state(m_playbin, nullptr, nullptr, nanoseconds(SeekTimeout));
-    discardPending(m_bus);
-    if (ended) {
-        // Held at its end, as before: the next play starts from the beginning.
-        m_ended = true;
-        m_mode = Mode::Stopped;
-        return;
-    }
-    seekTo(at);
-    if (!offered.isEmpty()) {
-        // An offer not yet taken stands again, unless the end was settled
-        // meanwhile (then the file ends as usual).
-        Chain &chain = m_elements->chain;
-        const std::lock_guard lock(chain.mutex);
-        if (!chain.decided && !chain.taken)
-            chain.offered = offered;
-    }
-    if (was == Mode::Playing)
-        gst_element_set_state(m_playbin, GST_STATE_PLAYING);
-    m_mode = was;
+    holdPositionHere();
+    ask([](Wish &wish) { wish.newOutput = true; });
 }
 
 void PlaybackPipeline::setEvenLoudness(bool on)
@@ -479,10 +461,18 @@ void PlaybackPipeline::play()
 {
     readBus();
     // A parked pipeline stands where its song was left, not at the start.
-    if (m_ended || m_parkedAt > 0)
-        seekTo(0);
+    const bool fromStart = m_ended || m_parkedAt > 0;
+    if (fromStart)
+        m_heldAt = 0;
+    else
+        holdPositionHere();
+    ask([fromStart](Wish &wish) {
+        if (fromStart)
+            wish.moveTo = 0;
+        wish.playing = true;
+    });
     m_parkedAt = -1;
-    gst_element_set_state(m_playbin, GST_STATE_PLAYING);
+    m_ended = false;
     m_mode = Mode::Playing;
 }
 
@@ -491,27 +481,38 @@ void PlaybackPipeline::playFrom(qint64 ms)
     readBus();
     const qint64 length = lengthMs();
     const qint64 target = length > 0 ? qMin(ms, length) : ms;
-    if (m_ended || m_parkedAt != target)
-        seekTo(target);
+    const bool move = m_ended || m_parkedAt != target;
+    ask([move, target](Wish &wish) {
+        if (move)
+            wish.moveTo = target;
+        wish.playing = true;
+    });
+    m_heldAt = target;
     m_parkedAt = -1;
-    gst_element_set_state(m_playbin, GST_STATE_PLAYING);
+    m_ended = false;
     m_mode = Mode::Playing;
 }
 
 void PlaybackPipeline::parkAt(qint64 ms)
 {
     readBus();
-    seekTo(ms);
+    ask([ms](Wish &wish) { wish.moveTo = ms; });
+    m_heldAt = ms;
     m_parkedAt = ms;
+    m_ended = false;
+    Elements &e = *m_elements;
+    std::unique_lock lock(e.mutex);
+    e.settled.wait_for(lock, ParkWait, [&e] { return e.done == e.wish.serial; });
 }
 
 void PlaybackPipeline::pause()
 {
     readBus();
-    withdrawOffer(false);
+    withdrawOffer();
     if (m_mode != Mode::Playing)
         return;
-    gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+    holdPositionHere();
+    ask([](Wish &wish) { wish.playing = false; });
     m_mode = Mode::Paused;
 }
 
@@ -520,16 +521,19 @@ void PlaybackPipeline::resume()
     readBus();
     if (m_mode != Mode::Paused)
         return;
-    gst_element_set_state(m_playbin, GST_STATE_PLAYING);
+    holdPositionHere();
+    ask([](Wish &wish) { wish.playing = true; });
     m_mode = Mode::Playing;
 }
 
 void PlaybackPipeline::stop()
 {
     readBus();
-    withdrawOffer(false);
-    if (m_mode != Mode::Stopped)
-        gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+    withdrawOffer();
+    if (m_mode != Mode::Stopped) {
+        holdPositionHere();
+        ask([](Wish &wish) { wish.playing = false; });
+    }
     m_mode = Mode::Stopped;
 }
 
@@ -542,6 +546,8 @@ PlaybackPipeline::Mode PlaybackPipeline::mode()
 qint64 PlaybackPipeline::lengthMs()
 {
     readBus();
+    // Asked of the stream upstream of the sink, so never held by a sink that
+    // waits for its server.
     gint64 duration = -1;
     if (gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &duration) && duration >= 0)
         m_length = duration / GST_MSECOND;
@@ -553,6 +559,8 @@ qint64 PlaybackPipeline::positionMs()
     readBus();
     if (m_ended)
         return lengthMs();
+    if (!settled())
+        return m_heldAt;
     gint64 position = -1;
     if (gst_element_query_position(m_playbin, GST_FORMAT_TIME, &position) && position >= 0)
         return position / GST_MSECOND;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstBus GstBus;
@@ -20,21 +21,35 @@ class OutputRecorder;
 
 // One file open on GStreamer: a playbin for the sound only, and the whole of
 // this program's GStreamer code, in files of one part each: the engine's
-// start and its sound output (enginestartup.cpp), the pipeline and its going
-// on to an offered file (playbackpipeline.cpp), letting go of it
-// (pipelineteardown.cpp) and the sink that records what reached the output
-// (recordingsink.cpp). Runs on the caller's thread and never polls:
-// the bus is read only when a command or a status query comes in, and a sync
-// handler keeps nothing on it but the few messages the device acts on, so the
-// queue cannot grow while a file plays unattended. Only going on to an
-// offered file happens on GStreamer's threads: the offer is handed to playbin
-// at about-to-finish and the switch noted at the new stream's start, both
-// under the offer's own lock.
+// start and its sound output (enginestartup.cpp), the pipeline's open, its
+// commands and what it reads of its bus (playbackpipeline.cpp), the
+// pipeline's own thread, which changes its state, moves it and lets go of it
+// (pipelinethread.cpp), and the sink that records what reached the output
+// (recordingsink.cpp).
 //
-// The caller's thread never waits on a source that blocks: the state change
-// that opens the source runs on a thread of its own, and a pipeline that has
-// not prerolled in time, or whose open was cancelled, is torn down on a
-// helper thread, however long its streaming thread stays stuck.
+// Three kinds of thread touch a pipeline. The caller's (the window's, or a
+// worker that opens a file ahead and hands the object over) calls its
+// methods, one at a time; it reads the bus and asks GStreamer for length and
+// position, which never wait on the sink or the source. Each pipeline's own
+// thread makes every state change and every seek, in order: the change that
+// opens the source, play, pause, moves within the file, the move to another
+// output, holding still at the end, and at last setting it to NULL. A
+// command records what the caller asked for and returns at once; mode and
+// position answer what was asked for until the thread has carried it out
+// (right after playFrom the position reads the target), so a sound server or
+// a source that stops answering holds that thread alone. What is asked for
+// and not yet begun gives way to what is asked for later. GStreamer's
+// streaming threads run the rest: the offer is handed to playbin at
+// about-to-finish and the switch noted at the new stream's start, both under
+// the offer's own lock, and a sync handler keeps nothing on the bus but the
+// few messages the device acts on, so the queue cannot grow while a file
+// plays unattended. Nothing polls: the bus is read when a command or a
+// status query comes in, and only while the pipeline's thread has nothing
+// left to do.
+//
+// Going away holds the caller for a bounded time at most (see the
+// destructor): a pipeline whose thread stays stuck on its source or its sink
+// is let go of by that thread once it returns, however long that takes.
 class PlaybackPipeline {
 public:
     enum class Mode { Stopped, Playing, Paused };
@@ -78,9 +93,9 @@ public:
     static void setOutputLookInterval(std::chrono::milliseconds interval);
     // Pipelines let go of and not yet released: after a close returns, those
     // given up because they did not preroll in time, their open was
-    // cancelled or their streaming thread stayed stuck on the source, and
-    // those let go of without waiting (releaseWithoutWaiting) until their
-    // helper thread is done.
+    // cancelled or their own thread stayed stuck on the source or the sink,
+    // and those let go of without waiting (releaseWithoutWaiting) until
+    // their own thread is done with them.
     static int pendingTeardowns();
     // For tests and measurements: every pipeline opened from now on plays
     // into a silent sink at the speed of real sound and tells recorder what
@@ -90,10 +105,11 @@ public:
     // soundfont: the .sf2 file given to the MIDI synthesiser; empty when none
     // was found, and then a MIDI file is refused once it is recognised.
     explicit PlaybackPipeline(const QString &soundfont);
-    // Stops and releases the pipeline; holds the caller at most 2 s, however
-    // long a streaming thread stuck on its source takes to let go (the rest
-    // happens on a helper thread), and not at all after an open that timed
-    // out or was cancelled, nor after releaseWithoutWaiting.
+    // Stops and releases the pipeline on its own thread, once that thread
+    // has carried out what it was doing (what was asked for and not begun is
+    // dropped). Holds the caller at most 2 s, however long a thread stuck on
+    // the source or the sink takes to let go, and not at all after an open
+    // that timed out or was cancelled, nor after releaseWithoutWaiting.
     ~PlaybackPipeline();
     PlaybackPipeline(const PlaybackPipeline &) = delete;
     PlaybackPipeline &operator=(const PlaybackPipeline &) = delete;
@@ -115,9 +131,10 @@ public:
     // level: 0 (silent) to 1000 (full), linear.
     void setVolume(int level);
     // Plays from now on at the output chosen last (outputmonitor.h), or the
-    // engine's own: from the position it is at, paused or stopped as it
-    // was, with its volume. Holds the caller while the file prerolls again
-    // there (a few milliseconds for a local file, at most some seconds).
+    // engine's own: from the position it is at (or moves to, when a move
+    // within the file is under way), paused or stopped as it was, with its
+    // volume. Returns at once; the file opens again there on the pipeline's
+    // own thread, however long its source takes to answer.
     void moveToOutput();
 
     // Even Loudness (evenloudness.h): while on, a file whose tags give a
@@ -127,17 +144,22 @@ public:
     // playing as in those it goes on to.
     void setEvenLoudness(bool on);
 
+    // The commands below return at once, and mode and position answer as
+    // if each were done already.
+    //
     // Plays from the current position; after the end of the file, from the
-    // start. Returns at once.
+    // start.
     void play();
-    // Moves to ms (beyond the length: to the end) and plays from there. Returns
-    // once the move is done, so that the position reads ms straight after.
-    // A pipeline parked at ms (parkAt) starts at once.
+    // Moves to ms (beyond the length: to the end) and plays from there; the
+    // position reads ms straight after. A pipeline parked at ms (parkAt)
+    // only starts.
     void playFrom(qint64 ms);
     // Before anything plays: moves the paused pipeline to ms, so that a later
     // playFrom(ms) has nothing left to do but start; play() still plays from
-    // the start. Returns once the sound at ms is ready.
+    // the start. Unlike the commands, waits until the sound at ms is ready
+    // (at most ParkWait): for the thread that opens a file ahead.
     void parkAt(qint64 ms);
+    static constexpr std::chrono::milliseconds ParkWait { 10000 };
     // Pause holds the position and only acts while playing; resume only acts
     // while paused. Stop holds the position too; the next play goes on from it.
     void pause();
@@ -150,8 +172,10 @@ public:
     // late to change what the end does: the end already went for an earlier
     // offer (which then stands), or the last moments of the file are under
     // way with no offer, and it will end as usual. An empty uri withdraws the
-    // offer (true unless an offer is already taken). Stop, pause and any
-    // move withdraw it too. The caller checks that uri is worth offering: a
+    // offer (true unless an offer is already taken). Stop and pause withdraw
+    // it too; a move within the file (playFrom) keeps it standing, and the
+    // end is settled afresh from where the file then plays. The caller
+    // checks that uri is worth offering: a
     // uri that turns out undecodable at the switch ends playing like the end
     // of the file.
     bool offerNext(const QUrl &uri);
@@ -159,38 +183,60 @@ public:
     int chainedCount();
 
     // Reads what happened since the last call: the end of the file (or an
-    // error while playing) turns Playing into Stopped.
+    // error while playing) turns Playing into Stopped. An error of the sound
+    // output does not: the output is no longer used (a chosen one is
+    // forgotten, the engine's own as in refreshOutput), and the file moves to
+    // the output in use now, from where it was. So does a file whose chosen
+    // output is no longer listed.
     Mode mode();
     // Milliseconds; 0 while unknown. After the end of the file the position
     // is the length.
     qint64 lengthMs();
     qint64 positionMs();
 
-private:
+    // What a pipeline shares with its own thread and GStreamer's
+    // (pipelineelements.h, for this class's files alone).
     struct Elements;
+    struct Wish;
 
+private:
     static void onElementSetup(GstElement *playbin, GstElement *element, void *elements);
-    GstElement *makeAudioSink();
-    bool isFromOutput(GstMessage *message) const;
+    // Both run on the pipeline's own thread (pipelinethread.cpp), the sink
+    // made there too for a move to another output.
+    static GstElement *makeAudioSink(Elements &elements);
+    static void runOwnThread(std::shared_ptr<Elements> elements);
+    enum class OutputTrouble { None, Failed, Gone };
+    // message: whether it tells of the sound output failing; null: whether
+    // the chosen output the file plays at is no longer listed.
+    OutputTrouble outputTrouble(GstMessage *message) const;
+    // The output the file plays at failed: later sinks are made otherwise.
+    void forgetFailedOutput();
     void noteMissingPlugin(GstMessage *message);
     Failure failureOf(GstMessage *error) const;
     void readBus();
-    void seekTo(qint64 ms);
-    void withdrawOffer(bool moving);
+    // Hands the pipeline's thread what the caller wants now; returns at once.
+    void ask(const std::function<void(Wish &)> &change);
+    // Whether the pipeline's thread has carried out all that was asked.
+    bool settled() const;
+    // Notes where the file stands before a command, for the position to
+    // answer until the pipeline's thread has carried it out.
+    void holdPositionHere();
+    void withdrawOffer();
 
     QString m_soundfont;
-    // Shared with the thread that changes the state during open, so that
-    // whichever lets go last tears the pipeline down; the raw pointers below
-    // are its members, valid as long as it is held.
+    // Shared with the pipeline's own thread, which lets go of it last; the
+    // raw pointers below are its members, valid as long as it is held.
     std::shared_ptr<Elements> m_elements;
+    std::thread m_ownThread;
     bool m_waitOnRelease = true;
     bool m_evenLoudness = true;
-    int m_level = 1000; // the volume set last
     GstElement *m_playbin = nullptr;
-    GstElement *m_volume = nullptr;
     GstBus *m_bus = nullptr;
+    // What the caller was told: the mode, whether the end was reached, and
+    // the position answered while the pipeline's thread is busy.
     Mode m_mode = Mode::Stopped;
     bool m_ended = false;
+    qint64 m_heldAt = 0;
     qint64 m_parkedAt = -1; // where parkAt left it, until it plays or moves
     qint64 m_length = -1;
     int m_switchesSeen = 0;

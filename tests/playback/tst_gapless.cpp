@@ -1,5 +1,7 @@
 #include "../support/namedpipe.h"
+#include "../support/outputjoin.h"
 #include "../support/playbackfixtures.h"
+#include "core/textconv.h"
 #include "playback/gstmcidevice.h"
 #include "playback/mcicommand.h"
 #include "playback/outputrecorder.h"
@@ -167,7 +169,6 @@ private slots:
         QTest::newRow("empty offer") << QStringLiteral("empty");
         QTest::newRow("pause, resume") << QStringLiteral("pause");
         QTest::newRow("stop, play") << QStringLiteral("stop");
-        QTest::newRow("play from") << QStringLiteral("seek");
     }
     void withdrawnOfferEndsAsBefore()
     {
@@ -180,11 +181,9 @@ private slots:
         } else if (withdrawal == QLatin1String("pause")) {
             QCOMPARE(send(QStringLiteral("pause MP3Play")), 0);
             QCOMPARE(send(QStringLiteral("resume MP3Play")), 0);
-        } else if (withdrawal == QLatin1String("stop")) {
+        } else {
             QCOMPARE(send(QStringLiteral("stop MP3Play")), 0);
             QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
-        } else {
-            QCOMPARE(send(QStringLiteral("play MP3Play from 500")), 0);
         }
         QCOMPARE(status(QStringLiteral("mode")), QStringLiteral("playing"));
         QTRY_COMPARE_WITH_TIMEOUT(status(QStringLiteral("mode")), QStringLiteral("stopped"), 3000);
@@ -195,6 +194,47 @@ private slots:
         QVERIFY(streamBuffers(1).empty());
         // The end came with no offer standing: an offer now is too late.
         QVERIFY(!m_device.offerNext(Alias, fixture(QStringLiteral("tone.mp3"))));
+    }
+
+    // A move within the file ("play ... from": the progress bar, Rewind,
+    // Forward, a media client's Seek) keeps the offer standing, back or
+    // forward, from playing or paused: the next file follows in the same
+    // stream with no silence at the join. Two copies of the wav, whose sound
+    // runs to its last sample, so that any silence there is the device's.
+    void aMoveKeepsTheOffer_data()
+    {
+        QTest::addColumn<qint64>("target");
+        QTest::addColumn<bool>("pausedFirst");
+        QTest::newRow("back to the start") << qint64(0) << false;
+        QTest::newRow("forward") << qint64(900) << false;
+        QTest::newRow("forward from paused") << qint64(900) << true;
+    }
+    void aMoveKeepsTheOffer()
+    {
+        QFETCH(qint64, target);
+        QFETCH(bool, pausedFirst);
+        const QString second = copy(QStringLiteral("tone.wav"), QStringLiteral("second.wav"));
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.wav")))), 0);
+        QVERIFY(m_device.offerNext(Alias, second));
+        QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(number(QStringLiteral("position")) >= 200, 3000);
+        if (pausedFirst) {
+            // A pause withdraws the offer; the window offers again on resume.
+            QCOMPARE(send(QStringLiteral("pause MP3Play")), 0);
+            QVERIFY(m_device.offerNext(Alias, second));
+        }
+        QCOMPARE(send(QStringLiteral("play MP3Play from") + SpacedNumber(target)), 0);
+        const qint64 landed = number(QStringLiteral("position"));
+        QVERIFY2(qAbs(landed - target) <= 50, qPrintable(QString::number(landed)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_device.chainedCount(Alias), 1, int(ToneWavMs) + 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            status(QStringLiteral("mode")), QStringLiteral("stopped"), int(ToneWavMs) + 2000);
+
+        const std::vector<OutputBuffer> next = streamBuffers(1);
+        QVERIFY2(
+            qAbs(playedMs(next) - ToneWavMs) <= LengthSlackMs, qPrintable(QString::number(playedMs(next))));
+        const qint64 silentNs = silenceAtJoinNs(m_recorder->buffers(), 1);
+        QVERIFY2(silentNs >= 0 && silentNs < 1'000'000, qPrintable(QStringLiteral("%1 ns").arg(silentNs)));
     }
 
     // An offer the device cannot chain is refused at once (by its type or

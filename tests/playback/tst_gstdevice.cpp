@@ -1,5 +1,6 @@
 #include "../support/namedpipe.h"
 #include "../support/playbackfixtures.h"
+#include "../support/stalledstream.h"
 #include "core/textconv.h"
 #include "playback/gstmcidevice.h"
 #include "playback/mcicommand.h"
@@ -12,8 +13,6 @@
 #include <QTemporaryFile>
 #include <QTest>
 
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -464,66 +463,44 @@ private slots:
     // pipeline is released on a helper thread.
     void cancelledOpenAheadReturnsAtOnce()
     {
-        // A proxy would take the connection instead of the socket.
-        for (const char *proxy : { "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY" })
-            qunsetenv(proxy);
-        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        QVERIFY(listener >= 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
-        QVERIFY(::listen(listener, 4) == 0);
-        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0);
         const QString asx = m_dir.filePath(QStringLiteral("stalled.asx"));
-        {
-            QFile file(asx);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QStringLiteral("[Reference]\r\nRef1=http://127.0.0.1:%1/live.mp3\r\n")
-                           .arg(ntohs(address.sin_port))
-                           .toUtf8());
-        }
         QCOMPARE(PlaybackPipeline::pendingTeardowns(), 0);
+        {
+            StalledStream stream;
+            QVERIFY(stream.writeAsx(asx));
 
-        CancelToken cancel;
-        std::atomic<qint64> returnedAt { -1 };
-        QElapsedTimer clock;
-        clock.start();
-        std::thread ahead([&] {
-            m_device.prepareOpen(asx, cancel);
-            returnedAt = clock.elapsed();
-        });
-        // The source has connected and sent its request: the open waits
-        // for the reply.
-        pollfd connection { listener, POLLIN, 0 };
-        bool connected = ::poll(&connection, 1, 10000) == 1;
-        const int peer = connected ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
-        pollfd request { peer, POLLIN, 0 };
-        connected = peer >= 0 && ::poll(&request, 1, 10000) == 1;
-        const qint64 cancelledAt = clock.elapsed();
-        cancel.cancel();
-        ahead.join();
-        if (peer >= 0)
-            ::close(peer);
-        QVERIFY(connected);
-        const qint64 answeredIn = returnedAt - cancelledAt;
-        qInfo("prepareOpen of a stalled stream returned %lld ms after its cancel (%lld ms after it began)",
-            answeredIn, qint64(returnedAt));
-        QVERIFY2(answeredIn >= 0 && answeredIn < 1000, qPrintable(QString::number(answeredIn)));
+            CancelToken cancel;
+            std::atomic<qint64> returnedAt { -1 };
+            QElapsedTimer clock;
+            clock.start();
+            std::thread ahead([&] {
+                m_device.prepareOpen(asx, cancel);
+                returnedAt = clock.elapsed();
+            });
+            // The source has connected and sent its request: the open waits
+            // for the reply.
+            const bool requested = stream.requested(10000);
+            const qint64 cancelledAt = clock.elapsed();
+            cancel.cancel();
+            ahead.join();
+            QVERIFY(requested);
+            const qint64 answeredIn = returnedAt - cancelledAt;
+            qInfo(
+                "prepareOpen of a stalled stream returned %lld ms after its cancel (%lld ms after it began)",
+                answeredIn, qint64(returnedAt));
+            QVERIFY2(answeredIn >= 0 && answeredIn < 1000, qPrintable(QString::number(answeredIn)));
 
-        m_device.setOpenTimeout(std::chrono::milliseconds(300));
-        QCOMPARE(send(openCommand(asx)), toCode(MciError::OpenTimedOut));
-        m_device.setOpenTimeout(std::chrono::seconds(15));
-        QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.wav")))), 0);
-        QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
-        QCOMPARE(mode(), QStringLiteral("playing"));
-        send(QStringLiteral("close all"));
-        m_device.prepareOpen(fixture(QStringLiteral("tone.mp3")), CancelToken());
-        QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.mp3")))), 0);
-        send(QStringLiteral("close all"));
-
-        ::close(listener);
+            m_device.setOpenTimeout(std::chrono::milliseconds(300));
+            QCOMPARE(send(openCommand(asx)), toCode(MciError::OpenTimedOut));
+            m_device.setOpenTimeout(std::chrono::seconds(15));
+            QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.wav")))), 0);
+            QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
+            QCOMPARE(mode(), QStringLiteral("playing"));
+            send(QStringLiteral("close all"));
+            m_device.prepareOpen(fixture(QStringLiteral("tone.mp3")), CancelToken());
+            QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.mp3")))), 0);
+            send(QStringLiteral("close all"));
+        }
         QTRY_COMPARE_WITH_TIMEOUT(PlaybackPipeline::pendingTeardowns(), 0, 5000);
     }
 

@@ -1,4 +1,5 @@
 #include "playback/helperprocess.h"
+#include "playback/playbackpipeline.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -30,6 +31,8 @@ constexpr const char *Fails = "TUNVARO_TEST_HELPER_FAILS";
 constexpr const char *Hangs = "TUNVARO_TEST_HELPER_HANGS";
 constexpr const char *ClosesAndHangs = "TUNVARO_TEST_HELPER_CLOSES_AND_HANGS";
 constexpr const char *Unset = "TUNVARO_TEST_HELPER_NEVER_SET";
+// The engine's own copy's variable (enginestartup.cpp).
+constexpr const char *EngineProbe = "TUNVARO_PROBE_SOUND_OUTPUT";
 
 // Longer than any timeout below: a copy that is not killed outlives the test.
 constexpr auto Forever = std::chrono::seconds(30);
@@ -127,6 +130,11 @@ class TestHelperProcess : public QObject {
     Q_OBJECT
 
 private slots:
+    // Looking at the engine here also links its copy that looks for the
+    // sound output (enginestartup.cpp) into this program; a test of copies
+    // never starts GStreamer.
+    void initTestCase() { QVERIFY(!PlaybackPipeline::engineStarted()); }
+
     void answersOnlyWhenTheCopyExitsCleanInTime_data()
     {
         QTest::addColumn<QByteArray>("variable");
@@ -227,9 +235,11 @@ private slots:
 
     // This program started with a value of a copy's variable that it did
     // not get from outputOfHelperCopy runs as usual (here: lists its tests)
-    // instead of doing a copy's job.
+    // instead of doing a copy's job: the copies of this test, and the
+    // engine's own copy that looks for the sound output.
     void aForeignValueStartsTheProgramAsUsual_data()
     {
+        QTest::addColumn<QByteArray>("variable");
         QTest::addColumn<QByteArray>("value");
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -237,16 +247,20 @@ private slots:
         const QByteArray gone = identityOf(fds[1]) + '.' + Token;
         ::close(fds[0]);
         ::close(fds[1]);
-        QTest::newRow("1") << QByteArray("1");
-        QTest::newRow("the marker of a pipe that is gone") << gone;
-        QTest::newRow("a marker naming nothing") << QByteArray("1.2.") + Token;
+        for (const char *variable : { Answers, EngineProbe }) {
+            const QByteArray name(variable);
+            QTest::addRow("%s=1", variable) << name << QByteArray("1");
+            QTest::addRow("%s, the marker of a pipe that is gone", variable) << name << gone;
+            QTest::addRow("%s, a marker naming nothing", variable) << name << QByteArray("1.2.") + Token;
+        }
     }
     void aForeignValueStartsTheProgramAsUsual()
     {
+        QFETCH(QByteArray, variable);
         QFETCH(QByteArray, value);
         QProcess copy;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(Answers), QString::fromLatin1(value));
+        environment.insert(QString::fromLatin1(variable), QString::fromLatin1(value));
         copy.setProcessEnvironment(environment);
         copy.start(QCoreApplication::applicationFilePath(), { QStringLiteral("-functions") });
         QVERIFY(copy.waitForFinished(10000));

@@ -15,6 +15,7 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 using namespace tunvaro;
@@ -33,10 +34,36 @@ GType deviceType = 0;
 GType providerType = 0;
 GstDeviceProvider *provider = nullptr; // the one the monitor started
 GstDevice *listedDevice = nullptr;
+// When not negative, the test's sinks fail after so many buffers, as one
+// whose sound server goes away does.
+std::atomic<int> failAfterBuffers { -1 };
+
+// After so many buffers the sink tells of an error, as a sink whose sound
+// server went away does, and plays nothing more.
+GstPadProbeReturn failAfter(GstPad *pad, GstPadProbeInfo *, gpointer left)
+{
+    int &buffers = *static_cast<int *>(left);
+    if (buffers < 0)
+        return GST_PAD_PROBE_DROP;
+    if (buffers-- == 0) {
+        GstElement *sink = GST_ELEMENT(gst_pad_get_parent(pad));
+        GST_ELEMENT_ERROR(sink, RESOURCE, WRITE, ("the sound server went away"), (nullptr));
+        gst_object_unref(sink);
+        return GST_PAD_PROBE_DROP;
+    }
+    return GST_PAD_PROBE_OK;
+}
 
 GstElement *createTestSink(GstDevice *, const gchar *)
 {
-    return makeRecordingSink(atTestOutput);
+    GstElement *sink = makeRecordingSink(atTestOutput);
+    if (sink && failAfterBuffers >= 0) {
+        GstPad *pad = gst_element_get_static_pad(sink, "sink");
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, failAfter, new int(failAfterBuffers),
+            [](gpointer left) { delete static_cast<int *>(left); });
+        gst_object_unref(pad);
+    }
+    return sink;
 }
 
 GstDevice *newTestDevice()
@@ -100,6 +127,22 @@ bool hasSound(const OutputRecorder &recorder)
     return false;
 }
 
+// How much sound reached the output, in milliseconds, in its first
+// `buffers` buffers (all for -1).
+qint64 playedMs(const OutputRecorder &recorder, int buffers = -1)
+{
+    qint64 ns = 0;
+    for (const OutputBuffer &b : recorder.buffers()) {
+        if (buffers-- == 0)
+            break;
+        ns += b.rate > 0 ? b.frames * 1'000'000'000 / b.rate : 0;
+    }
+    return ns / 1'000'000;
+}
+
+// tone.mp3 as it decodes: 59 mp3 frames of 1152 at 44.1 kHz.
+constexpr qint64 ToneMp3Ms = 59 * 1152 * 1000 / 44100;
+
 } // namespace
 
 class TestOutputChoice : public QObject {
@@ -142,10 +185,11 @@ private slots:
         // are wanted, and lists the test's output with the ids it is known
         // by.
         QVERIFY(PlaybackPipeline::startEngine());
-        QTest::qWait(200);
+        QVERIFY(!outputMonitorStarted());
         QVERIFY(m_listed.isEmpty());
         QVERIFY(!provider);
         m_device.soundOutputWatch()->want();
+        QVERIFY(outputMonitorStarted());
         QTRY_VERIFY_WITH_TIMEOUT(!testOutputId().isEmpty(), 5000);
         QCOMPARE(testOutputId(),
             QStringLiteral("Tunvaro Test Output\nobject.path=tunvaro:test:0\ndevice.name=test0"));
@@ -202,8 +246,12 @@ private slots:
         QVERIFY2(after >= before - 50, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
         QVERIFY2(after <= before + 400, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
         if (paused) {
-            QTest::qWait(200);
-            QCOMPARE(position(), after);
+            // Paused at the new output: its first sound there is ready, and
+            // the file is where it was.
+            QTRY_VERIFY_WITH_TIMEOUT(hasSound(*atTestOutput), 5000);
+            QCOMPARE(send(QStringLiteral("status MP3Play mode")), QStringLiteral("paused"));
+            QVERIFY2(qAbs(position() - after) <= 50,
+                qPrintable(QStringLiteral("%1 then %2").arg(after).arg(position())));
             send(QStringLiteral("resume MP3Play"));
         }
         atOwnOutput->clear();
@@ -255,16 +303,54 @@ private slots:
         QVERIFY(hasSound(*atTestOutput));
     }
 
-    // The output goes away: it is no longer listed, and a file opened while
-    // it is still the choice plays at the engine's own.
-    void anOutputThatGoes()
+    // The output playing fails (its sound server went away), or is taken
+    // away (no longer listed): the file goes on at the engine's own output
+    // from where it was, as the status tells (found out, as the window's
+    // clock does, by asking it), and plays there to its end. Files opened
+    // later play at the engine's own output too. Taken away last, for good.
+    void anOutputThatGoesWhilePlaying_data()
     {
+        QTest::addColumn<bool>("fails"); // or is taken away
+        QTest::newRow("fails") << true;
+        QTest::newRow("taken away") << false;
+    }
+    void anOutputThatGoesWhilePlaying()
+    {
+        constexpr int FailAfter = 25;
+        QFETCH(bool, fails);
         QVERIFY(provider && listedDevice);
         const QString id = testOutputId();
         m_device.setSoundOutput(id);
-        gst_device_provider_device_remove(provider, listedDevice);
-        QTRY_VERIFY_WITH_TIMEOUT(testOutputId().isEmpty(), 5000);
-        QCOMPARE(chosenOutput(), id);
+        failAfterBuffers = fails ? FailAfter : -1;
+        QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.mp3")))), QString());
+        send(QStringLiteral("play MP3Play"));
+        QTRY_VERIFY_WITH_TIMEOUT(position() >= 200, 5000);
+        failAfterBuffers = -1;
+        QVERIFY(hasSound(*atTestOutput));
+        QVERIFY(!hasSound(*atOwnOutput));
+        if (!fails) {
+            gst_device_provider_device_remove(provider, listedDevice);
+            QTRY_VERIFY_WITH_TIMEOUT(testOutputId().isEmpty(), 5000);
+        }
+        const auto playing
+            = [this] { return send(QStringLiteral("status MP3Play mode")) == QLatin1String("playing"); };
+        QTRY_VERIFY_WITH_TIMEOUT(playing() && hasSound(*atOwnOutput), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            send(QStringLiteral("status MP3Play mode")), QStringLiteral("stopped"), 5000);
+        QCOMPARE(position(), send(QStringLiteral("status MP3Play length")).toLongLong());
+        // Neither played again from the start nor cut short: what both
+        // outputs heard makes up the file, give or take what was decoded
+        // ahead at the output that went. The sink that failed heard its
+        // buffers up to the failure (those after it reached it, unplayed).
+        const qint64 atTest = playedMs(*atTestOutput, fails ? FailAfter : -1);
+        const qint64 heard = atTest + playedMs(*atOwnOutput);
+        QVERIFY2(heard >= ToneMp3Ms - 100 && heard <= ToneMp3Ms + 300,
+            qPrintable(QStringLiteral("%1 + %2 ms").arg(atTest).arg(playedMs(*atOwnOutput))));
+        QCOMPARE(chosenOutput(), fails ? QString() : id);
+
+        send(QStringLiteral("close all"));
+        atTestOutput->clear();
+        atOwnOutput->clear();
         QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.mp3")))), QString());
         send(QStringLiteral("play MP3Play"));
         QTRY_VERIFY_WITH_TIMEOUT(hasSound(*atOwnOutput), 5000);

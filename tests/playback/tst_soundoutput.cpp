@@ -1,4 +1,5 @@
 #include "../support/playbackfixtures.h"
+#include "../support/testsinks.h"
 #include "core/mciquote.h"
 #include "playback/gstmcidevice.h"
 #include "playback/helperprocess.h"
@@ -6,7 +7,6 @@
 #include "playback/playbackpipeline.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTest>
 
 #include <gst/gst.h>
@@ -18,18 +18,16 @@ using namespace tunvaro;
 
 namespace {
 
-using tunvaro::test::fixture;
-using tunvaro::test::openCommand;
+using namespace tunvaro::test;
 
-// The desktop's sound output as the tests see it: a fakesink under a name of
-// its own, which refuses to open, as a sink whose sound server went away
+// The desktop's sound output as the tests see it: a test sink under a name
+// of its own, which refuses to open, as a sink whose sound server went away
 // does, while serverGone is set. sinksMade counts the ones made. Another
-// output, always there, is a plain fakesink under a third name.
+// output, always there, is a plain test sink under a third name.
 constexpr const char *TestOutput = "tunvarotestsink";
 constexpr const char *OtherOutput = "tunvarootheroutput";
 std::atomic<bool> serverGone { false };
 std::atomic<int> sinksMade { 0 };
-GstElementClass *fakeSinkClass = nullptr;
 
 GstStateChangeReturn changeTestOutputState(GstElement *element, GstStateChange transition)
 {
@@ -37,39 +35,13 @@ GstStateChangeReturn changeTestOutputState(GstElement *element, GstStateChange t
         GST_ELEMENT_ERROR(element, RESOURCE, OPEN_WRITE, ("the sound server is gone"), (nullptr));
         return GST_STATE_CHANGE_FAILURE;
     }
-    return fakeSinkClass->change_state(element, transition);
+    return fakeSinkChangeState(element, transition);
 }
 
 void registerTestOutputs()
 {
-    GstElement *fakesink = gst_element_factory_make("fakesink", nullptr);
-    QVERIFY(fakesink);
-    const GType parent = G_OBJECT_TYPE(fakesink);
-    gst_object_unref(gst_object_ref_sink(fakesink));
-    GTypeQuery sizes;
-    g_type_query(parent, &sizes);
-    GTypeInfo info {};
-    info.class_size = static_cast<guint16>(sizes.class_size);
-    info.instance_size = static_cast<guint16>(sizes.instance_size);
-    info.class_init = [](gpointer type, gpointer) {
-        fakeSinkClass = GST_ELEMENT_CLASS(g_type_class_peek_parent(type));
-        GST_ELEMENT_CLASS(type)->change_state = changeTestOutputState;
-    };
-    // Both play in real time, as a real output does: a fakesink left to
-    // itself runs a file through at once and has ended it before a test can
-    // ask whether it plays, the sooner the busier the machine.
-    info.instance_init = [](GTypeInstance *instance, gpointer) {
-        ++sinksMade;
-        g_object_set(instance, "sync", TRUE, nullptr);
-    };
-    const GType type = g_type_register_static(parent, "TunvaroTestSink", &info, GTypeFlags(0));
-    QVERIFY(gst_element_register(nullptr, TestOutput, GST_RANK_NONE, type));
-    GTypeInfo other = info;
-    other.class_init = nullptr;
-    other.instance_init
-        = [](GTypeInstance *instance, gpointer) { g_object_set(instance, "sync", TRUE, nullptr); };
-    const GType otherType = g_type_register_static(parent, "TunvaroOtherTestSink", &other, GTypeFlags(0));
-    QVERIFY(gst_element_register(nullptr, OtherOutput, GST_RANK_NONE, otherType));
+    registerTestSink(TestOutput, "TunvaroTestSink", changeTestOutputState, [](GstElement *) { ++sinksMade; });
+    registerTestSink(OtherOutput, "TunvaroOtherTestSink", nullptr, nullptr);
 }
 
 // The looks for the output the engine makes: how many, when the last one
@@ -259,23 +231,6 @@ private slots:
             = outputOfHelperCopy("TUNVARO_PROBE_SOUND_OUTPUT", std::chrono::seconds(10));
         QVERIFY(answer.has_value());
         QVERIFY2(answer->startsWith("sink:") && answer->endsWith('\n'), answer->constData());
-    }
-
-    // A user's (or an inherited) TUNVARO_PROBE_SOUND_OUTPUT=1 starts the
-    // program as usual: here it lists its tests instead of answering.
-    void aUsersValueOfTheVariableStartsTheProgramAsUsual()
-    {
-        QProcess copy;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TUNVARO_PROBE_SOUND_OUTPUT"), QStringLiteral("1"));
-        copy.setProcessEnvironment(environment);
-        copy.start(QCoreApplication::applicationFilePath(), { QStringLiteral("-functions") });
-        QVERIFY(copy.waitForFinished(10000));
-        QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(copy.exitCode(), 0);
-        const QByteArray output = copy.readAllStandardOutput();
-        QVERIFY2(output.contains("aUsersValueOfTheVariableStartsTheProgramAsUsual()"), output.constData());
-        QVERIFY2(!output.contains("sink:"), output.constData());
     }
 
     void cleanupTestCase()

@@ -3,9 +3,12 @@
 // device goes from one to the next without a gap, and the window follows.
 #include "core/mciquote.h"
 #include "details/tagfiledetails.h"
+#include "outputjoin.h"
+#include "playback/playbackpipeline.h"
 #include "playerrig.h"
 #include "recordingdevice.h"
 #include "routines/folders.h"
+#include "ui/seekbar.h"
 
 #include <QAction>
 #include <QFile>
@@ -14,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace tunvaro;
 using namespace tunvaro::test;
@@ -143,7 +147,8 @@ private slots:
         QString mode;
         f.device().sendString(QStringLiteral("status MP3Play mode"), &mode);
         QVERIFY(mode != QLatin1String("playing"));
-        QTest::qWait(300);
+        // Nor does the clock, which alone would move on to another entry.
+        QVERIFY(!f.TimeMusic->isActive());
         QCOMPARE(int(f.state.CurrentIndex), 1);
         f.ComPlayPause->click();
         p.rig.settle();
@@ -152,6 +157,51 @@ private slots:
             + quotedArgument(m_folder + QStringLiteral("b.mp3"))
             + QStringLiteral(" type MPEGVideo Alias MP3Play Wait")));
         QVERIFY(position(f) < 500);
+    }
+
+    // A seek while a file plays (the progress bar, Rewind) keeps the entry
+    // below offered: the device goes on to it by itself, one open for both,
+    // with no silence at the join. Two copies of the wav, whose sound runs
+    // to its last sample, so that any silence there is the player's.
+    void aSeekKeepsTheJoin_data()
+    {
+        QTest::addColumn<bool>("rewind"); // or the progress bar
+        QTest::newRow("progress bar") << false;
+        QTest::newRow("Rewind") << true;
+    }
+    void aSeekKeepsTheJoin()
+    {
+        QFETCH(bool, rewind);
+        for (const char *name : { "x.wav", "y.wav" }) {
+            QFile::remove(m_folder + QLatin1String(name));
+            QVERIFY(QFile::copy(
+                QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/tone.wav"), m_folder + QLatin1String(name)));
+        }
+        const auto recorder = std::make_shared<OutputRecorder>();
+        PlaybackPipeline::recordOutputTo(recorder);
+        PlayerRig rig(std::make_unique<RecordingDevice>(), std::make_unique<TagFileDetails>());
+        auto &device = static_cast<RecordingDevice &>(rig.form().device());
+        rig.player->folders().addFiles(
+            { m_folder + QStringLiteral("x.wav"), m_folder + QStringLiteral("y.wav") });
+        rig.settle();
+        Form1 &f = rig.form();
+        f.ComPlayPause->click();
+        rig.settle();
+        QVERIFY(device.offers.contains(m_folder + QStringLiteral("y.wav")));
+        QTRY_VERIFY_WITH_TIMEOUT(position(f) >= 300 && f.ComFastB->isEnabled(), 5000);
+        if (rewind)
+            f.ComFastB->click();
+        else
+            emit f.ProgSong->seekRequested(0);
+        rig.settle();
+        QVERIFY(device.commands.contains(QStringLiteral("play MP3Play from 0")));
+        QTRY_COMPARE_WITH_TIMEOUT(f.TxtFile->text(), QStringLiteral("File nr.2 - y.wav"), 5000);
+        QCOMPARE(device.chainedCount(QStringLiteral("MP3Play")), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.state.PlayMode, 5000);
+        PlaybackPipeline::recordOutputTo(nullptr);
+        QCOMPARE(device.opens(), 1);
+        const qint64 silentNs = silenceAtJoinNs(recorder->buffers(), 1);
+        QVERIFY2(silentNs >= 0 && silentNs < 1'000'000, qPrintable(QStringLiteral("%1 ns").arg(silentNs)));
     }
 
     // A missing entry below and a MIDI file below are not offered to the

@@ -2,6 +2,7 @@
 #include "listentries.h"
 #include "playerrig.h"
 #include "recordingdevice.h"
+#include "stalledstream.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,11 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace tunvaro;
 using namespace tunvaro::test;
@@ -164,24 +160,8 @@ private slots:
     void stalledStreamHoldsNothing()
     {
         QFETCH(QString, command);
-        for (const char *proxy : { "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY" })
-            qunsetenv(proxy);
-        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        QVERIFY(listener >= 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
-        QVERIFY(::listen(listener, 4) == 0);
-        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0);
-        {
-            QFile asx(m_folder + QStringLiteral("stalled.asx"));
-            QVERIFY(asx.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            asx.write(QStringLiteral("[Reference]\r\nRef1=http://127.0.0.1:%1/live.mp3\r\n")
-                          .arg(ntohs(address.sin_port))
-                          .toUtf8());
-        }
+        StalledStream stream;
+        QVERIFY(stream.writeAsx(m_folder + QStringLiteral("stalled.asx")));
         auto recording = std::make_unique<RecordingDevice>();
         RecordingDevice *device = recording.get();
         PlayerRig rig(std::move(recording), std::make_unique<TagFileDetails>());
@@ -203,12 +183,7 @@ private slots:
             f.ComPlayPause->click();
         }
         // The stream's source has connected and waits for its answer.
-        QVERIFY(QTest::qWaitFor(
-            [listener] {
-                pollfd connection { listener, POLLIN, 0 };
-                return ::poll(&connection, 1, 0) == 1;
-            },
-            10000));
+        QVERIFY(QTest::qWaitFor([&stream] { return stream.connected(0); }, 10000));
         QVERIFY(rig.player->transport().stepUnderWay());
         device->commands.clear();
 
@@ -245,7 +220,6 @@ private slots:
         f.device().sendString(QStringLiteral("status MP3Play mode"), &mode);
         QCOMPARE(mode, QStringLiteral("playing"));
         f.device().sendString(QStringLiteral("close all"));
-        ::close(listener);
     }
 };
 
