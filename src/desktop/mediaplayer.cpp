@@ -189,16 +189,7 @@ void MediaPlayer::OpenUri(const QString &uri)
 {
     // As a drop: a file of another computer is refused, other schemes are
     // left alone.
-    QStringList refused;
-    const QStringList paths = LocalPathsOfUrls({ QUrl(uri) }, 1, &refused);
-    for (const QString &text : std::as_const(refused))
-        qWarning("%s", qPrintable(text));
-    if (paths.isEmpty())
-        return;
-    m_requests.open(paths, QString(), [](const OpenOutcome &outcome) {
-        for (const QString &text : outcome.refused)
-            qWarning("%s", qPrintable(text));
-    });
+    m_requests.openUrls({ QUrl(uri) }, 1);
 }
 
 void MediaPlayer::setVolume(double volume)
