@@ -43,6 +43,7 @@ MediaPlayer::MediaPlayer(
     , m_transport(transport)
     , m_device(device)
     , m_requests(requests)
+    , m_quit(form, transport.scheduler())
 {
     connect(&m_form, &Form1::transportChanged, this, &MediaPlayer::changed);
     connect(&m_form, &Form1::ListBSelected, this, &MediaPlayer::changed);
@@ -107,7 +108,7 @@ void MediaPlayer::Raise()
 void MediaPlayer::Quit()
 {
     // The window's own close, so the shutdown and its save run as usual.
-    press({}, [this] { m_form.close(); });
+    m_quit.quit();
 }
 
 void MediaPlayer::PlayPause()
