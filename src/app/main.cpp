@@ -1,7 +1,9 @@
+#include "app/endsignals.h"
 #include "app/identity.h"
 #include "app/player.h"
 #include "core/resumepoints.h"
 #include "desktop/arrivals.h"
+#include "desktop/mediaplayer.h"
 #include "desktop/startup.h"
 #include "details/tagfiledetails.h"
 #include "playback/enginewarmup.h"
@@ -43,6 +45,12 @@ int main(int argc, char *argv[])
     // The program ends once the window has closed and the playlist saved on
     // the way out is written.
     QObject::connect(&player, &tunvaro::Player::closed, &app, &QApplication::quit, Qt::QueuedConnection);
+    // A signal to end (a logout's SIGTERM, Ctrl+C, a hang-up) ends the player
+    // as a media client's Quit does: the window closes with its save and
+    // resume point, whatever box is open.
+    tunvaro::EndSignals endSignals;
+    QObject::connect(&endSignals, &tunvaro::EndSignals::received, &player,
+        [&player] { player.desktop().mediaPlayer().Quit(); });
     // The sound engine starts on a worker thread once the window is on
     // screen, so that the window comes first and the first Play is quick.
     tunvaro::warmUpEngineOnceShown(&player.form());

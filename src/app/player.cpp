@@ -82,7 +82,9 @@ Player::Player(Form1Services services, QObject *parent)
     // Tools -> Sound Output follows the outputs the device lists.
     if (SoundOutputWatch *watch = m_form->device().soundOutputWatch())
         connect(watch, &SoundOutputWatch::listed, this,
-            [this](const QList<SoundOutput> &present) { m_soundOutputs.listed(present); });
+            [this](const QList<SoundOutput> &present, quint64 serial) {
+                m_soundOutputs.listed(present, serial);
+            });
     // Its requests go through the handlers wired above, after them.
     m_desktop = std::make_unique<DesktopSession>(*m_form, m_transport, m_device, m_folders, m_playlistFile);
 }

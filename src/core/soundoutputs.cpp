@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace tunvaro {
 
 namespace {
@@ -32,15 +34,18 @@ QString SoundOutputId(const QString &name, const QList<std::pair<QString, QStrin
     return id;
 }
 
-OutputAfterListing OutputOnListing(const QString &kept, bool firstListing, const QList<SoundOutput> &present)
+OutputAfterListing OutputOnListing(
+    const QString &waiting, const QString &inUse, const QList<SoundOutput> &present)
 {
-    if (kept.isEmpty())
-        return {};
-    for (const SoundOutput &output : present) {
-        if (output.id == kept)
-            return { kept, false };
-    }
-    return { QString(), !firstListing };
+    const auto listed = [&present](const QString &id) {
+        return std::any_of(
+            present.begin(), present.end(), [&id](const SoundOutput &output) { return output.id == id; });
+    };
+    if (!inUse.isEmpty())
+        return listed(inUse) ? OutputAfterListing { inUse, false } : OutputAfterListing { QString(), true };
+    if (!waiting.isEmpty() && listed(waiting))
+        return { waiting, false };
+    return {};
 }
 
 QString SoundOutputOfBytes(const QByteArray &bytes)

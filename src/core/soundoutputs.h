@@ -33,18 +33,24 @@ QString SoundOutputName(const QString &displayName);
 // SoundOutputIdKeys, one a line. Never empty.
 QString SoundOutputId(const QString &name, const QList<std::pair<QString, QString>> &properties);
 
-// The output to play to after the outputs present were listed. kept: the
-// choice read from the config at start (the first listing) or the output in
-// use (a later one). Present: kept. Gone: Automatic (""), and fellBack
-// tells the user once, for an output that went away while in use but not
-// for a kept one missing at the first listing.
+// The output to play to after the outputs present were listed. A listing
+// may be partial (outputs still being found, or plugged in later), so none
+// is final:
+//   waiting: the choice kept from an earlier run, until it is first listed
+//            ("" once in use, or once the user chose);
+//   inUse:   the output in use ("" Automatic).
+// An output in use that is listed stays in use; one gone falls back to
+// Automatic (""), and fellBack tells the user once; Automatic stays then,
+// even should it come back. While Automatic is in use, the waiting choice
+// is taken as soon as it is listed, with no message while it is missing.
 struct OutputAfterListing {
     QString inUse;
     bool fellBack = false;
 
     bool operator==(const OutputAfterListing &) const = default;
 };
-OutputAfterListing OutputOnListing(const QString &kept, bool firstListing, const QList<SoundOutput> &present);
+OutputAfterListing OutputOnListing(
+    const QString &waiting, const QString &inUse, const QList<SoundOutput> &present);
 
 // The config file that keeps the choice, and its bound: a file larger than
 // MaxSoundOutputFile bytes is refused unread, like one that is not a JSON
@@ -74,7 +80,10 @@ public:
     void want() { emit wanted(); }
 
 signals:
-    void listed(const QList<tunvaro::SoundOutput> &present);
+    // serial grows by one with each listing, taken with the list itself:
+    // listings told from several threads may arrive out of order, and one of
+    // a lower serial than one already taken is older and is to be dropped.
+    void listed(const QList<tunvaro::SoundOutput> &present, quint64 serial);
     void wanted();
 };
 

@@ -43,6 +43,7 @@ MediaPlayer::MediaPlayer(
     , m_transport(transport)
     , m_device(device)
     , m_requests(requests)
+    , m_quit(form, transport.scheduler())
 {
     connect(&m_form, &Form1::transportChanged, this, &MediaPlayer::changed);
     connect(&m_form, &Form1::ListBSelected, this, &MediaPlayer::changed);
@@ -107,7 +108,7 @@ void MediaPlayer::Raise()
 void MediaPlayer::Quit()
 {
     // The window's own close, so the shutdown and its save run as usual.
-    press({}, [this] { m_form.close(); });
+    m_quit.quit();
 }
 
 void MediaPlayer::PlayPause()
@@ -189,16 +190,7 @@ void MediaPlayer::OpenUri(const QString &uri)
 {
     // As a drop: a file of another computer is refused, other schemes are
     // left alone.
-    QStringList refused;
-    const QStringList paths = LocalPathsOfUrls({ QUrl(uri) }, 1, &refused);
-    for (const QString &text : std::as_const(refused))
-        qWarning("%s", qPrintable(text));
-    if (paths.isEmpty())
-        return;
-    m_requests.open(paths, QString(), [](const OpenOutcome &outcome) {
-        for (const QString &text : outcome.refused)
-            qWarning("%s", qPrintable(text));
-    });
+    m_requests.openUrls({ QUrl(uri) }, 1);
 }
 
 void MediaPlayer::setVolume(double volume)

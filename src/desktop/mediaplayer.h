@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/transitions.h"
+#include "desktop/windowquit.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -47,6 +48,9 @@ public:
 
     // org.mpris.MediaPlayer2
     void Raise();
+    // Ends the player as the window's close does, closing the message boxes
+    // and dialogs that would hold it (WindowQuit); a signal to end the
+    // process comes here too.
     void Quit();
     // org.mpris.MediaPlayer2.Player
     void PlayPause();
@@ -111,6 +115,7 @@ private:
     Transport &m_transport;
     DeviceRoutines &m_device;
     OpenRequests &m_requests;
+    WindowQuit m_quit;
     std::optional<QDBusConnection> m_bus;
     Snapshot m_announced;
     bool m_flushPending = false;

@@ -44,6 +44,20 @@ OpenRequests::OpenRequests(
     connect(&m_scheduler, &Scheduler::idle, this, &OpenRequests::windowFreed);
 }
 
+void OpenRequests::openUrls(const QList<QUrl> &urls, qsizetype maxPaths)
+{
+    QStringList refused;
+    const QStringList paths = LocalPathsOfUrls(urls, maxPaths, &refused);
+    for (const QString &text : std::as_const(refused))
+        qWarning("%s", qPrintable(text));
+    if (paths.isEmpty())
+        return;
+    open(paths, QString(), [](const OpenOutcome &outcome) {
+        for (const QString &text : outcome.refused)
+            qWarning("%s", qPrintable(text));
+    });
+}
+
 void OpenRequests::open(const QStringList &paths, const QString &workingDir, Answer answer)
 {
     if (m_closed) {

@@ -69,6 +69,12 @@ public:
     // Closing the window drops the checks running (answered as dropped)
     // and the requests waiting; a later call is dropped at once.
     void open(const QStringList &paths, const QString &workingDir, Answer answer);
+    // Opens the local files of urls, at most maxPaths of them, as a drop and
+    // a media client's OpenUri do: the address of another computer's file is
+    // refused at once and other schemes are left out quietly
+    // (LocalPathsOfUrls); each refusal, then and after the check, is one
+    // line on standard error.
+    void openUrls(const QList<QUrl> &urls, qsizetype maxPaths);
 
     static constexpr qsizetype MaxPathsPerCall = 10000;
     static constexpr qsizetype MaxFoldersPerCall = 32;

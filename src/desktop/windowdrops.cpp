@@ -91,16 +91,7 @@ void WindowDrops::dropped(const QMimeData *data, bool folderPanel, bool windowRu
         m_form.Frame3_DragDrop();
     // A file of another computer, or one whose address names no path here,
     // is refused at once; the rest is checked on a worker.
-    QStringList refused;
-    const QStringList paths = LocalPathsOfUrls(data->urls(), MaxPlaylistEntries, &refused);
-    for (const QString &text : std::as_const(refused))
-        qWarning("%s", qPrintable(text));
-    if (paths.isEmpty())
-        return;
-    m_requests.open(paths, QString(), [](const OpenOutcome &outcome) {
-        for (const QString &text : outcome.refused)
-            qWarning("%s", qPrintable(text));
-    });
+    m_requests.openUrls(data->urls(), MaxPlaylistEntries);
 }
 
 } // namespace tunvaro

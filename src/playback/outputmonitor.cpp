@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -22,6 +23,11 @@ struct Monitor {
     bool engineStarted = false;
     bool wanted = false;
     bool started = false;
+    // The list is told from the end of the monitor's start on: while it
+    // starts, its providers add their outputs one by one, and each such
+    // partial list would read as all there is.
+    bool telling = false;
+    quint64 serial = 0; // of the list told last
     std::vector<Listed> listed;
     QString chosen;
 };
@@ -88,8 +94,16 @@ void remove(Monitor &m, GstDevice *device)
     }
 }
 
-// On whichever thread a provider tells of a change: the list is changed and
-// told at once, so no main loop is needed for the bus.
+// The list as it is now, with its serial; called with the lock held, so
+// that a newer list always has the higher serial.
+std::pair<QList<SoundOutput>, quint64> toTell(Monitor &m)
+{
+    return { valuesOf(m.listed), ++m.serial };
+}
+
+// On whichever thread a provider tells of a change: the list is changed and,
+// once the start-up's whole list was told, told at once, so no main loop is
+// needed for the bus.
 GstBusSyncReply onDevice(GstBus *, GstMessage *message, gpointer)
 {
     const GstMessageType type = GST_MESSAGE_TYPE(message);
@@ -102,7 +116,7 @@ GstBusSyncReply onDevice(GstBus *, GstMessage *message, gpointer)
         gst_message_parse_device_added(message, &device);
     else
         gst_message_parse_device_removed(message, &device);
-    QList<SoundOutput> values;
+    std::optional<std::pair<QList<SoundOutput>, quint64>> told;
     {
         Monitor &m = monitor();
         const std::lock_guard lock(m.mutex);
@@ -110,11 +124,13 @@ GstBusSyncReply onDevice(GstBus *, GstMessage *message, gpointer)
             add(m, device);
         else
             remove(m, device);
-        values = valuesOf(m.listed);
+        if (m.telling)
+            told = toTell(m);
     }
     gst_object_unref(device);
     gst_message_unref(message);
-    emit outputWatch().listed(values);
+    if (told)
+        emit outputWatch().listed(told->first, told->second);
     return GST_BUS_DROP;
 }
 
@@ -128,8 +144,10 @@ void runMonitor()
     gst_bus_set_sync_handler(bus, onDevice, nullptr, nullptr);
     gst_object_unref(bus);
     // With no provider that answers, no output is listed: Automatic alone.
+    // Once it has started, every provider has added what it found: the
+    // first list told is the whole one.
     const bool running = gst_device_monitor_start(deviceMonitor);
-    QList<SoundOutput> values;
+    std::pair<QList<SoundOutput>, quint64> told;
     {
         Monitor &m = monitor();
         const std::lock_guard lock(m.mutex);
@@ -139,9 +157,10 @@ void runMonitor()
                 add(m, GST_DEVICE(d->data));
             g_list_free_full(devices, gst_object_unref);
         }
-        values = valuesOf(m.listed);
+        m.telling = true;
+        told = toTell(m);
     }
-    emit outputWatch().listed(values);
+    emit outputWatch().listed(told.first, told.second);
 }
 
 void startWhenDue(bool engineStarted, bool wanted)

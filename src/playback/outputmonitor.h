@@ -12,9 +12,10 @@ namespace tunvaro {
 // engineStartedForOutputs) and the window wants the outputs (the watch's
 // want(): its device providers load the system's sound libraries into the
 // process for good, which a player that never lists them is spared). It
-// follows outputs added and removed from its bus's sync handler; each change
-// is told through outputWatch() as values. Nothing here runs before
-// GStreamer has started.
+// follows outputs added and removed from its bus's sync handler. The first
+// list told is the whole one found by its start; each change after it is
+// told as it comes, all through outputWatch() as values numbered in the
+// order the list changed. Nothing here runs before GStreamer has started.
 SoundOutputWatch &outputWatch();
 void engineStartedForOutputs();
 // The outputs listed now.

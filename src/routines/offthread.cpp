@@ -14,31 +14,32 @@ namespace {
 
 std::atomic<int> g_pending { 0 };
 
+// One thread per core, at least two. Never destroyed: a worker stuck in a
+// call that does not return may still be in it when the process ends.
+QThreadPool *newPool()
+{
+    auto *pool = new QThreadPool;
+    pool->setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
+    return pool;
+}
+
 } // namespace
 
 QThreadPool &workPool()
 {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
-        return p;
-    }();
+    static QThreadPool *pool = newPool();
+    return *pool;
+}
+
+QThreadPool &lookupPool()
+{
+    static QThreadPool *pool = newPool();
     return *pool;
 }
 
 void detail::trimFreedMemory()
 {
     malloc_trim(0);
-}
-
-QThreadPool &lookupPool()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
-        return p;
-    }();
-    return *pool;
 }
 
 bool waitForWork(QDeadlineTimer deadline)

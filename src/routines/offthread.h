@@ -23,8 +23,10 @@ namespace tunvaro {
 // The threads of this work. Closing the player cancels the work and waits
 // here, for a bounded time, for what is still running (waitForWork).
 QThreadPool &workPool();
-// The threads that look many files up at once, one per core (at least
-// two); apart from Qt's global pool, which the window's painting uses.
+// The threads that look many files up at once, as many as workPool has:
+// apart from it, since the work that spreads the lookups runs there and
+// waits for them (in one pool it could wait for threads it holds itself),
+// and apart from Qt's global pool, which the window's painting uses.
 QThreadPool &lookupPool();
 
 // Waits until no work runs or waits to run on either pool, or until

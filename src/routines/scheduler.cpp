@@ -11,79 +11,21 @@ Scheduler::Scheduler(QObject *parent)
 
 // --- Holds and tasks ----------------------------------------------------------
 
-Scheduler::Hold::Hold(Scheduler &scheduler)
-    : m_scheduler(&scheduler)
+int &Scheduler::countOf(Kind kind)
 {
-    ++m_scheduler->m_holds;
+    return kind == Kind::Hold ? m_holds : m_tasks;
 }
 
-Scheduler::Hold::Hold(Hold &&other) noexcept
-    : m_scheduler(std::exchange(other.m_scheduler, nullptr))
+void Scheduler::began(Kind kind)
 {
+    ++countOf(kind);
 }
 
-Scheduler::Hold &Scheduler::Hold::operator=(Hold &&other) noexcept
+void Scheduler::ended(Kind kind)
 {
-    if (this != &other) {
-        release();
-        m_scheduler = std::exchange(other.m_scheduler, nullptr);
-    }
-    return *this;
-}
-
-Scheduler::Hold::~Hold()
-{
-    release();
-}
-
-void Scheduler::Hold::release()
-{
-    if (Scheduler *scheduler = std::exchange(m_scheduler, nullptr))
-        scheduler->released();
-}
-
-Scheduler::Task::Task(Scheduler &scheduler)
-    : m_scheduler(&scheduler)
-{
-    ++m_scheduler->m_tasks;
-}
-
-Scheduler::Task::Task(Task &&other) noexcept
-    : m_scheduler(std::exchange(other.m_scheduler, nullptr))
-{
-}
-
-Scheduler::Task &Scheduler::Task::operator=(Task &&other) noexcept
-{
-    if (this != &other) {
-        end();
-        m_scheduler = std::exchange(other.m_scheduler, nullptr);
-    }
-    return *this;
-}
-
-Scheduler::Task::~Task()
-{
-    end();
-}
-
-void Scheduler::Task::end()
-{
-    if (Scheduler *scheduler = std::exchange(m_scheduler, nullptr))
-        scheduler->taskEnded();
-}
-
-void Scheduler::released()
-{
+    --countOf(kind);
     // From the event loop, not from here: the code that held the window may
     // itself be half-way through a handler that goes on after.
-    if (--m_holds == 0)
-        postDrain();
-}
-
-void Scheduler::taskEnded()
-{
-    --m_tasks;
     if (!busy())
         postDrain();
 }

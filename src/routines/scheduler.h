@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <functional>
+#include <utility>
 
 namespace tunvaro {
 
@@ -34,40 +35,50 @@ public:
 
     explicit Scheduler(QObject *parent = nullptr);
 
-    // Holds the window from its construction to its end (or until it is
-    // moved from). Holds nest; the queue runs once the last has ended.
-    class Hold {
+private:
+    enum class Kind { Hold, Task };
+    // Counts as one of its kind from its construction until it is ended,
+    // moved from, reassigned or destroyed. A default one counts as nothing.
+    template <Kind K> class Counted {
     public:
-        explicit Hold(Scheduler &scheduler);
-        Hold(Hold &&other) noexcept;
-        Hold &operator=(Hold &&other) noexcept;
-        Hold(const Hold &) = delete;
-        Hold &operator=(const Hold &) = delete;
-        ~Hold();
-
-    private:
-        void release();
-        Scheduler *m_scheduler = nullptr;
-    };
-
-    // Work that requests from outside wait for, from its start until it is
-    // ended, moved from, reassigned or destroyed. A default Task is no task.
-    class Task {
-    public:
-        Task() = default;
-        explicit Task(Scheduler &scheduler);
-        Task(Task &&other) noexcept;
-        Task &operator=(Task &&other) noexcept;
-        Task(const Task &) = delete;
-        Task &operator=(const Task &) = delete;
-        ~Task();
+        Counted() = default;
+        explicit Counted(Scheduler &scheduler)
+            : m_scheduler(&scheduler)
+        {
+            m_scheduler->began(K);
+        }
+        Counted(Counted &&other) noexcept
+            : m_scheduler(std::exchange(other.m_scheduler, nullptr))
+        {
+        }
+        Counted &operator=(Counted &&other) noexcept
+        {
+            if (this != &other) {
+                end();
+                m_scheduler = std::exchange(other.m_scheduler, nullptr);
+            }
+            return *this;
+        }
+        Counted(const Counted &) = delete;
+        Counted &operator=(const Counted &) = delete;
+        ~Counted() { end(); }
 
         bool running() const { return m_scheduler != nullptr; }
-        void end();
+        void end()
+        {
+            if (Scheduler *scheduler = std::exchange(m_scheduler, nullptr))
+                scheduler->ended(K);
+        }
 
     private:
         Scheduler *m_scheduler = nullptr;
     };
+
+public:
+    // Holds the window. Holds nest; the queue runs once the last has ended.
+    using Hold = Counted<Kind::Hold>;
+    // Work that requests from outside wait for.
+    using Task = Counted<Kind::Task>;
 
     // A hold is under way: the window is in the middle of a step.
     bool busy() const { return m_holds > 0; }
@@ -101,8 +112,9 @@ private:
         CancelToken token;
         Allowed allowed;
     };
-    void released();
-    void taskEnded();
+    int &countOf(Kind kind);
+    void began(Kind kind);
+    void ended(Kind kind);
     void postDrain();
     void drain();
 

@@ -53,31 +53,39 @@ void SoundOutputMenu::keptRead(const QString &kept)
     if (m_kept)
         return;
     m_kept = kept;
+    m_waiting = kept;
     // An output kept from an earlier run is looked for at once.
     if (!kept.isEmpty()) {
         if (SoundOutputWatch *watch = m_form.device().soundOutputWatch())
             watch->want();
     }
-    if (m_present)
-        listed(*m_present);
+    follow();
 }
 
-void SoundOutputMenu::listed(const QList<SoundOutput> &present)
+void SoundOutputMenu::listed(const QList<SoundOutput> &present, quint64 serial)
 {
+    if (serial <= m_serial)
+        return;
+    m_serial = serial;
     m_present = present;
-    if (!m_kept) {
+    follow();
+}
+
+void SoundOutputMenu::follow()
+{
+    if (!m_kept || !m_present) {
         rebuild();
         return;
     }
-    const bool first = !m_firstApplied;
-    m_firstApplied = true;
-    apply(OutputOnListing(first ? *m_kept : m_inUse, first, present));
+    apply(OutputOnListing(m_waiting, m_inUse, *m_present));
 }
 
 void SoundOutputMenu::apply(const OutputAfterListing &after)
 {
     const bool changed = after.inUse != m_inUse;
     m_inUse = after.inUse;
+    if (!m_inUse.isEmpty() && m_inUse == m_waiting)
+        m_waiting.clear();
     rebuild();
     if (changed)
         m_form.device().setSoundOutput(m_inUse);
@@ -96,7 +104,7 @@ void SoundOutputMenu::choose(const QString &id)
     }
     m_inUse = id;
     m_kept = id;
-    m_firstApplied = true;
+    m_waiting.clear();
     rebuild();
     m_form.device().setSoundOutput(id);
     const quint64 ticket = ++latestWrite;

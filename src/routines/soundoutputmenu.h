@@ -15,15 +15,16 @@ class Form1;
 
 // Tools -> Sound Output: "Automatic" and every output the device lists, one
 // checked. The list follows what the device's watch tells (a value list on
-// the window's thread), which is asked for the outputs when the menu is
-// first opened or a kept choice was read; a choice is handed to the device and kept in
-// configPath, written off the window's thread and only when the user
-// chooses another output. At start the kept choice is read off the window's
-// thread too; until the first listing and the read are both in, the device
-// plays at its own choice. A kept output not listed at the first listing
-// means Automatic (the file is left as it is, so the output is used again
-// at a later start where it is present); an output in use that goes away
-// falls back to Automatic with one message.
+// the window's thread, the newest by its serial), which is asked for the
+// outputs when the menu is first opened or a kept choice was read; a choice
+// is handed to the device and kept in configPath, written off the window's
+// thread and only when the user chooses another output. At start the kept
+// choice is read off the window's thread too; until it is read and listed,
+// the device plays at its own choice. A kept output is taken at whichever
+// listing first names it (the outputs of a start-up may be listed one by
+// one), and none of its absence is told (the file is left as it is, so the
+// output is used again at a later start where it is present); an output in
+// use that goes away falls back to Automatic with one message (OutputOnListing).
 class SoundOutputMenu {
 public:
     // configPath: where the choice is kept; empty keeps nothing.
@@ -33,14 +34,15 @@ public:
     // Where the choice is kept: the user's config folder, tunvaro/soundoutput.json.
     static QString defaultConfigPath();
 
-    // The outputs present now, as the device's watch lists them.
-    void listed(const QList<SoundOutput> &present);
+    // The outputs present now, as the device's watch lists them; a listing
+    // older (of a lower serial) than one already taken is dropped.
+    void listed(const QList<SoundOutput> &present, quint64 serial);
     // The user picked the item of id ("" Automatic).
     void choose(const QString &id);
-    // The output in use ("" Automatic).
 
 private:
     void keptRead(const QString &kept);
+    void follow();
     void apply(const OutputAfterListing &after);
     void rebuild();
 
@@ -50,7 +52,8 @@ private:
     QActionGroup *m_group = nullptr;
     std::optional<QString> m_kept; // once read
     std::optional<QList<SoundOutput>> m_present; // once listed
-    bool m_firstApplied = false;
+    quint64 m_serial = 0; // of the listing taken last
+    QString m_waiting; // the kept choice, until it is listed or the user chooses
     QString m_inUse;
 };
 

@@ -69,7 +69,7 @@ Transport::Transport(Form1 &form, DeviceRoutines &device, DetailsLookup &details
 
 Transport::~Transport() = default;
 
-bool Transport::deferred(std::function<bool()> allowed, std::function<void()> action)
+bool Transport::deferred(std::function<void()> action, std::function<bool()> allowed)
 {
     return m_scheduler.defer(std::move(action), CancelToken(), std::move(allowed));
 }
@@ -115,7 +115,7 @@ void Transport::enter(Transition t)
 
 void Transport::PlayCurrent()
 {
-    if (deferred({}, [this] { PlayCurrent(); }))
+    if (deferred([this] { PlayCurrent(); }))
         return;
     playCurrent();
 }
@@ -270,7 +270,7 @@ void Transport::Restart(int index, const SongPoint &resume)
     st.CurrentIndex = index;
     m_form.selectPlaylistEntry(st.CurrentIndex);
     st.PauseState = PauseMode::NotPaused;
-    if (deferred({}, [this, resume] { restartPrepared(resume); }))
+    if (deferred([this, resume] { restartPrepared(resume); }))
         return;
     restartPrepared(resume);
 }
@@ -290,7 +290,7 @@ void Transport::restartPrepared(const SongPoint &resume)
 
 void Transport::ComPlayPause_Click()
 {
-    if (deferred([this] { return m_form.state.Controls.playPause; }, [this] { ComPlayPause_Click(); }))
+    if (deferred([this] { ComPlayPause_Click(); }, [this] { return m_form.state.Controls.playPause; }))
         return;
     if (m_form.state.Controls.showsPause) {
         pause();
@@ -329,7 +329,7 @@ void Transport::comStop_Click()
         playCurrent();
         return;
     }
-    if (deferred([this] { return m_form.state.Controls.stop; }, [this] { comStop_Click(); }))
+    if (deferred([this] { comStop_Click(); }, [this] { return m_form.state.Controls.stop; }))
         return;
     stop();
 }
@@ -354,7 +354,7 @@ void Transport::comPrev_Click()
         moveTo(target, Transition::Previous);
         return;
     }
-    if (deferred([this] { return m_form.state.Controls.previous; }, [this] { comPrev_Click(); }))
+    if (deferred([this] { comPrev_Click(); }, [this] { return m_form.state.Controls.previous; }))
         return;
     moveTo(target, Transition::Previous);
 }
@@ -366,21 +366,21 @@ void Transport::ComNext_Click()
         moveTo(target, Transition::Next);
         return;
     }
-    if (deferred([this] { return m_form.state.Controls.next; }, [this] { ComNext_Click(); }))
+    if (deferred([this] { ComNext_Click(); }, [this] { return m_form.state.Controls.next; }))
         return;
     moveTo(target, Transition::Next);
 }
 
 void Transport::ListB_DblClick()
 {
-    if (deferred({}, [this] { ListB_DblClick(); }))
+    if (deferred([this] { ListB_DblClick(); }))
         return;
     moveTo(JumpTarget(m_form.selectedPlaylistEntry(), m_form.playlist.count()), Transition::Jumped);
 }
 
 void Transport::JumpTo(int row)
 {
-    if (deferred({}, [this, row] { JumpTo(row); }))
+    if (deferred([this, row] { JumpTo(row); }))
         return;
     moveTo(JumpTarget(row, m_form.playlist.count()), Transition::Jumped);
 }
@@ -400,14 +400,14 @@ void Transport::moveTo(int target, Transition how)
 
 void Transport::ComFastB_Click()
 {
-    if (deferred([this] { return m_form.state.Controls.rewind; }, [this] { ComFastB_Click(); }))
+    if (deferred([this] { ComFastB_Click(); }, [this] { return m_form.state.Controls.rewind; }))
         return;
     m_device.SeekTo(-20);
 }
 
 void Transport::ComFastF_Click()
 {
-    if (deferred([this] { return m_form.state.Controls.forward; }, [this] { ComFastF_Click(); }))
+    if (deferred([this] { ComFastF_Click(); }, [this] { return m_form.state.Controls.forward; }))
         return;
     m_device.SeekTo(20);
 }
@@ -416,7 +416,7 @@ void Transport::ComFastF_Click()
 
 void Transport::RegVolume_MouseUp()
 {
-    if (deferred([this] { return m_form.state.Controls.volume; }, [this] { RegVolume_MouseUp(); }))
+    if (deferred([this] { RegVolume_MouseUp(); }, [this] { return m_form.state.Controls.volume; }))
         return;
     applyVolume();
     // A disabled button takes no focus; the caption follows all the same.
@@ -427,7 +427,7 @@ void Transport::RegVolume_MouseUp()
 
 void Transport::RegVolume_Changed()
 {
-    if (deferred([this] { return m_form.state.Controls.volume; }, [this] { RegVolume_Changed(); }))
+    if (deferred([this] { RegVolume_Changed(); }, [this] { return m_form.state.Controls.volume; }))
         return;
     applyVolume();
     m_form.lblVol->setText(VolumeCaption(VolumeLevel(m_form.RegVolume->value())));
@@ -535,7 +535,7 @@ void Transport::ProgSong_Seek(int seconds)
 {
     // Whether a file plays is looked at when the request runs, after any
     // step of the transport that held it back.
-    if (deferred({}, [this, seconds] { ProgSong_Seek(seconds); }))
+    if (deferred([this, seconds] { ProgSong_Seek(seconds); }))
         return;
     PlayerState &st = m_form.state;
     const bool playing = st.Controls.showsPause && st.Controls.clock && st.PauseState != PauseMode::Paused;

@@ -120,9 +120,11 @@ private:
     // Held by every step of the transport that may let events run.
     using Step = Scheduler::Hold;
 
-    // Runs action now, or later when a step holds the window (see above),
-    // unless allowed (when given) answers false by then.
-    bool deferred(std::function<bool()> allowed, std::function<void()> action);
+    // While a step holds the window: queues action in the scheduler, to run
+    // once the step has ended unless allowed (when given) answers false by
+    // then, and returns true. Otherwise does nothing and returns false: the
+    // caller acts now.
+    bool deferred(std::function<void()> action, std::function<bool()> allowed = {});
 
     // The entry whose details are being read, and what follows them.
     struct PreparedEntry {

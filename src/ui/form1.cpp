@@ -349,14 +349,17 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget || widget->window() != this)
             break;
-        // A key a control ignores travels on to its parents; it is still the
-        // same key press and is handled once, when it first arrives.
-        const bool travelling = event == m_keyEvent && m_keyReceiver && widget != m_keyReceiver
-            && widget->isAncestorOf(m_keyReceiver);
-        m_keyEvent = event;
+        // A key a control ignores travels on to its parent, and so on up; it
+        // is still the same key press and is handled once, when it first
+        // arrives.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const KeyPress press { key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count(),
+            key->timestamp(), key->nativeScanCode(), key->nativeVirtualKey(), key->nativeModifiers() };
+        const bool travelling
+            = m_keyPress == press && m_keyReachedLast && widget == m_keyReachedLast->parentWidget();
+        m_keyPress = press;
+        m_keyReachedLast = widget;
         if (!travelling) {
-            m_keyReceiver = widget;
-            const auto *key = static_cast<QKeyEvent *>(event);
             const int code = keyCodeOf(key);
             const int shift = shiftMaskOf(key);
             const auto handle = [this, code, shift] { Form_KeyDown(code, shift); };

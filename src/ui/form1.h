@@ -74,8 +74,9 @@ public:
     EntryListModel candidates;
     FolderListModel folders;
 
-    // The Options window, whose controls are the settings the handlers read
-    // at the moment of use; it exists from the start with its start values.
+    // The Options window; the handlers read its settings as a value at the
+    // moment of use (options().values()), never its controls. Read while
+    // no window is open, they are the start values (a new window is made).
     Form3 &options() { return m_options.options(); }
     // The About window while it is open, else nullptr.
     Form2 *aboutWindow() const { return m_about.window(); }
@@ -274,9 +275,25 @@ private:
     std::optional<TransportControls> m_drawn;
     std::optional<PlaybackStatus> m_drawnStatus;
     KeyGate m_keyGate;
-    // The key press last seen and the control it first reached.
-    const QEvent *m_keyEvent = nullptr;
-    QPointer<QWidget> m_keyReceiver;
+    // The key press last seen, as what it carries (a key pressed by the user
+    // carries the time it was pressed), and the control it reached last.
+    // Its address tells nothing: the next key press is often made where the
+    // last one was.
+    struct KeyPress {
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        bool autoRepeat = false;
+        int count = 0;
+        quint64 timestamp = 0;
+        quint32 scanCode = 0;
+        quint32 virtualKey = 0;
+        quint32 nativeModifiers = 0;
+
+        bool operator==(const KeyPress &) const = default;
+    };
+    std::optional<KeyPress> m_keyPress;
+    QPointer<QWidget> m_keyReachedLast;
 };
 
 } // namespace tunvaro

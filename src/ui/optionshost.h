@@ -9,8 +9,9 @@ namespace tunvaro {
 
 // Keeps the main window's one Options window. The window, and with it every
 // setting, comes into being with the start values the first time it is
-// shown or read; the title-bar close box throws it away, so the next show
-// or read starts again from the start values.
+// shown or its values are read (options().values()); the title-bar close box
+// throws it away, so the next show or read starts again from the start
+// values.
 //
 // The main window needs only show(Quanti->text(), Tempo->text()) for its
 // "Options" item and a connection from groupValuesChosen to its two boxes.
@@ -21,7 +22,7 @@ public:
     explicit OptionsHost(Prompts &prompts, QObject *parent = nullptr);
     ~OptionsHost() override;
 
-    // The window whose controls are the settings; created when absent.
+    // The window, whose values() are the settings; created when absent.
     Form3 &options();
     // Puts the two texts into the count and minutes boxes (replacing what was
     // typed there, also when the window is already shown), then shows the

@@ -4,7 +4,10 @@
 // process: this test program started again with "--child", which builds the
 // player with fakes and ends as main does (leaveWhenWorkEnds).
 #include "../desktop/privatebus.h"
+#include "app/endsignals.h"
 #include "app/player.h"
+#include "core/resumepoints.h"
+#include "desktop/mediaplayer.h"
 #include "namedpipe.h"
 #include "playerrig.h"
 #include "routines/offthread.h"
@@ -25,7 +28,10 @@
 #include <cstdio>
 #include <memory>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 using namespace tunvaro;
@@ -130,6 +136,47 @@ int runChild(int argc, char **argv)
     return ChildExitCode;
 }
 
+// The child of a signal to end: a player that keeps its points in
+// <dir>/state/resume.json opens <dir>/list.plt (a.mp3, b.mp3 and c.mp3,
+// restarting at a.mp3), plays b.mp3, stands 20 s into it, and says "ready";
+// then it ends on a signal as main does.
+int runSignalChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString dir = QString::fromLocal8Bit(argv[3]);
+    PlayerRig rig(nullptr, nullptr, dir + QStringLiteral("/state/resume.json"));
+    for (const char *name : { "a.mp3", "b.mp3", "c.mp3" }) {
+        const QString path = dir + QLatin1Char('/') + QLatin1String(name);
+        if (!touch(path))
+            return 10;
+        rig.details->add(path, QStringLiteral("0.03.20"));
+    }
+    const QString list = dir + QStringLiteral("/list.plt");
+    if (!touch(list,
+            "@ 01-a.mp3\r\n# 01-" + QFile::encodeName(dir)
+                + "/\r\n$ 01-a.mp3\r\n$ 01-b.mp3\r\n$ 01-c.mp3\r\n"))
+        return 11;
+    rig.openPlaylist(list);
+    rig.pressPlay();
+    rig.player->transport().ComNext_Click();
+    rig.settle();
+    if (rig.form().state.CurrentFile != QLatin1String("b.mp3"))
+        return 12;
+    rig.device->position = 20000;
+
+    EndSignals endSignals;
+    if (!endSignals.listening())
+        return 13;
+    QObject::connect(&endSignals, &EndSignals::received, rig.player.get(),
+        [&rig] { rig.player->desktop().mediaPlayer().Quit(); });
+    QObject::connect(rig.player.get(), &Player::closed, &app, &QApplication::quit, Qt::QueuedConnection);
+    say("ready");
+    app.exec();
+    leaveWhenWorkEnds(*rig.player, ChildExitCode);
+    say("returned");
+    return ChildExitCode;
+}
+
 // A run of the child as the parent saw it.
 struct ChildRun {
     bool closed = false; // it said "closing"
@@ -139,8 +186,10 @@ struct ChildRun {
     ToolResult secondStart; // bus only
 };
 
+// With endSignal, the child is sent that signal once it says "ready", and
+// the time is taken from then on.
 ChildRun runChildProcess(const QString &scenario, const QString &dir, const QString &busAddress = QString(),
-    const QString &secondStartProgram = QString())
+    const QString &secondStartProgram = QString(), int endSignal = 0)
 {
     ChildRun run;
     QProcess child;
@@ -155,9 +204,11 @@ ChildRun runChildProcess(const QString &scenario, const QString &dir, const QStr
     QByteArray out;
     QObject::connect(&child, &QProcess::readyReadStandardOutput, &loop, [&] {
         out += child.readAllStandardOutput();
-        if (!run.closed && out.contains("closing\n")) {
+        if (!run.closed && out.contains(endSignal ? "ready\n" : "closing\n")) {
             run.closed = true;
             sinceClose.start();
+            if (endSignal)
+                ::kill(static_cast<pid_t>(child.processId()), endSignal);
         }
         if (!secondStartProgram.isEmpty() && second.program().isEmpty() && out.contains("published\n"))
             second.start(secondStartProgram, { dir + QStringLiteral("/hung") });
@@ -266,6 +317,35 @@ private slots:
         QVERIFY(!watchdog.fired());
     }
 
+    // A signal to end the process ends the player as closing its window
+    // does, within the same bound: the playlist changed is saved, and the
+    // point its song was left at is kept.
+    void endsOnASignal_data()
+    {
+        QTest::addColumn<int>("endSignal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void endsOnASignal()
+    {
+        QFETCH(int, endSignal);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const ChildRun run
+            = runChildProcess(QStringLiteral("signal"), dir.path(), QString(), QString(), endSignal);
+        QVERIFY2(run.closed, qPrintable(run.out + run.err));
+        QCOMPARE(run.exitCode, ChildExitCode);
+        QVERIFY2(run.endedMs >= 0 && run.endedMs < 2000, qPrintable(QString::number(run.endedMs)));
+        QVERIFY(run.out.contains(QLatin1String("returned\n")));
+        const QString list = dir.filePath(QStringLiteral("list.plt"));
+        QFile saved(list);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().startsWith("@ 01-b.mp3\r\n")); // the song last played
+        QCOMPARE(readResumeFile(dir.filePath(QStringLiteral("state/resume.json"))),
+            (ResumePoints { { list, dir.filePath(QStringLiteral("b.mp3")), 20000 } }));
+    }
+
     // A player destroyed while a worker is stuck waits no longer than the
     // bound, and leaves its window with the services alive: the worker uses
     // the file details when its call returns.
@@ -318,7 +398,7 @@ private slots:
 int main(int argc, char *argv[])
 {
     if (argc == 4 && qstrcmp(argv[1], "--child") == 0)
-        return runChild(argc, argv);
+        return qstrcmp(argv[2], "signal") == 0 ? runSignalChild(argc, argv) : runChild(argc, argv);
     QApplication app(argc, argv);
     TestClosing test;
     QTEST_SET_MAIN_SOURCE_PATH

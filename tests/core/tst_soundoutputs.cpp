@@ -64,45 +64,80 @@ private slots:
         QCOMPARE(SoundOutputId(name, ::properties(properties)), id);
     }
 
-    // The output in use after a listing, from the kept choice (first) or the
-    // output in use (later).
+    // The output in use after a listing, from the choice still waiting to
+    // be listed (kept from an earlier run) and the output in use. No
+    // listing is final: the outputs of a start-up may come one by one.
     void listing_data()
     {
-        QTest::addColumn<QString>("kept");
-        QTest::addColumn<bool>("first");
-        QTest::addColumn<QString>("present");
+        QTest::addColumn<QString>("waiting");
         QTest::addColumn<QString>("inUse");
+        QTest::addColumn<QString>("present");
+        QTest::addColumn<QString>("after");
         QTest::addColumn<bool>("fellBack");
-        QTest::newRow("kept present at start") << "usb" << true << "hdmi usb"
-                                               << "usb" << false;
-        QTest::newRow("kept missing at start") << "usb" << true << "hdmi"
-                                               << "" << false;
-        QTest::newRow("nothing listed at start") << "usb" << true << ""
-                                                 << "" << false;
-        QTest::newRow("automatic at start") << "" << true << "hdmi"
-                                            << "" << false;
-        QTest::newRow("chosen still present") << "usb" << false << "usb"
+        QTest::newRow("waiting, listed") << "usb"
+                                         << ""
+                                         << "hdmi usb"
+                                         << "usb" << false;
+        QTest::newRow("waiting, only another listed yet") << "usb"
+                                                          << ""
+                                                          << "hdmi"
+                                                          << "" << false;
+        QTest::newRow("waiting, nothing listed yet") << "usb"
+                                                     << ""
+                                                     << ""
+                                                     << "" << false;
+        QTest::newRow("waiting, listed last of three") << "usb"
+                                                       << ""
+                                                       << "hdmi spdif usb"
+                                                       << "usb" << false;
+        QTest::newRow("waiting, a name alike is not the same") << "usb"
+                                                               << ""
+                                                               << "usb2 Usb"
+                                                               << "" << false;
+        QTest::newRow("automatic, nothing waits") << ""
+                                                  << ""
+                                                  << "hdmi"
+                                                  << "" << false;
+        QTest::newRow("in use, still listed") << ""
+                                              << "usb"
+                                              << "usb"
                                               << "usb" << false;
-        QTest::newRow("chosen gone") << "usb" << false << "hdmi"
-                                     << "" << true;
-        QTest::newRow("every output gone") << "usb" << false << ""
-                                           << "" << true;
-        QTest::newRow("automatic, outputs gone") << "" << false << ""
+        QTest::newRow("in use, gone") << ""
+                                      << "usb"
+                                      << "hdmi"
+                                      << "" << true;
+        QTest::newRow("in use, every output gone") << ""
+                                                   << "usb"
+                                                   << ""
+                                                   << "" << true;
+        QTest::newRow("automatic, outputs gone") << ""
+                                                 << ""
+                                                 << ""
                                                  << "" << false;
-        QTest::newRow("a name alike is not the same") << "usb" << false << "usb2 Usb"
-                                                      << "" << true;
+        QTest::newRow("in use, a name alike is not the same") << ""
+                                                              << "usb"
+                                                              << "usb2 Usb"
+                                                              << "" << true;
+        QTest::newRow("in use wins over one waiting") << "hdmi"
+                                                      << "usb"
+                                                      << "hdmi usb"
+                                                      << "usb" << false;
+        QTest::newRow("in use gone, one waiting is listed") << "hdmi"
+                                                            << "usb"
+                                                            << "hdmi"
+                                                            << "" << true;
     }
     void listing()
     {
-        QFETCH(QString, kept);
-        QFETCH(bool, first);
-        QFETCH(QString, present);
+        QFETCH(QString, waiting);
         QFETCH(QString, inUse);
+        QFETCH(QString, present);
+        QFETCH(QString, after);
         QFETCH(bool, fellBack);
-        const OutputAfterListing after
-            = OutputOnListing(kept, first, outputs(present.toLatin1().constData()));
-        QCOMPARE(after.inUse, inUse);
-        QCOMPARE(after.fellBack, fellBack);
+        const OutputAfterListing result
+            = OutputOnListing(waiting, inUse, outputs(present.toLatin1().constData()));
+        QCOMPARE(result.inUse, after);
+        QCOMPARE(result.fellBack, fellBack);
     }
 
     void configBytes_data()

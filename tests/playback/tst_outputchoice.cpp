@@ -1,7 +1,7 @@
 // The chosen sound output on the real engine: a device provider of the
-// test's own, registered in this process, lists one output whose sink is a
-// recording sink; the engine's own choice records elsewhere. So the test
-// hears where each file plays.
+// test's own, registered in this process, lists outputs whose sink is a
+// recording sink (one of them is the test's output); the engine's own choice
+// records elsewhere. So the test hears where each file plays.
 #include "../support/playbackfixtures.h"
 #include "core/mciquote.h"
 #include "playback/gstmcidevice.h"
@@ -10,6 +10,8 @@
 #include "playback/playbackpipeline.h"
 #include "playback/recordingsink.h"
 
+#include <QMutex>
+#include <QSet>
 #include <QTest>
 
 #include <gst/gst.h>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace tunvaro;
 
@@ -32,8 +35,11 @@ const char *const TestOutputName = "Tunvaro Test Output";
 
 GType deviceType = 0;
 GType providerType = 0;
+// The outputs the provider finds as it starts, one by one as a sound
+// server's provider adds them; the test's output comes first.
+constexpr int OutputsAtStart = 3;
 GstDeviceProvider *provider = nullptr; // the one the monitor started
-GstDevice *listedDevice = nullptr;
+GstDevice *listedDevice = nullptr; // the test's output
 // When not negative, the test's sinks fail after so many buffers, as one
 // whose sound server goes away does.
 std::atomic<int> failAfterBuffers { -1 };
@@ -66,12 +72,18 @@ GstElement *createTestSink(GstDevice *, const gchar *)
     return sink;
 }
 
-GstDevice *newTestDevice()
+// Output number n: "Tunvaro Test Output" for 0, "Tunvaro Test Output <n>"
+// after it.
+GstDevice *newTestDevice(int n)
 {
-    GstStructure *properties = gst_structure_new("properties", "object.path", G_TYPE_STRING, "tunvaro:test:0",
-        "device.name", G_TYPE_STRING, "test0", nullptr);
+    const QByteArray path = "tunvaro:test:" + QByteArray::number(n);
+    const QByteArray name = "test" + QByteArray::number(n);
+    const QByteArray display
+        = n == 0 ? QByteArray(TestOutputName) : QByteArray(TestOutputName) + ' ' + QByteArray::number(n);
+    GstStructure *properties = gst_structure_new("properties", "object.path", G_TYPE_STRING, path.constData(),
+        "device.name", G_TYPE_STRING, name.constData(), nullptr);
     GstCaps *caps = gst_caps_new_empty_simple("audio/x-raw");
-    auto *device = static_cast<GstDevice *>(g_object_new(deviceType, "display-name", TestOutputName,
+    auto *device = static_cast<GstDevice *>(g_object_new(deviceType, "display-name", display.constData(),
         "device-class", "Audio/Sink", "caps", caps, "properties", properties, nullptr));
     gst_caps_unref(caps);
     gst_structure_free(properties);
@@ -81,9 +93,12 @@ GstDevice *newTestDevice()
 gboolean startProvider(GstDeviceProvider *self)
 {
     provider = self;
-    listedDevice = newTestDevice();
-    gst_object_ref(listedDevice);
-    gst_device_provider_device_add(self, listedDevice);
+    for (int n = 0; n < OutputsAtStart; ++n) {
+        GstDevice *device = newTestDevice(n);
+        if (n == 0)
+            listedDevice = GST_DEVICE(gst_object_ref(device));
+        gst_device_provider_device_add(self, device);
+    }
     return TRUE;
 }
 
@@ -149,7 +164,10 @@ class TestOutputChoice : public QObject {
     Q_OBJECT
 
     GstMciDevice m_device;
-    QList<SoundOutput> m_listed;
+    QList<SoundOutput> m_listed; // the newest listing
+    quint64 m_serial = 0; // its serial
+    // Every listing in the order it arrived, with its serial.
+    QList<std::pair<QList<SoundOutput>, quint64>> m_listings;
 
     QString send(const QString &command)
     {
@@ -180,7 +198,13 @@ private slots:
         PlaybackPipeline::setOutputLookup([] { return QByteArray(); });
         PlaybackPipeline::recordOutputTo(atOwnOutput);
         connect(m_device.soundOutputWatch(), &SoundOutputWatch::listed, this,
-            [this](const QList<SoundOutput> &present) { m_listed = present; });
+            [this](const QList<SoundOutput> &present, quint64 serial) {
+                m_listings.append({ present, serial });
+                if (serial > m_serial) {
+                    m_listed = present;
+                    m_serial = serial;
+                }
+            });
         // The monitor starts once the engine has started and the outputs
         // are wanted, and lists the test's output with the ids it is known
         // by.
@@ -194,6 +218,74 @@ private slots:
         QCOMPARE(testOutputId(),
             QStringLiteral("Tunvaro Test Output\nobject.path=tunvaro:test:0\ndevice.name=test0"));
         QCOMPARE(listedOutputs(), m_listed);
+    }
+
+    // The outputs a provider adds one by one while the monitor starts are
+    // told once, as one list: a kept choice is found in the first listing
+    // whichever of them it is.
+    void theFirstListingIsWhole()
+    {
+        QVERIFY(!m_listings.isEmpty());
+        QCOMPARE(m_listings.first().first.size(), OutputsAtStart);
+        QCOMPARE(m_listings.first().first.constLast().name, QStringLiteral("Tunvaro Test Output 2"));
+    }
+
+    // Outputs added and taken away from two threads at once: every listing
+    // has a serial of its own, and the list of the highest is the list as it
+    // stands, in whatever order the listings came.
+    void listingsFromTwoThreads()
+    {
+        QVERIFY(provider);
+        m_listings.clear();
+        QList<std::pair<QList<SoundOutput>, quint64>> told;
+        QMutex lock;
+        // Taken on the providers' threads, as they tell.
+        const QMetaObject::Connection direct = connect(
+            m_device.soundOutputWatch(), &SoundOutputWatch::listed, m_device.soundOutputWatch(),
+            [&told, &lock](const QList<SoundOutput> &present, quint64 serial) {
+                const QMutexLocker locked(&lock);
+                told.append({ present, serial });
+            },
+            Qt::DirectConnection);
+        constexpr int Rounds = 50;
+        QList<GstDevice *> staying; // held
+        const auto addAndRemove = [&staying, &lock](int first) {
+            for (int n = first; n < first + Rounds; ++n) {
+                GstDevice *device = GST_DEVICE(gst_object_ref(newTestDevice(n)));
+                gst_device_provider_device_add(provider, device);
+                if (n % 2 == 0) {
+                    const QMutexLocker locked(&lock);
+                    staying.append(device);
+                    continue;
+                }
+                gst_device_provider_device_remove(provider, device);
+                gst_object_unref(device);
+            }
+        };
+        std::thread one(addAndRemove, 100);
+        std::thread two(addAndRemove, 200);
+        one.join();
+        two.join();
+        disconnect(direct);
+        const QList<SoundOutput> now = listedOutputs();
+        QCOMPARE(told.size(), 3 * Rounds); // an add, and half as many removals, each
+        QSet<quint64> serials;
+        for (const auto &[present, serial] : told)
+            serials.insert(serial);
+        QCOMPARE(serials.size(), told.size());
+        const auto newest = std::max_element(
+            told.begin(), told.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
+        QCOMPARE(newest->first, now);
+        QCOMPARE(now.size(), OutputsAtStart + Rounds); // the even ones of each thread stay
+        // The same listings reach this thread, queued.
+        QTRY_COMPARE_WITH_TIMEOUT(m_listings.size(), told.size(), 5000);
+        // The outputs of the start-up stay as they were.
+        for (GstDevice *device : std::as_const(staying)) {
+            gst_device_provider_device_remove(provider, device);
+            gst_object_unref(device);
+        }
+        QCOMPARE(listedOutputs().size(), OutputsAtStart);
+        QTRY_COMPARE_WITH_TIMEOUT(m_listings.size(), told.size() + staying.size(), 5000);
     }
 
     void cleanup()

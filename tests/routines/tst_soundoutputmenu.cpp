@@ -66,10 +66,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_config.isValid());
-    }
+    void initTestCase() { QVERIFY(m_config.isValid()); }
 
     // The player keeps the choice in the user's config folder.
     void keptInTheConfigFolder()
@@ -91,7 +88,7 @@ private slots:
         const auto restore = qScopeGuard([&before] { qputenv("XDG_CONFIG_HOME", before); });
         PlayerRig rig;
         rig.settle();
-        emit rig.device->outputs.listed(outputs(QStringLiteral("hdmi usb")));
+        rig.device->listOutputs(outputs(QStringLiteral("hdmi usb")));
         itemOf(rig.form().mSoundOut, QStringLiteral("USB"))->trigger();
         rig.settle();
         QCOMPARE(rig.device->outputsChosen, QStringList { QStringLiteral("usb-id") });
@@ -121,6 +118,12 @@ private slots:
         QTest::newRow("kept missing at start") << usb << "hdmi"
                                                << "Automatic* HDMI"
                                                << "" << 0;
+        QTest::newRow("kept, listed after another") << usb << "hdmi|hdmi usb"
+                                                    << "Automatic HDMI USB*"
+                                                    << "usb-id" << 0;
+        QTest::newRow("kept, listed after none") << usb << "-|usb"
+                                                 << "Automatic USB*"
+                                                 << "usb-id" << 0;
         QTest::newRow("corrupt config") << QByteArray("{\"output\": ") << "hdmi usb"
                                         << "Automatic* HDMI USB"
                                         << "" << 0;
@@ -154,7 +157,7 @@ private slots:
         QCOMPARE(sub->title(), QStringLiteral("Sound Output"));
         QCOMPARE(menuText(sub), QStringLiteral("Automatic*"));
         for (const QString &listing : listings.split(QLatin1Char('|')))
-            emit rig.device->outputs.listed(outputs(listing == QLatin1String("-") ? QString() : listing));
+            rig.device->listOutputs(outputs(listing == QLatin1String("-") ? QString() : listing));
         QCOMPARE(menuText(sub), menu);
         QStringList expected;
         for (const QString &id : told.split(QLatin1Char('|'), Qt::SkipEmptyParts))
@@ -179,10 +182,38 @@ private slots:
     {
         keep(BytesOfSoundOutput(QStringLiteral("usb-id")));
         PlayerRig rig(nullptr, nullptr, QString(), configFile());
-        emit rig.device->outputs.listed(outputs(QStringLiteral("usb")));
+        rig.device->listOutputs(outputs(QStringLiteral("usb")));
         rig.settle();
         QCOMPARE(menuText(rig.form().mSoundOut), QStringLiteral("Automatic USB*"));
         QCOMPARE(rig.device->outputsChosen, QStringList { QStringLiteral("usb-id") });
+    }
+
+    // Listings told from several threads may come out of order: the menu
+    // shows the newest by its serial, whatever came last.
+    void olderListingsAreDropped_data()
+    {
+        QTest::addColumn<QByteArray>("kept");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("nothing kept") << QByteArray() << "Automatic* HDMI USB" << QStringList();
+        QTest::newRow("kept, listed in the newer")
+            << BytesOfSoundOutput(QStringLiteral("usb-id")) << "Automatic HDMI USB*"
+            << QStringList { QStringLiteral("usb-id") };
+    }
+    void olderListingsAreDropped()
+    {
+        QFETCH(QByteArray, kept);
+        QFETCH(QString, menu);
+        QFETCH(QStringList, told);
+        keep(kept);
+        PlayerRig rig(nullptr, nullptr, QString(), configFile());
+        rig.settle();
+        emit rig.device->outputs.listed(outputs(QStringLiteral("hdmi usb")), 2);
+        emit rig.device->outputs.listed(outputs(QStringLiteral("hdmi")), 1);
+        emit rig.device->outputs.listed(outputs(QStringLiteral("hdmi")), 2);
+        QCOMPARE(menuText(rig.form().mSoundOut), menu);
+        QCOMPARE(rig.device->outputsChosen, told);
+        QVERIFY(rig.prompts->shown.isEmpty());
     }
 
     // The user's choices: the device told, the file written only when the
@@ -193,7 +224,7 @@ private slots:
         PlayerRig rig(nullptr, nullptr, QString(), configFile());
         rig.settle();
         QMenu *sub = rig.form().mSoundOut;
-        emit rig.device->outputs.listed(outputs(QStringLiteral("hdmi usb")));
+        rig.device->listOutputs(outputs(QStringLiteral("hdmi usb")));
         itemOf(sub, QStringLiteral("USB"))->trigger();
         rig.settle();
         QCOMPARE(menuText(sub), QStringLiteral("Automatic HDMI USB*"));
@@ -218,7 +249,7 @@ private slots:
         rig.settle();
         PlayerRig later(nullptr, nullptr, QString(), configFile());
         later.settle();
-        emit later.device->outputs.listed(outputs(QStringLiteral("hdmi usb")));
+        later.device->listOutputs(outputs(QStringLiteral("hdmi usb")));
         QCOMPARE(menuText(later.form().mSoundOut), QStringLiteral("Automatic HDMI* USB"));
         QCOMPARE(later.device->outputsChosen, QStringList { QStringLiteral("hdmi-id") });
     }

@@ -81,11 +81,14 @@ public:
     void setEvenLoudness(bool on) override { evenLoudness.append(on); }
     QList<bool> evenLoudness;
 
-    // Sound outputs: the test lists them through watch (outputs.listed(...)),
-    // and every output the device is told to play at is kept, in order.
+    // Sound outputs: the test lists them (listOutputs, each listing newer
+    // than the last, or outputs.listed with a serial of its own), and every
+    // output the device is told to play at is kept, in order.
     SoundOutputWatch *soundOutputWatch() override { return &outputs; }
     void setSoundOutput(const QString &id) override { outputsChosen.append(id); }
+    void listOutputs(const QList<SoundOutput> &present) { emit outputs.listed(present, ++outputSerial); }
     SoundOutputWatch outputs;
+    quint64 outputSerial = 0;
     QStringList outputsChosen;
 
 private:

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 namespace tunvaro::test {
 
 // Answers each dialog with the next scripted path (empty = cancelled) and
@@ -43,8 +45,13 @@ public:
     void message(QWidget *, const QString &text, const QString &title, Icon icon) override
     {
         shown.append({ text, title, icon });
+        if (whileShown)
+            whileShown();
     }
     QList<Shown> shown;
+    // Runs where a real box would run its event loop, after the box is kept:
+    // a test shows a real box of its own there (with a bound on its wait).
+    std::function<void()> whileShown;
 };
 
 class FakeOpener : public UrlOpener {

@@ -126,9 +126,10 @@ struct TransportRig {
             file.write("x");
             details->add(folder + name, listed, QStringLiteral("Ann"), QStringLiteral("1999"));
         }
-        // What the playlist's totals leave after an addition.
-        f.ComPlayPause->setEnabled(!names.isEmpty());
+        // As after an addition: the playlist's totals, which turn Play on.
+        player.player->playlistEditing().RefreshPlaylistTotals();
         f.ShowPlaylistCount();
+        player.settle();
         device->setReply(Length, deviceMs);
         device->setReply(Mode, QStringLiteral("playing"));
     }

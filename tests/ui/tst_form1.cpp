@@ -8,8 +8,10 @@
 #include "ui/keys.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -19,6 +21,8 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+
+#include <new>
 
 using namespace tunvaro;
 using namespace tunvaro::test;
@@ -235,6 +239,55 @@ private slots:
         QCOMPARE(keys.size(), 2);
         for (const QList<QVariant> &key : keys)
             QCOMPARE(key.at(0).toInt(), KeyDelete);
+    }
+
+    // A new key press is often made where the last one was: each is handled
+    // whatever its address, also when it goes to a control the last one
+    // travelled through.
+    void keysAtOneAddress_data()
+    {
+        QTest::addColumn<int>("secondKey");
+        QTest::addColumn<quint64>("secondTime");
+        QTest::addColumn<QString>("secondTarget");
+        QTest::newRow("pressed later, to the playlist's parent")
+            << int(Qt::Key_F5) << quint64(1001) << QStringLiteral("parent");
+        QTest::newRow("another key, to the playlist's parent")
+            << int(Qt::Key_F6) << quint64(1000) << QStringLiteral("parent");
+        QTest::newRow("pressed later, to the window")
+            << int(Qt::Key_F5) << quint64(1001) << QStringLiteral("window");
+        QTest::newRow("the same again, to the window")
+            << int(Qt::Key_F5) << quint64(1000) << QStringLiteral("window");
+        QTest::newRow("pressed later, to the playlist")
+            << int(Qt::Key_F5) << quint64(1001) << QStringLiteral("playlist");
+    }
+    void keysAtOneAddress()
+    {
+        QFETCH(int, secondKey);
+        QFETCH(quint64, secondTime);
+        QFETCH(QString, secondTarget);
+        FormRig rig;
+        Form1 &f = *rig.form;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QWidget *target = secondTarget == QLatin1String("window") ? &f
+            : secondTarget == QLatin1String("parent")             ? f.ListB->parentWidget()
+                                                                  : f.ListB;
+        QVERIFY(target == f.ListB || target->isAncestorOf(f.ListB));
+        QSignalSpy keys(&f, &Form1::keyDown);
+        // Both key presses live in the same storage, one after the other.
+        alignas(QKeyEvent) unsigned char storage[sizeof(QKeyEvent)];
+        auto *first = new (storage) QKeyEvent(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+        first->setTimestamp(1000);
+        QApplication::sendEvent(f.ListB, first); // nothing takes F5: it travels up to the window
+        first->~QKeyEvent();
+        auto *second = new (storage) QKeyEvent(QEvent::KeyPress, secondKey, Qt::NoModifier);
+        QCOMPARE(static_cast<void *>(second), static_cast<void *>(first));
+        second->setTimestamp(secondTime);
+        QApplication::sendEvent(target, second);
+        second->~QKeyEvent();
+        QCOMPARE(keys.size(), 2);
+        QCOMPARE(keys.at(0).at(0).toInt(), 116); // F5
+        QCOMPARE(keys.at(1).at(0).toInt(), secondKey == Qt::Key_F5 ? 116 : 117);
     }
 
     void ctrlF_data()
