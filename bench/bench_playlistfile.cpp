@@ -11,6 +11,7 @@
 #include "app/player.h"
 #include "benchsupport.h"
 #include "core/entries.h"
+#include "core/folderregistry.h"
 #include "core/pltfile.h"
 #include "details/tagfiledetails.h"
 #include "routines/offthread.h"
@@ -59,19 +60,21 @@ private:
     {
         const QByteArray bytes
             = fixtureBytes(m_dir, QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/tone.mp3"));
+        QStringList paths;
         QStringList folders;
         for (int k = 1; k <= FolderCount; ++k) {
             const QString folder = m_dir.path() + QStringLiteral("/Album %1/").arg(k);
             if (!QDir().mkpath(folder))
                 qFatal("cannot prepare the benchmark folders");
-            folders.append(MakeEntry(k, folder));
+            paths.append(folder);
+            folders.append(FolderText(k, folder));
         }
         QStringList entries;
         for (int i = 0; i < EntryCount; ++i) {
             const int k = i % FolderCount + 1;
             const QString name = trackName(i);
-            writeCopy(FolderPath(folders, k) + name, bytes);
-            entries.append(MakeEntry(k, name));
+            writeCopy(paths.at(k - 1) + name, bytes);
+            entries.append(TextOfEntry(Entry { k, name }));
         }
         lastPlayedEntry = entries.at(LastPlayed);
         playlistBytes = playlistFileBytes(

@@ -22,6 +22,7 @@
 #include "app/player.h"
 #include "benchsupport.h"
 #include "core/entries.h"
+#include "core/folderregistry.h"
 #include "core/pltfile.h"
 #include "desktop/openrequests.h"
 #include "details/tagfiledetails.h"
@@ -74,8 +75,8 @@ private:
     {
         QStringList entries;
         for (const QString &name : names)
-            entries.append(MakeEntry(1, name));
-        const QStringList folders { MakeEntry(1, folder) };
+            entries.append(TextOfEntry(Entry { 1, name }));
+        const QStringList folders { FolderText(1, folder) };
         playlistPath = m_playlistDir.filePath(QStringLiteral("all of them.plt"));
         writeCopy(playlistPath,
             playlistFileBytes(EntryFolderTag(entries.constFirst()), names.constFirst(), folders, entries));

@@ -8,6 +8,7 @@
 //    count no more entries than there are lines (or XML elements), and what
 //    it gave must write and read back the same.
 #include "core/entries.h"
+#include "core/folderregistry.h"
 #include "core/otherplaylists.h"
 #include "core/pathbounds.h"
 #include "core/pltfile.h"
@@ -58,9 +59,9 @@ void roundTripPlt(const QStringList &paths)
             if (numberOf.size() == MaxFolderNumber)
                 continue;
             numberOf.insert(folder, int(numberOf.size()) + 1);
-            folders.append(MakeEntry(numberOf.value(folder), folder));
+            folders.append(FolderText(numberOf.value(folder), folder));
         }
-        entries.append(MakeEntry(numberOf.value(folder), path.mid(slash + 1)));
+        entries.append(TextOfEntry(Entry { numberOf.value(folder), path.mid(slash + 1) }));
         if (playlistLineCanHold(path) && pathFitsHere(path))
             expected.append(path);
     }

@@ -24,26 +24,14 @@ QString EntryName(const QString &entry)
     return entry.mid(3);
 }
 
-QString MakeEntry(int folderNumber, const QString &name)
-{
-    return FolderNumberText(folderNumber) + QLatin1Char('-') + name;
-}
-
 QString TextOfEntry(const Entry &entry)
 {
-    return MakeEntry(entry.folder, entry.name);
+    return FolderNumberText(entry.folder) + QLatin1Char('-') + entry.name;
 }
 
 Entry EntryOfText(const QString &text)
 {
     return Entry { EntryFolderNumber(text), EntryName(text) };
-}
-
-QString FolderPath(const QStringList &folderEntries, int k)
-{
-    if (k < 1 || k > folderEntries.size())
-        return {};
-    return folderEntries.at(k - 1).mid(3);
 }
 
 } // namespace tunvaro

@@ -51,11 +51,4 @@ int EntryFolderNumber(const QString &entry);
 // on; empty for entries shorter than that.
 QString EntryName(const QString &entry);
 
-// "07-Take Five.mp3" from 7 and "Take Five.mp3".
-QString MakeEntry(int folderNumber, const QString &name);
-
-// Path of folder number k, read from the folder entries (item k - 1 without
-// its first three characters); empty when there is no such folder.
-QString FolderPath(const QStringList &folderEntries, int k);
-
 } // namespace tunvaro

@@ -94,15 +94,6 @@ void EntryList::squeeze()
     m_names.squeeze();
 }
 
-QList<Entry> EntryList::toList() const
-{
-    QList<Entry> entries;
-    entries.reserve(size());
-    for (qsizetype row = 0; row < size(); ++row)
-        entries.append(at(row));
-    return entries;
-}
-
 bool operator==(const EntryList &a, const EntryList &b)
 {
     if (a.size() != b.size())

@@ -51,7 +51,10 @@ public:
             ++m_row;
             return before;
         }
-        friend bool operator==(const const_iterator &a, const const_iterator &b) { return a.m_row == b.m_row; }
+        friend bool operator==(const const_iterator &a, const const_iterator &b)
+        {
+            return a.m_row == b.m_row;
+        }
 
     private:
         const EntryList *m_list = nullptr;
@@ -66,7 +69,6 @@ public:
     explicit EntryList(const QList<Entry> &entries);
 
     qsizetype size() const { return m_slots.size(); }
-    qsizetype count() const { return m_slots.size(); }
     bool isEmpty() const { return m_slots.isEmpty(); }
 
     Entry at(qsizetype row) const { return Entry { folderAt(row), nameAt(row).toString() }; }
@@ -90,13 +92,12 @@ public:
     void append(const EntryList &entries);
     // Takes row out; a row outside the list changes nothing.
     void removeAt(qsizetype row);
-    // Swaps the entries of rows a and b, both in the list.
-    void swapItemsAt(qsizetype a, qsizetype b) { m_slots.swapItemsAt(a, b); }
+    // Moves the entry of row from to row to, those between closing up (as
+    // QList::move); both rows in the list.
+    void move(qsizetype from, qsizetype to) { m_slots.move(from, to); }
     void clear() { *this = EntryList(); }
     // Gives back the room reserved and not used.
     void squeeze();
-
-    QList<Entry> toList() const;
 
     friend bool operator==(const EntryList &a, const EntryList &b);
 

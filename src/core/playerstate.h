@@ -14,7 +14,10 @@ struct PlayerState {
     int CurrentIndex = 0; // index in ListB of the current entry
     QString CurrentFile; // file name part of the current entry
     QString CurrentPath; // full path of the entry last prepared
-    QString FolderTag; // two-digit folder number last taken apart
+    // Two-digit folder number of the entry last prepared (PlayCurrent), of
+    // the playlist's last entry after its totals, or the one a .plt Save
+    // found for its header; what the next Save writes when it finds none.
+    QString FolderTag;
     qint64 CandidateCount = 0; // candidates found by the last scan
     PauseMode PauseState = PauseMode::NotPaused;
     int FolderCount = 0; // highest folder number given out so far

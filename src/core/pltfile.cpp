@@ -18,9 +18,9 @@ namespace {
 
 constexpr qsizetype ChunkBytes = 65536;
 
-const QString HeaderTag = QStringLiteral("@ ");
-const QString FolderTag = QStringLiteral("# ");
-const QString EntryTag = QStringLiteral("$ ");
+const QString HeaderLineTag = QStringLiteral("@ ");
+const QString FolderLineTag = QStringLiteral("# ");
+const QString EntryLineTag = QStringLiteral("$ ");
 // The header of a playlist saved before any entry was prepared or totalled.
 const QString BareHeader = QStringLiteral("@ -");
 
@@ -247,7 +247,7 @@ bool linesGivePlaylist(const QStringList &lines)
         if (line == BareHeader)
             return true;
         const QStringView tag = QStringView(line).first(std::min<qsizetype>(2, line.size()));
-        return line.size() >= 4 && (tag == HeaderTag || tag == FolderTag || tag == EntryTag);
+        return line.size() >= 4 && (tag == HeaderLineTag || tag == FolderLineTag || tag == EntryLineTag);
     });
 }
 
@@ -284,11 +284,11 @@ PlaylistLoad readPlaylist(const QStringList &lines, FolderRegistry folders, int 
         // What follows the number's "-" (its first character, whatever it is).
         const QString after = rest.mid(3);
 
-        if (tag == HeaderTag) {
+        if (tag == HeaderLineTag) {
             if (!headerSeen)
                 load.header = rest;
             headerSeen = true;
-        } else if (tag == FolderTag) {
+        } else if (tag == FolderLineTag) {
             Row row;
             row.path = after;
             row.unwritable = !playlistLineCanHold(after);
@@ -306,7 +306,7 @@ PlaylistLoad readPlaylist(const QStringList &lines, FolderRegistry folders, int 
             }
             if (!newNumberOf.contains(number))
                 newNumberOf.insert(number, row);
-        } else if (tag == EntryTag) {
+        } else if (tag == EntryLineTag) {
             const auto row = newNumberOf.constFind(number);
             if (row == newNumberOf.cend())
                 continue;
@@ -382,20 +382,20 @@ QByteArray playlistFileBytes(
         return playlistLineCanHold(line) && line.toUtf8().size() <= MaxPlaylistLineBytes;
     };
     QByteArray bytes;
-    const QString header = HeaderTag + folderTag + QLatin1Char('-');
+    const QString header = HeaderLineTag + folderTag + QLatin1Char('-');
     bytes += (fits(header + name) ? header + name : header).toUtf8() + LineEnd;
     // The numbers of the folders left out: their entries go with them, as
     // the reader would drop them without their folder line.
     QSet<QString> leftOut;
     for (const QString &folder : folders) {
-        const QString line = FolderTag + folder;
+        const QString line = FolderLineTag + folder;
         if (fits(line))
             bytes += line.toUtf8() + LineEnd;
         else
             leftOut.insert(folder.left(2));
     }
     for (const QString &entry : entries) {
-        const QString line = EntryTag + entry;
+        const QString line = EntryLineTag + entry;
         if (fits(line) && !leftOut.contains(entry.left(2)))
             bytes += line.toUtf8() + LineEnd;
     }

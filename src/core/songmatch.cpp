@@ -43,6 +43,71 @@ void appendBare(QString &out, char32_t point)
     }
 }
 
+// Where among the 67 modern conjoining jamo (19 leading consonants, 21
+// vowels, 27 trailing consonants) point stands; -1 when it is none of them.
+int modernJamo(char32_t point)
+{
+    if (point >= 0x1100 && point <= 0x1112)
+        return int(point - 0x1100);
+    if (point >= 0x1161 && point <= 0x1175)
+        return 19 + int(point - 0x1161);
+    if (point >= 0x11A8 && point <= 0x11C2)
+        return 40 + int(point - 0x11A8);
+    return -1;
+}
+
+// Folded text as keys and typed words are compared: UTF-8, except that a
+// modern conjoining jamo takes two bytes (0xC0 or 0xC1, then a continuation
+// byte: a pair UTF-8 never uses) instead of three. A Hangul syllable, which
+// folds into two or three jamo, then takes at most twice its own three
+// bytes, as nearly every other character does. Bytes start characters as in
+// UTF-8, so a word found in a key still starts and ends between characters.
+QByteArray comparedBytes(const QString &folded)
+{
+    QByteArray bytes = folded.toUtf8();
+    // The jamo are U+1100 to U+11FF, E1 84 80 to E1 87 BF in UTF-8.
+    qsizetype in = bytes.indexOf('\xE1');
+    if (in < 0)
+        return bytes;
+    char *data = bytes.data();
+    const auto byte = [data](qsizetype i) { return static_cast<unsigned char>(data[i]); };
+    qsizetype out = in;
+    while (in < bytes.size()) {
+        int jamo = -1;
+        if (byte(in) == 0xE1 && in + 2 < bytes.size())
+            jamo = modernJamo(0x1000 + ((byte(in + 1) & 0x3F) << 6) + (byte(in + 2) & 0x3F));
+        if (jamo >= 0) {
+            data[out++] = char(0xC0 + jamo / 64);
+            data[out++] = char(0x80 + jamo % 64);
+            in += 3;
+        } else {
+            data[out++] = data[in++];
+        }
+    }
+    bytes.truncate(out);
+    return bytes;
+}
+
+// Bytes text takes in UTF-8.
+qsizetype utf8Size(QStringView text)
+{
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            size += 1;
+        } else if (c < 0x800) {
+            size += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            size += 4;
+            ++i;
+        } else {
+            size += 3;
+        }
+    }
+    return size;
+}
+
 } // namespace
 
 QString FoldedForMatch(QStringView text)
@@ -88,6 +153,25 @@ QStringList QueryWords(QStringView query)
     return words;
 }
 
+QByteArray KeyPart(QStringView text)
+{
+    QByteArray bytes = comparedBytes(FoldedForMatch(text));
+    const qsizetype bound = KeyPartBound(text);
+    if (bytes.size() > bound) {
+        // Cut between characters: never before a continuation byte.
+        qsizetype cut = bound;
+        while (cut > 0 && (static_cast<unsigned char>(bytes.at(cut)) & 0xC0) == 0x80)
+            --cut;
+        bytes.truncate(cut);
+    }
+    return bytes;
+}
+
+qsizetype KeyPartBound(QStringView text)
+{
+    return 2 * utf8Size(text);
+}
+
 QByteArray SongKey(QStringView name, QStringView artist)
 {
     return SongKeyMaker().key(name, artist.toString());
@@ -97,9 +181,12 @@ QByteArray SongKeyMaker::key(QStringView name, const QString &artist)
 {
     auto folded = m_artists.constFind(artist);
     if (folded == m_artists.constEnd())
-        folded = m_artists.insert(artist, FoldedForMatch(artist).toUtf8());
-    QByteArray key = FoldedForMatch(name).toUtf8();
-    key.reserve(key.size() + 1 + folded->size());
+        folded = m_artists.insert(artist, KeyPart(artist));
+    const QByteArray part = KeyPart(name);
+    // Made to its size: a key of a million holds no room to spare.
+    QByteArray key;
+    key.reserve(part.size() + 1 + folded->size());
+    key += part;
     key += KeySeparator;
     key += *folded;
     return key;
@@ -107,12 +194,12 @@ QByteArray SongKeyMaker::key(QStringView name, const QString &artist)
 
 namespace {
 
-QList<QByteArray> utf8Words(const QStringList &words)
+QList<QByteArray> comparedWords(const QStringList &words)
 {
     QList<QByteArray> bytes;
     bytes.reserve(words.size());
     for (const QString &word : words)
-        bytes.append(word.toUtf8());
+        bytes.append(comparedBytes(word));
     return bytes;
 }
 
@@ -129,7 +216,7 @@ bool holdsEvery(const QList<QByteArray> &words, QByteArrayView key)
 
 bool KeyMatches(const QStringList &words, QByteArrayView key)
 {
-    return !words.isEmpty() && holdsEvery(utf8Words(words), key);
+    return !words.isEmpty() && holdsEvery(comparedWords(words), key);
 }
 
 bool SongMatches(QStringView query, QStringView name, QStringView artist)
@@ -161,7 +248,7 @@ QList<int> MatchingRows(const QStringList &words, const QList<QByteArray> &keys,
     QList<int> rows;
     if (words.isEmpty())
         return rows;
-    const QList<QByteArray> bytes = utf8Words(words);
+    const QList<QByteArray> bytes = comparedWords(words);
     const auto look = [&](int row) {
         if (holdsEvery(bytes, keys.at(row)))
             rows.append(row);

@@ -26,10 +26,20 @@ QString FoldedForMatch(QStringView text);
 QStringList QueryWords(QStringView query);
 
 // The key an entry is matched by, made once per entry: its name and its
-// artist folded, apart (a word is never found across the two), in UTF-8.
-// Folded names are mostly ASCII, so a key takes about a byte a character,
-// and a word's UTF-8 found in it always starts and ends between characters.
+// artist as KeyPart has them, apart (a word is never found across the two),
+// a line break between. Folded names are mostly ASCII, so a key takes about
+// a byte a character, and a word found in it always starts and ends between
+// characters.
 QByteArray SongKey(QStringView name, QStringView artist);
+
+// text folded (FoldedForMatch) in the bytes keys are compared in (UTF-8,
+// but two bytes for each jamo of a Hangul syllable), cut between characters
+// to at most KeyPartBound(text) bytes. Only a text made mostly of characters
+// that each fold into many (U+FDFA folds into 18) is cut: a word past the
+// cut is not found in it.
+QByteArray KeyPart(QStringView text);
+// Twice the bytes of text in UTF-8.
+qsizetype KeyPartBound(QStringView text);
 
 // Makes keys as SongKey does, folding each artist once however many
 // entries name it.

@@ -79,35 +79,32 @@ void JumpToSong::jumpTo(int row)
 void JumpToSong::opened()
 {
     JumpWindow *window = m_window;
-    const EntryListModel *playlist = &m_form.playlist;
-    // Connected for the window's life: a closed window's rows are no
-    // longer followed.
-    QObject::connect(playlist, &QAbstractItemModel::rowsInserted, window,
-        [this](const QModelIndex &, int first, int last) { rowsInserted(first, last); });
-    QObject::connect(playlist, &QAbstractItemModel::rowsRemoved, window,
-        [this](const QModelIndex &, int first, int last) { rowsRemoved(first, last); });
-    QObject::connect(playlist, &QAbstractItemModel::modelReset, window, [this] { rowsReset(); });
-    QObject::connect(playlist, &QAbstractItemModel::dataChanged, window,
-        [this](const QModelIndex &top, const QModelIndex &bottom) { rowsChanged(top.row(), bottom.row()); });
+    // Followed for the window's life: a closed window's rows are no longer
+    // followed.
+    onRowChanges(&m_form.playlist, window, [this](const RowChange &change) { rowsChanged(change); });
     QObject::connect(
         window, &JumpWindow::queryChanged, &m_context, [this](const QString &text) { queryChanged(text); });
     QObject::connect(window, &JumpWindow::enterPressed, &m_context, [this] { enterPressed(); });
     QObject::connect(window, &JumpWindow::matchDoubleClicked, &m_context, [this](int row) { jumpTo(row); });
-    QObject::connect(window, &QObject::destroyed, &m_context, [this] {
-        // Not when a newer window has taken its place already.
-        if (!m_window)
+    QObject::connect(window, &QObject::destroyed, &m_context, [this](QObject *gone) {
+        // A widget tells of its end while m_window still points at it; not
+        // when a newer window has taken its place already.
+        if (!m_window || m_window.data() == gone)
             closed();
     });
     m_query.clear();
     m_enterWaiting = false;
-    rowsReset();
+    rowsChanged(RowChange { RowChange::Reset, 0, -1, 0, m_form.playlist.count() });
 }
 
 void JumpToSong::closed()
 {
     m_keysLane.cancel();
     m_keysComing = false;
-    m_keys = {};
+    // A long playlist's keys are many blocks of memory: freed on a worker,
+    // which then hands them back to the system.
+    const bool many = m_keys.size() > KeysMadeAtOnce;
+    letGoOffThread(std::exchange(m_keys, {}), many);
     m_shown = false;
     m_shownWords = {};
     m_shownRows = {};
@@ -132,35 +129,20 @@ void JumpToSong::enterPressed()
     jumpTo(m_window->chosenRow());
 }
 
-void JumpToSong::rowsInserted(int first, int last)
+void JumpToSong::rowsChanged(const RowChange &change)
 {
-    const int added = last - first + 1;
-    m_keys.insert(first, added, QByteArray());
-    rowsChangedAt(added);
+    followRowChange(m_keys, change);
+    if (change.kind == RowChange::Inserted)
+        makeMissingKeysAndMatch(change.count());
+    else if (change.kind == RowChange::Reset)
+        makeMissingKeysAndMatch(change.rows);
+    else
+        makeMissingKeysAndMatch(0);
 }
 
-void JumpToSong::rowsRemoved(int first, int last)
+void JumpToSong::makeMissingKeysAndMatch(qsizetype missing)
 {
-    m_keys.remove(first, last - first + 1);
-    rowsChangedAt(0);
-}
-
-void JumpToSong::rowsReset()
-{
-    m_keys = QList<QByteArray>(m_form.playlist.count());
-    rowsChangedAt(m_keys.size());
-}
-
-void JumpToSong::rowsChanged(int first, int last)
-{
-    for (int row = first; row <= last; ++row)
-        m_keys[row] = QByteArray();
-    rowsChangedAt(last - first + 1);
-}
-
-void JumpToSong::rowsChangedAt(qsizetype missing)
-{
-    ++m_layout;
+    ++m_rowChanges;
     // A worker making keys has the rows as they were: it starts again.
     if (m_keysComing || missing > KeysMadeAtOnce)
         startMakingKeys();
@@ -206,7 +188,7 @@ void JumpToSong::match()
         return;
     }
     const QStringList words = QueryWords(m_query);
-    const bool sameRows = m_shown && m_shownLayout == m_layout;
+    const bool sameRows = m_shown && m_shownRowChanges == m_rowChanges;
     // Another blank typed changes nothing, the selection included.
     if (sameRows && words == m_shownWords)
         return;
@@ -214,7 +196,7 @@ void JumpToSong::match()
     QList<int> rows = MatchingRows(words, m_keys, narrows ? &m_shownRows : nullptr);
     m_shownWords = words;
     m_shownRows = rows;
-    m_shownLayout = m_layout;
+    m_shownRowChanges = m_rowChanges;
     m_shown = true;
     m_window->showMatches(std::move(rows));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/rowchanges.h"
 #include "core/worklane.h"
 #include "ui/jumpwindow.h"
 
@@ -28,7 +29,9 @@ class Transport;
 // worker; until they are back the window shows no matches and an Enter
 // waits for them. The artist is what the file details have read already
 // (FileDetails::known) when a row's key is made; the disk is never looked
-// at for it. Closing the window lets the keys go.
+// at for it. A key is at most about twice the size of the name and artist it
+// is made of (SongKey). Closing the window lets the keys go, on a worker
+// that hands their memory back to the system.
 class JumpToSong {
 public:
     JumpToSong(Form1 &form, Transport &transport);
@@ -47,6 +50,10 @@ public:
     // playlist changes nothing.
     void jumpTo(int row);
 
+    // The key of every playlist row while the window is open (a null key is
+    // one still to be made); none once it has closed.
+    const QList<QByteArray> &keys() const { return m_keys; }
+
     // Keys of this many rows or fewer are made at once on the window's
     // thread; more go to a worker.
     static constexpr int KeysMadeAtOnce = 2000;
@@ -56,14 +63,13 @@ private:
     void closed();
     void queryChanged(const QString &text);
     void enterPressed();
-    // Rows first to last changed in the playlist.
-    void rowsInserted(int first, int last);
-    void rowsRemoved(int first, int last);
-    void rowsReset();
-    void rowsChanged(int first, int last);
-    // The rows changed, missing rows lacking their key: makes them at once
-    // when few and no worker is making keys, else on a worker.
-    void rowsChangedAt(qsizetype missing);
+    // The keys follow the playlist's rows.
+    void rowsChanged(const RowChange &change);
+    // After a change to the rows that left missing of them without a key:
+    // makes those keys at once when few and no worker is making keys, else
+    // on a worker (starting it again when one is), and shows the matches
+    // anew.
+    void makeMissingKeysAndMatch(qsizetype missing);
     void startMakingKeys();
     // Shows the matches of the query typed, when every key is there.
     void match();
@@ -76,13 +82,14 @@ private:
     QList<QByteArray> m_keys;
     bool m_keysComing = false; // a worker is making keys
     WorkLane m_keysLane;
-    // Changes with every change to the playlist's rows.
-    quint64 m_layout = 0;
-    // What the window shows: the words typed and their matches, at layout.
+    // How many times the playlist's rows changed.
+    quint64 m_rowChanges = 0;
+    // What the window shows: the words typed and their matches, when the
+    // rows had changed m_shownRowChanges times.
     QString m_query;
     QStringList m_shownWords;
     QList<int> m_shownRows;
-    quint64 m_shownLayout = 0;
+    quint64 m_shownRowChanges = 0;
     bool m_shown = false;
     // Enter was pressed while keys were being made, and nothing typed since.
     bool m_enterWaiting = false;

@@ -22,25 +22,34 @@ PlaylistEditing::PlaylistEditing(Form1 &form, DeviceRoutines &device)
     , m_device(device)
     , m_lookupToken(m_lookups.start())
 {
-    // The parts follow the playlist however it changes.
-    const EntryListModel *model = &m_form.playlist;
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, &m_context,
-        [this](const QModelIndex &, int first, int last) { entriesInserted(first, last); });
-    QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, &m_context,
-        [this](const QModelIndex &, int first, int last) { entriesRemoved(first, last); });
-    QObject::connect(model, &QAbstractItemModel::modelReset, &m_context, [this] { entriesReset(); });
+    // The parts follow the playlist however its rows change.
+    onRowChanges(&m_form.playlist, &m_context, [this](const RowChange &change) { rowsChanged(change); });
     QObject::connect(&m_form, &Form1::unloaded, &m_context, [this] { m_lookups.cancel(); });
 }
 
-void PlaylistEditing::entriesInserted(int first, int last)
+void PlaylistEditing::rowsChanged(const RowChange &change)
 {
-    ++m_layout;
-    const std::size_t count = std::size_t(last - first + 1);
-    if (m_parts.empty() && m_offered && m_offered->size() == count)
-        m_parts = std::move(*m_offered);
-    else
-        m_parts.insert(m_parts.begin() + first, count, Part {});
-    m_offered.reset();
+    ++m_rowChanges;
+    // Parts offered are taken by the insertion that fills the empty playlist.
+    const PreparedParts offered = std::exchange(m_offered, {});
+    if (change.kind == RowChange::Inserted && m_parts.empty() && offered
+        && offered->size() == std::size_t(change.count())) {
+        m_parts = std::move(*offered);
+        return;
+    }
+    if (change.kind == RowChange::Removed) {
+        for (int i = change.first; i <= change.last; ++i) {
+            if (m_parts[i].state == Part::Known)
+                m_total.remove(m_parts[i].part());
+        }
+    }
+    followRowChange(m_parts, change);
+    // An emptied playlist starts again from nothing: lookups still under
+    // way are for entries that are gone.
+    if (change.kind == RowChange::Reset || m_parts.empty()) {
+        m_total = RunningTotal {};
+        m_lookupToken = m_lookups.start();
+    }
 }
 
 PlaylistEditing::PreparedParts PlaylistEditing::prepareParts(qsizetype count)
@@ -51,34 +60,6 @@ PlaylistEditing::PreparedParts PlaylistEditing::prepareParts(qsizetype count)
 void PlaylistEditing::offerParts(PreparedParts parts)
 {
     m_offered = std::move(parts);
-}
-
-void PlaylistEditing::entriesRemoved(int first, int last)
-{
-    ++m_layout;
-    m_offered.reset();
-    const int end = std::min(last + 1, static_cast<int>(m_parts.size()));
-    for (int i = first; i < end; ++i) {
-        if (m_parts[i].state == Part::Known)
-            m_total.remove(m_parts[i].part());
-    }
-    if (first < end)
-        m_parts.erase(m_parts.begin() + first, m_parts.begin() + end);
-    // An emptied playlist starts again from nothing: lookups still under
-    // way are for entries that are gone.
-    if (m_parts.empty()) {
-        m_total = RunningTotal {};
-        m_lookupToken = m_lookups.start();
-    }
-}
-
-void PlaylistEditing::entriesReset()
-{
-    ++m_layout;
-    m_offered.reset();
-    m_parts.assign(std::size_t(m_form.playlist.count()), Part {});
-    m_total = RunningTotal {};
-    m_lookupToken = m_lookups.start();
 }
 
 int PlaylistEditing::selectedEntry() const
@@ -134,7 +115,7 @@ void PlaylistEditing::lookUpNewEntries()
         &m_context, m_lookupToken,
         [details, runs, entries = m_form.playlist.entries(), folders = m_form.folders.registry()](
             const CancelToken &token) { return lookUp(*details, entries, folders, runs, token); },
-        [this, runs, layout = m_layout](const LookedUp &found) { counted(runs, layout, found); });
+        [this, runs, rowChanges = m_rowChanges](const LookedUp &found) { counted(runs, rowChanges, found); });
 }
 
 PlaylistEditing::LookedUp PlaylistEditing::lookUp(FileDetails &details, const EntryList &entries,
@@ -185,7 +166,7 @@ PlaylistEditing::LookedUp PlaylistEditing::lookUp(FileDetails &details, const En
     return found;
 }
 
-void PlaylistEditing::counted(const QList<RowRun> &runs, quint64 layout, const LookedUp &found)
+void PlaylistEditing::counted(const QList<RowRun> &runs, quint64 rowChanges, const LookedUp &found)
 {
     const auto count = [this](int row, const TotalPart &part) {
         Part &p = m_parts[row];
@@ -197,7 +178,7 @@ void PlaylistEditing::counted(const QList<RowRun> &runs, quint64 layout, const L
     qsizetype asked = 0;
     for (const RowRun &run : runs)
         asked += run.last - run.first + 1;
-    if (layout == m_layout && found.parts.size() == asked) {
+    if (rowChanges == m_rowChanges && found.parts.size() == asked) {
         // No entry was added, removed or moved meanwhile: the rows still
         // hold the entries that were looked up.
         qsizetype i = 0;
@@ -246,15 +227,15 @@ void PlaylistEditing::moveSelected(bool upwards)
 
     m_form.comUp->setEnabled(false);
     m_form.comDw->setEnabled(false);
-    m_form.playlist.swap(move.from, move.to);
-    std::swap(m_parts[move.from], m_parts[move.to]);
-    ++m_layout;
+    // The current index first: what follows the move (the offer of the
+    // entry to go on to) reads it with the rows as they are after it.
+    st.CurrentIndex = move.currentIndex;
+    m_form.playlist.move(move.from, move.to);
     m_form.selectPlaylistEntry(move.to);
     const MoveButtons buttons = MoveButtonsFor(move.to, count);
     m_form.comUp->setEnabled(buttons.up);
     m_form.comDw->setEnabled(buttons.down);
 
-    st.CurrentIndex = move.currentIndex;
     m_form.ApplyTransportNeighbours();
     m_form.ShowCurrentFileCaption();
 }

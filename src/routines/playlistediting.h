@@ -5,6 +5,7 @@
 #include "core/filedetails.h"
 #include "core/folderregistry.h"
 #include "core/playlistrules.h"
+#include "core/rowchanges.h"
 #include "core/worklane.h"
 
 #include <QHash>
@@ -74,9 +75,8 @@ private:
     int selectedEntry() const;
     void moveSelected(bool upwards);
 
-    void entriesInserted(int first, int last);
-    void entriesRemoved(int first, int last);
-    void entriesReset();
+    // The parts follow the playlist's rows.
+    void rowsChanged(const RowChange &change);
     // Looks up every entry not yet counted, off the window's thread.
     void lookUpNewEntries();
     // Rows first to last, both included: the entries asked for in one look
@@ -93,8 +93,9 @@ private:
     };
     static LookedUp lookUp(FileDetails &details, const EntryList &entries, const FolderRegistry &folders,
         const QList<RowRun> &runs, const CancelToken &token);
-    // Counts what came back for the rows of runs, asked for at layout.
-    void counted(const QList<RowRun> &runs, quint64 layout, const LookedUp &found);
+    // Counts what came back for the rows of runs, asked for when the rows
+    // had changed rowChanges times.
+    void counted(const QList<RowRun> &runs, quint64 rowChanges, const LookedUp &found);
     void showTotal();
 
     Form1 &m_form;
@@ -102,8 +103,8 @@ private:
     // A vector: a million parts are made or moved in one fill or one copy.
     std::vector<Part> m_parts;
     PreparedParts m_offered;
-    // Changes whenever an entry is added, removed or moved.
-    quint64 m_layout = 0;
+    // How many times entries were added, removed or moved.
+    quint64 m_rowChanges = 0;
     RunningTotal m_total;
     // Lookups under way; a clear cancels them.
     WorkLane m_lookups;

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPersistentModelIndex>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -43,6 +44,7 @@ Transport::Transport(Form1 &form, DeviceRoutines &device, DetailsLookup &details
     const auto sync = [this] { syncNextOffer(); };
     QObject::connect(model, &QAbstractItemModel::rowsInserted, &m_context, sync);
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, &m_context, sync);
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, &m_context, sync);
     QObject::connect(model, &QAbstractItemModel::dataChanged, &m_context, sync);
     QObject::connect(model, &QAbstractItemModel::modelReset, &m_context, sync);
     // Stop After This Song is kept in the state, and takes back or makes
@@ -380,7 +382,10 @@ void Transport::ListB_DblClick()
 
 void Transport::JumpTo(int row)
 {
-    if (deferred([this, row] { JumpTo(row); }))
+    // A jump held back goes to its entry wherever the entry moves meanwhile,
+    // and nowhere once it is gone.
+    const QPersistentModelIndex entry(m_form.playlist.index(row));
+    if (deferred([this, entry] { JumpTo(entry.isValid() ? entry.row() : -1); }))
         return;
     moveTo(JumpTarget(row, m_form.playlist.count()), Transition::Jumped);
 }

@@ -81,6 +81,8 @@ public:
     void ComNext_Click();
     void ListB_DblClick();
     // As a double-click on row does, whatever is selected when it runs.
+    // Held back by a step, it goes to row's entry wherever that entry has
+    // moved by then, and nowhere once it is gone.
     void JumpTo(int row);
     void ComFastB_Click();
     void ComFastF_Click();

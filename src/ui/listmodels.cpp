@@ -54,11 +54,14 @@ void EntryListModel::removeAt(int row)
     endRemoveRows();
 }
 
-void EntryListModel::swap(int a, int b)
+void EntryListModel::move(int from, int to)
 {
-    m_entries.swapItemsAt(a, b);
-    emit dataChanged(index(a), index(a));
-    emit dataChanged(index(b), index(b));
+    if (from < 0 || from >= count() || to < 0 || to >= count() || from == to)
+        return;
+    // The row goes before the row that stands at to + 1 when it moves down.
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    m_entries.move(from, to);
+    endMoveRows();
 }
 
 int FolderListModel::rowCount(const QModelIndex &parent) const

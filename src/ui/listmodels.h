@@ -12,7 +12,8 @@
 // folder registry. Each row shows its entry's text ("07-Take Five.mp3",
 // "07-/home/ann/Jazz/"), made when it is drawn; nothing reads a row's text
 // back. A bulk change is one insertion or one reset, so a view lays out and
-// a screen reader hears of a million rows once.
+// a screen reader hears of a million rows once; a row moved is announced as
+// a move.
 namespace tunvaro {
 
 class EntryListModel : public QAbstractListModel {
@@ -37,8 +38,11 @@ public:
     void clear();
     // Takes row out (a row outside the list changes nothing).
     void removeAt(int row);
-    // Swaps the entries of rows a and b, both in the list.
-    void swap(int a, int b);
+    // Moves the entry of row from to row to, those between closing up, as
+    // one move of a row: a persistent index of it, and a list kept beside
+    // the rows (core/rowchanges.h), follow it. Rows outside the list, or the
+    // same row twice, change nothing.
+    void move(int from, int to);
 
 private:
     EntryList m_entries;

@@ -16,12 +16,12 @@ namespace {
 //   "n COUNT LENGTH"  appends COUNT entries, folders 1 to 3 in turn, each
 //                    name LENGTH characters ("0xxx...", "1xxx...")
 //   "r ROW"     removes row ROW
-//   "s A B"     swaps rows A and B
+//   "m A B"     moves row A to row B
 //   "l F NAME NAME ..."  appends a list of its own of entries of folder F
+//   "copy"      appends a copy of the list to it
 //   "self"      appends the list to itself
 //   "clear"     empties the list
-template<typename List, typename Append>
-void apply(List &list, const QString &script, Append append)
+template <typename List, typename Append> void apply(List &list, const QString &script, Append append)
 {
     for (const QString &step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList word = step.trimmed().split(QLatin1Char(' '));
@@ -41,8 +41,8 @@ void apply(List &list, const QString &script, Append append)
             const int row = word[1].toInt();
             if (std::is_same_v<List, EntryList> || (row >= 0 && row < list.size()))
                 list.removeAt(row);
-        } else if (word[0] == QLatin1String("s")) {
-            list.swapItemsAt(word[1].toInt(), word[2].toInt());
+        } else if (word[0] == QLatin1String("m")) {
+            list.move(word[1].toInt(), word[2].toInt());
         } else if (word[0] == QLatin1String("l")) {
             // Made as a list of its own, with a name removed from its front.
             List more;
@@ -51,8 +51,15 @@ void apply(List &list, const QString &script, Append append)
                 more.append(Entry { word[1].toInt(), name });
             more.removeAt(0);
             append(list, more);
-        } else if (word[0] == QLatin1String("self")) {
+        } else if (word[0] == QLatin1String("copy")) {
             append(list, List(list));
+        } else if (word[0] == QLatin1String("self")) {
+            // The plain list, which the compact one is checked against,
+            // appends a copy.
+            if constexpr (std::is_same_v<List, EntryList>)
+                list.append(list);
+            else
+                list.append(List(list));
         } else if (word[0] == QLatin1String("clear")) {
             list.clear();
         }
@@ -108,14 +115,19 @@ private slots:
         QTest::newRow("row past the end removes nothing") << QStringLiteral("a 1 a.mp3; r 1; r -1");
         QTest::newRow("every row removed, then one added")
             << QStringLiteral("a 1 a.mp3; a 1 b.mp3; r 0; r 0; a 3 c.mp3");
-        QTest::newRow("swapped") << QStringLiteral("a 1 a.mp3; a 1 bb.mp3; a 2 ccc.mp3; s 0 2; s 1 2");
-        QTest::newRow("a list appended") << QStringLiteral("a 1 a.mp3; a 2 bb.mp3; l 3 x.mp3 yy.mp3; s 0 3");
+        QTest::newRow("moved") << QStringLiteral("a 1 a.mp3; a 1 bb.mp3; a 2 ccc.mp3; m 0 2; m 2 1");
+        QTest::newRow("a list appended") << QStringLiteral("a 1 a.mp3; a 2 bb.mp3; l 3 x.mp3 yy.mp3; m 0 3");
         QTest::newRow("a list appended after a removal")
             << QStringLiteral("a 1 a.mp3; a 2 bb.mp3; r 0; l 3 x.mp3 yy.mp3; l 4 z.mp3; r 1");
         QTest::newRow("a list appended to an empty one") << QStringLiteral("l 3 x.mp3 yy.mp3; a 1 a.mp3");
-        QTest::newRow("appended to itself") << QStringLiteral("a 1 a.mp3; a 2 b.mp3; self; s 0 3");
-        QTest::newRow("itself appended with a removed name left over")
+        QTest::newRow("a copy appended") << QStringLiteral("a 1 a.mp3; a 2 b.mp3; copy; m 0 3");
+        QTest::newRow("a copy appended with a removed name left over")
+            << QStringLiteral("a 1 a.mp3; a 2 bb.mp3; a 3 ccc.mp3; r 1; copy; r 0; a 4 d.mp3");
+        QTest::newRow("appended to itself") << QStringLiteral("a 1 a.mp3; a 2 b.mp3; self; m 0 3");
+        QTest::newRow("appended to itself with a removed name left over")
             << QStringLiteral("a 1 a.mp3; a 2 bb.mp3; a 3 ccc.mp3; r 1; self; r 0; a 4 d.mp3");
+        QTest::newRow("appended to itself twice, then moved")
+            << QStringLiteral("n 3 300; self; self; m 11 0; r 5");
         QTest::newRow("cleared and filled again") << QStringLiteral("a 1 a.mp3; clear; a 2 b.mp3");
         // Ten names of 1,000 characters: five removed leave 5,000 over, not
         // more than the 5,000 kept; the sixth tips it and the buffer is made
@@ -124,10 +136,10 @@ private slots:
             << QStringLiteral("n 10 1000; r 9; r 0; r 3; r 1; r 2");
         QTest::newRow("left over just past making the names anew")
             << QStringLiteral("n 10 1000; r 9; r 0; r 3; r 1; r 2; r 1");
-        QTest::newRow("made anew after swaps, then more added and removed")
-            << QStringLiteral("n 10 1000; s 0 9; s 2 5; r 1; r 1; r 1; r 1; r 1; r 1; a 7 z.mp3; r 0; s 0 1");
+        QTest::newRow("made anew after moves, then more added and removed")
+            << QStringLiteral("n 10 1000; m 0 9; m 2 5; r 1; r 1; r 1; r 1; r 1; r 1; a 7 z.mp3; r 0; m 0 1");
         QTest::newRow("many short names, most removed")
-            << QStringLiteral("n 3000 4; r 0; r 5; r 100; s 7 2000; self; r 2999; r 0");
+            << QStringLiteral("n 3000 4; r 0; r 5; r 100; m 7 2000; self; r 2999; r 0");
     }
     void edits()
     {
@@ -137,7 +149,6 @@ private slots:
         QCOMPARE(list.size(), expected.size());
         QCOMPARE(list.isEmpty(), expected.isEmpty());
         QCOMPARE(handedOut(list), expected);
-        QCOMPARE(list.toList(), expected);
         QVERIFY(list == EntryList(expected));
         for (qsizetype row = 0; row < expected.size(); ++row)
             QCOMPARE(list.indexOf(expected.at(row)), expected.indexOf(expected.at(row)));
@@ -146,12 +157,12 @@ private slots:
     void copiesStayAsTheyWere()
     {
         EntryList list = compactAfter(QStringLiteral("n 10 1000"));
-        const QList<Entry> before = list.toList();
+        const QList<Entry> before = handedOut(list);
         const EntryList copy = list;
         QVERIFY(copy == list);
         for (int i = 0; i < 6; ++i)
             list.removeAt(0);
-        list.swapItemsAt(0, 1);
+        list.move(0, 1);
         list.append(Entry { 9, QStringLiteral("new.mp3") });
         QCOMPARE(handedOut(copy), before);
         QCOMPARE(list.size(), 5);
@@ -172,18 +183,20 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<bool>("equal");
-        QTest::newRow("same entries") << QStringLiteral("a 1 x.mp3; a 2 y.mp3") << QStringLiteral("a 1 x.mp3; a 2 y.mp3")
-                                      << true;
+        QTest::newRow("same entries")
+            << QStringLiteral("a 1 x.mp3; a 2 y.mp3") << QStringLiteral("a 1 x.mp3; a 2 y.mp3") << true;
         QTest::newRow("same entries, one with a removed name left over")
-            << QStringLiteral("a 1 x.mp3; a 3 gone.mp3; a 2 y.mp3; r 1") << QStringLiteral("a 1 x.mp3; a 2 y.mp3")
-            << true;
-        QTest::newRow("same entries reached by a swap")
-            << QStringLiteral("a 2 y.mp3; a 1 x.mp3; s 0 1") << QStringLiteral("a 1 x.mp3; a 2 y.mp3") << true;
-        QTest::newRow("another folder") << QStringLiteral("a 1 x.mp3") << QStringLiteral("a 2 x.mp3") << false;
+            << QStringLiteral("a 1 x.mp3; a 3 gone.mp3; a 2 y.mp3; r 1")
+            << QStringLiteral("a 1 x.mp3; a 2 y.mp3") << true;
+        QTest::newRow("same entries reached by a move") << QStringLiteral("a 2 y.mp3; a 1 x.mp3; m 0 1")
+                                                        << QStringLiteral("a 1 x.mp3; a 2 y.mp3") << true;
+        QTest::newRow("another folder")
+            << QStringLiteral("a 1 x.mp3") << QStringLiteral("a 2 x.mp3") << false;
         QTest::newRow("another name") << QStringLiteral("a 1 x.mp3") << QStringLiteral("a 1 X.mp3") << false;
         QTest::newRow("name split differently")
             << QStringLiteral("a 1 ab; a 1 c") << QStringLiteral("a 1 a; a 1 bc") << false;
-        QTest::newRow("one more") << QStringLiteral("a 1 x.mp3") << QStringLiteral("a 1 x.mp3; a 1 x.mp3") << false;
+        QTest::newRow("one more") << QStringLiteral("a 1 x.mp3") << QStringLiteral("a 1 x.mp3; a 1 x.mp3")
+                                  << false;
         QTest::newRow("both empty") << QString() << QStringLiteral("a 1 x.mp3; r 0") << true;
     }
     void equality()

@@ -57,10 +57,9 @@ private slots:
         QTest::newRow("plt entry deleted")
             << plt << withChange([](auto &c) { c.entries.removeAt(c.entries.size() - 1); }) << true;
         QTest::newRow("plt entries moved")
-            << plt << withChange([](auto &c) { c.entries.swapItemsAt(0, 1); }) << true;
+            << plt << withChange([](auto &c) { c.entries.move(0, 1); }) << true;
         QTest::newRow("plt moved down and up again")
-            << plt << withChange([](auto &c) { c.entries.swapItemsAt(0, 1), c.entries.swapItemsAt(0, 1); })
-            << false;
+            << plt << withChange([](auto &c) { c.entries.move(0, 1), c.entries.move(1, 0); }) << false;
         QTest::newRow("plt folder opened")
             << plt << withChange([](auto &c) { c.folders.append(QStringLiteral("/t/")); }) << true;
         QTest::newRow("plt new current entry")
@@ -82,8 +81,9 @@ private slots:
             << m3u << withChange([](auto &c) { c.folders.append(QStringLiteral("/t/")); }) << false;
         QTest::newRow("m3u entry added")
             << m3u << withChange([](auto &c) { c.entries.append(entry("01-a.mp3")); }) << true;
-        QTest::newRow("m3u entries moved")
-            << m3u << withChange([](auto &c) { c.entries = entries({ "01-c.mp3", "01-a.mp3", "02-b.mp3" }); }) << true;
+        QTest::newRow("m3u entries moved") << m3u << withChange([](auto &c) {
+            c.entries = entries({ "01-c.mp3", "01-a.mp3", "02-b.mp3" });
+        }) << true;
         QTest::newRow("m3u same files under other numbers") << m3u << withChange([](auto &c) {
             c.folders = list({ "/s/", "/m/" });
             c.entries = entries({ "02-a.mp3", "01-b.mp3", "02-c.mp3" });

@@ -123,6 +123,26 @@ private slots:
         QTest::newRow("letters past ASCII in UTF-8")
             << u(U"\u03A9mega.mp3") << u(U"\u00C6") << QByteArray("\xCF\x89mega.mp3\n\xC3\xA6");
         QTest::newRow("empty name") << QString() << QStringLiteral("Ann") << QByteArray("\nann");
+        // Each jamo of a Hangul syllable in two bytes: C0 or C1, then 80 and
+        // its place among the 67 (leading from 0, vowels from 19, trailing
+        // from 40).
+        QTest::newRow("Hangul syllables, two and three jamo")
+            << u(U"\uAC00\uAC01.mp3") << u(U"\uD7A3")
+            << QByteArray("\xC0\x80\xC0\x93\xC0\x80\xC0\x93\xC0\xA8.mp3\n\xC0\x92\xC0\xA7\xC1\x82");
+        QTest::newRow("Hangul jamo as a Mac writes a name, and a compatibility jamo") << u(
+            U"\u1100\u1161\u11A8 \u3131") << QString() << QByteArray("\xC0\x80\xC0\x93\xC0\xA8 \xC0\x80\n");
+        QTest::newRow("an old jamo stays in UTF-8")
+            << u(U"\u1113") << QString() << QByteArray("\xE1\x84\x93\n");
+        // Twice the name's own bytes: "\u00BD" (two bytes) folds into "1",
+        // U+2044 and "2" (five), cut between characters to four.
+        QTest::newRow("cut just past twice its bytes")
+            << u(U"\u00BD") << u(U"\u00BD") << QByteArray("1\xE2\x81\x84\n1\xE2\x81\x84");
+        QTest::newRow("a character folding to three times its bytes, beside others")
+            << u(U"\u00BD.mp3") << QString()
+            << QByteArray("1\xE2\x81\x84"
+                          "2.mp3\n");
+        QTest::newRow("U+FDFA keeps the first word of its eighteen characters")
+            << u(U"\uFDFA") << QString() << QByteArray("\xD8\xB5\xD9\x84\xD9\x89\n");
     }
     void key()
     {
@@ -134,6 +154,39 @@ private slots:
         QCOMPARE(maker.key(QStringLiteral("x"), artist),
             QByteArray("x\n") + expected.mid(expected.indexOf('\n') + 1));
         QCOMPARE(maker.key(name, artist), expected);
+    }
+
+    // A key is at most twice the bytes of the name and the artist it is made
+    // of, whatever they fold into, and holds no room to spare; what it keeps
+    // of a name cut is the start of the name's fold.
+    void keyIsBounded_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("artist");
+        QTest::addColumn<int>("bound"); // worked out by hand
+        const auto fdfa = [](int n) { return QString(n, QChar(0xFDFA)); };
+        // U+FDFA takes three bytes and folds into 18 characters (33 bytes).
+        QTest::newRow("one U+FDFA") << fdfa(1) << QString() << 2 * 3 + 1;
+        QTest::newRow("81 U+FDFA") << fdfa(81) << QString() << 2 * 3 * 81 + 1;
+        QTest::newRow("81 U+FDFA, artist too") << fdfa(81) << fdfa(81) << 2 * 3 * 81 * 2 + 1;
+        QTest::newRow("10,000 U+FDFA") << fdfa(10000) << QStringLiteral("Ann") << 2 * 3 * 10000 + 1 + 2 * 3;
+        QTest::newRow("ASCII") << QStringLiteral("Take Five.mp3") << QStringLiteral("Dave Brubeck")
+                               << 2 * 13 + 1 + 2 * 12;
+    }
+    void keyIsBounded()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, artist);
+        QFETCH(int, bound);
+        const QByteArray key = SongKey(name, artist);
+        QVERIFY2(key.size() <= bound, qPrintable(QString::number(key.size())));
+        QVERIFY2(key.capacity() <= bound, qPrintable(QString::number(key.capacity())));
+        const qsizetype separator = key.indexOf('\n');
+        QVERIFY(separator >= 0);
+        QVERIFY(FoldedForMatch(name).toUtf8().startsWith(key.left(separator)));
+        QVERIFY(FoldedForMatch(artist).toUtf8().startsWith(key.mid(separator + 1)));
+        // The first word of the name is always kept.
+        QVERIFY(separator > 0);
     }
 
     void matches_data()
@@ -183,6 +236,19 @@ private slots:
         QTest::newRow("empty name and artist") << QStringLiteral("a") << QString() << none << false;
         QTest::newRow("a letter after a lone high surrogate")
             << QStringLiteral("ab") << QChar(0xD83D) + QStringLiteral("Ab.mp3") << none << true;
+        const QString gak = u(U"\uAC01.mp3");
+        QTest::newRow("Hangul syllable") << u(U"\uAC01") << gak << none << true;
+        QTest::newRow("Hangul syllable typed without its last jamo") << u(U"\uAC00") << gak << none << true;
+        QTest::newRow("Hangul compatibility jamo typed") << u(U"\u3131") << gak << none << true;
+        QTest::newRow("Hangul syllable, another last jamo") << u(U"\uAC02") << gak << none << false;
+        QTest::newRow("Hangul name decomposed, syllable typed")
+            << u(U"\uAC01") << u(U"\u1100\u1161\u11A8.mp3") << none << true;
+        QTest::newRow("Hangul artist")
+            << u(U"\uBC29\uD0C4") << QStringLiteral("x.mp3") << u(U"\uBC29\uD0C4\uC18C\uB144\uB2E8") << true;
+        QTest::newRow("a word kept of a name that is cut")
+            << u(U"\u0635\u0644\u0649") << QString(3, QChar(0xFDFA)) << none << true;
+        QTest::newRow("a word past the cut of a name")
+            << u(U"\u0648\u0633\u0644\u0645") << QString(3, QChar(0xFDFA)) << none << false;
     }
     void matches()
     {

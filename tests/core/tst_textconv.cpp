@@ -103,15 +103,10 @@ private slots:
         QCOMPARE(EntryFolderTag(entry), QStringLiteral("07"));
         QCOMPARE(EntryFolderNumber(entry), 7);
         QCOMPARE(EntryName(entry), QStringLiteral("Take Five.mp3"));
-        QCOMPARE(MakeEntry(7, QStringLiteral("Take Five.mp3")), entry);
+        QCOMPARE(TextOfEntry(Entry { 7, QStringLiteral("Take Five.mp3") }), entry);
+        QCOMPARE(TextOfEntry(Entry { 131, QStringLiteral("06.mp3") }), QStringLiteral("131-06.mp3"));
         QCOMPARE(FolderNumberText(98), QStringLiteral("98"));
         QCOMPARE(EntryName(QStringLiteral("07")), QString());
-
-        const QStringList folders = { QStringLiteral("01-/music/a/"), QStringLiteral("02-/") };
-        QCOMPARE(FolderPath(folders, 1), QStringLiteral("/music/a/"));
-        QCOMPARE(FolderPath(folders, 2), QStringLiteral("/"));
-        QCOMPARE(FolderPath(folders, 3), QString());
-        QCOMPARE(FolderPath(folders, 0), QString());
     }
 };
 

@@ -303,9 +303,27 @@ private slots:
 
     // While a step of the transport reads its entry's details, a jump waits
     // for the step's end as a double-click in the playlist does, then plays
-    // the entry chosen.
+    // the entry chosen, wherever it is by then ("cafe.mp3", row 2 when
+    // chosen), and nothing once it is gone.
+    void enterWaitsForAStepOfTheTransport_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("current"); // CurrentIndex afterwards
+        QTest::addColumn<QString>("currentFile");
+        QTest::addColumn<QString>("sent"); // less the clock's looks at the device
+        const QString toCafe = QStringLiteral("close all|start:b.mp3|close all|start:cafe.mp3");
+        QTest::newRow("nothing") << QString() << 2 << QStringLiteral("cafe.mp3") << toCafe;
+        QTest::newRow("the entry moved up")
+            << QStringLiteral("up") << 1 << QStringLiteral("cafe.mp3") << toCafe;
+        QTest::newRow("the entry removed") << QStringLiteral("remove") << 1 << QStringLiteral("b.mp3")
+                                           << QStringLiteral("close all|start:b.mp3");
+    }
     void enterWaitsForAStepOfTheTransport()
     {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, current);
+        QFETCH(QString, currentFile);
+        QFETCH(QString, sent);
         TransportRig rig({ QStringLiteral("a.mp3"), QStringLiteral("b.mp3"), QStringLiteral("cafe.mp3") });
         Form1 &f = rig.form();
         JumpToSong &jump = rig.player.player->jumpToSong();
@@ -319,13 +337,24 @@ private slots:
         QTest::keyClicks(jump.window()->field(), QStringLiteral("cafe"));
         QTest::keyClick(jump.window()->field(), Qt::Key_Return);
         QCOMPARE(f.state.CurrentIndex, 1);
+        QCOMPARE(currentRow(f.ListB), 2);
+        if (meanwhile == QLatin1String("up")) {
+            // Move Up, as the user clicks it.
+            QVERIFY(f.comUp->isEnabled());
+            f.comUp->click();
+            QCOMPARE(shown(f.playlist),
+                QStringList({ QStringLiteral("01-a.mp3"), QStringLiteral("01-cafe.mp3"),
+                    QStringLiteral("01-b.mp3") }));
+        } else if (meanwhile == QLatin1String("remove")) {
+            f.playlist.removeAt(2);
+        }
         rig.details->open();
         rig.player.settle();
-        QCOMPARE(f.state.CurrentIndex, 2);
-        // Less the clock's looks at the device, whenever its ticks came.
-        QStringList sent = rig.device->commands;
-        sent.removeAll(Mode);
-        QCOMPARE(sent, rig.expand(QStringLiteral("close all|start:b.mp3|close all|start:cafe.mp3")));
+        QCOMPARE(f.state.CurrentIndex, current);
+        QCOMPARE(f.state.CurrentFile, currentFile);
+        QStringList commands = rig.device->commands;
+        commands.removeAll(Mode);
+        QCOMPARE(commands, rig.expand(sent));
     }
 
     void enterWithNoMatchChangesNothing_data()
@@ -412,7 +441,7 @@ private slots:
         f.playlist.removeAt(0);
         QCOMPARE(
             rig.matches(), texts({ "1. - Café del Mar.mp3", "3. - cafe noir.mp3", "5. - Cafe Society.mp3" }));
-        f.playlist.swap(1, 2); // "So What" and "cafe noir"
+        f.playlist.move(2, 1); // "cafe noir" above "So What"
         QCOMPARE(
             rig.matches(), texts({ "1. - Café del Mar.mp3", "2. - cafe noir.mp3", "5. - Cafe Society.mp3" }));
         f.playlist.setEntries(
@@ -498,6 +527,34 @@ private slots:
         QCOMPARE(rig.matches(),
             QStringList({ QStringLiteral("4. - cafe noir.mp3"),
                 QStringLiteral("%1. - Noir Desir.mp3").arg(Songs.size() + JumpToSong::KeysMadeAtOnce) }));
+    }
+
+    // While the window is open every row has its key; once it has closed
+    // there are none, many rows or few.
+    void closingLetsTheKeysGo_data()
+    {
+        QTest::addColumn<int>("added");
+        QTest::newRow("few rows, keys made at once") << 0;
+        QTest::newRow("many rows, keys made on a worker") << JumpToSong::KeysMadeAtOnce + 1;
+    }
+    void closingLetsTheKeysGo()
+    {
+        QFETCH(int, added);
+        Rig rig;
+        EntryList entries;
+        for (int i = 0; i < added; ++i)
+            entries.append(Entry { 1, QStringLiteral("Filler %1.mp3").arg(i) });
+        rig.form().playlist.append(entries);
+        QPointer<JumpWindow> window = rig.open();
+        const int rows = rig.form().playlist.count();
+        QCOMPARE(rows, Songs.size() + added);
+        QCOMPARE(rig.jump().keys().size(), rows);
+        for (const QByteArray &key : rig.jump().keys())
+            QVERIFY(!key.isNull());
+        rig.key(Qt::Key_Escape);
+        QTRY_VERIFY(!window);
+        QVERIFY(rig.jump().keys().isEmpty());
+        QCOMPARE(rig.jump().keys().capacity(), 0);
     }
 
     void closingTheMainWindowClosesIt()
