@@ -1,12 +1,11 @@
 #include "app/identity.h"
 #include "app/player.h"
-#include "core/resumepoints.h"
+#include "core/playerfiles.h"
 #include "desktop/arrivals.h"
 #include "desktop/startup.h"
 #include "details/tagfiledetails.h"
 #include "playback/enginewarmup.h"
 #include "playback/gstmcidevice.h"
-#include "routines/soundoutputmenu.h"
 #include "ui/desktopopener.h"
 #include "ui/messageprompts.h"
 #include "ui/qtfiledialogs.h"
@@ -34,15 +33,13 @@ int main(int argc, char *argv[])
     services.dialogs = std::make_unique<tunvaro::QtFileDialogs>();
     services.prompts = std::make_unique<tunvaro::MessagePrompts>();
     services.opener = std::make_unique<tunvaro::DesktopOpener>();
-    services.resumeFile = tunvaro::resumeFileIn(tunvaro::stateFolder());
-    services.soundOutputFile = tunvaro::SoundOutputMenu::defaultConfigPath();
+    services.resumeFile = tunvaro::playerFile(tunvaro::PlayerFile::Resume);
+    services.soundOutputFile = tunvaro::playerFile(tunvaro::PlayerFile::SoundOutput);
 
     tunvaro::Player player(std::move(services));
     if (const auto exitCode = tunvaro::StartAsThePlayer(player.desktop(), paths, refused))
         return *exitCode;
-    // The program ends once the window has closed and the playlist saved on
-    // the way out is written.
-    QObject::connect(&player, &tunvaro::Player::closed, &app, &QApplication::quit, Qt::QueuedConnection);
+    tunvaro::quitWhenClosed(player);
     // The sound engine starts on a worker thread once the window is on
     // screen, so that the window comes first and the first Play is quick.
     tunvaro::warmUpEngineOnceShown(&player.form());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/soundoutputs.h"
+#include "routines/serialwriter.h"
 
 #include <QObject>
 
@@ -26,18 +27,15 @@ class Form1;
 // falls back to Automatic with one message.
 class SoundOutputMenu {
 public:
-    // configPath: where the choice is kept; empty keeps nothing.
+    // configPath: where the choice is kept (PlayerFile::SoundOutput); empty
+    // keeps nothing.
     SoundOutputMenu(Form1 &form, QString configPath);
     ~SoundOutputMenu();
-
-    // Where the choice is kept: the user's config folder, tunvaro/soundoutput.json.
-    static QString defaultConfigPath();
 
     // The outputs present now, as the device's watch lists them.
     void listed(const QList<SoundOutput> &present);
     // The user picked the item of id ("" Automatic).
     void choose(const QString &id);
-    // The output in use ("" Automatic).
 
 private:
     void keptRead(const QString &kept);
@@ -51,7 +49,8 @@ private:
     std::optional<QString> m_kept; // once read
     std::optional<QList<SoundOutput>> m_present; // once listed
     bool m_firstApplied = false;
-    QString m_inUse;
+    QString m_inUse; // the output in use ("" Automatic)
+    SerialWriter m_writer { SerialWriter::Order::LatestWins };
 };
 
 } // namespace tunvaro
