@@ -57,6 +57,8 @@ PlaylistFile::PlaylistFile(
     , m_transport(transport)
     , m_resume(form, device, form.resumeFile())
 {
+    // At start the player holds nothing, which no file needs to keep.
+    m_saved = contentNow();
     // A clear of the playlist or the folders cancels a playlist being read.
     QObject::connect(
         &m_form.playlist, &QAbstractItemModel::modelReset, &m_context, [this] { stopReading(); });

@@ -156,9 +156,8 @@ private:
     // ".plt" and for a playlist not taken whole.
     std::shared_ptr<const KeptPlaylist> m_kept;
     // What the file held when it was opened or saved; none when the player
-    // holds more than it (a playlist opened onto another). At start the
-    // player holds nothing, which no file needs to keep.
-    std::optional<PlaylistContent> m_saved = PlaylistContent {};
+    // holds more than it (a playlist opened onto another).
+    std::optional<PlaylistContent> m_saved;
     SerialWriter m_writer { SerialWriter::Order::InOrder };
     QObject m_context;
 };

@@ -349,8 +349,8 @@ private slots:
     void notAResumeFileOfOurs()
     {
         QFETCH(QString, kind);
-        const QString text = m_dir.filePath(QStringLiteral("notes%1.txt").arg(QTest::currentDataTag()));
-        const QString pipe = m_dir.filePath(QStringLiteral("pipe%1").arg(QTest::currentDataTag()));
+        const QString text = m_dir.filePath(QStringLiteral("notes-%1.txt").arg(kind));
+        const QString pipe = m_dir.filePath(QStringLiteral("pipe-%1").arg(kind));
         const QByteArray notes = "shopping: milk, bread\n";
         const QByteArray newer = "{\"tunvaro-resume\": 2, \"playlists\": [], \"more\": true}";
         const QByteArray corrupt = "{\"tunvaro-resume\": 1, \"playlists\": [{\"playl";
@@ -426,7 +426,7 @@ private slots:
     // was saved, is not written again.
     void savedAsThenPlayed()
     {
-        const QString saved = m_dir.filePath(QStringLiteral("r%1.plt").arg(QTest::currentTestFunction()));
+        const QString saved = m_dir.filePath(QStringLiteral("r.plt"));
         QDateTime before;
         {
             Run run(m_resume, songs());

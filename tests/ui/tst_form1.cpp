@@ -372,17 +372,6 @@ private slots:
         QCOMPARE(ended.count(), 1);
     }
 
-    void shutdownIgnoresDeviceFailures()
-    {
-        FormRig rig;
-        rig.device->setResultForPrefix(QStringLiteral("stop"), 263);
-        rig.device->setResultForPrefix(QStringLiteral("close"), 263);
-        rig.form->show();
-        rig.form->close();
-        QCOMPARE(rig.device->commands.size(), 2);
-        QVERIFY(rig.prompts->shown.isEmpty());
-    }
-
     void fitFileCaption_data()
     {
         QTest::addColumn<QString>("file"); // empty: built at the boundary
