@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QListView>
 #include <QPointer>
@@ -58,10 +59,13 @@ bool touch(const QString &path, const QByteArray &bytes = {})
 //          over the session bus once the player is published ("published");
 //   slow:  no check; the save on exit also starts work on a worker that
 //          runs until the event loop has ended, then writes <dir>/slow-done.
-//   shown: no check; the window is on screen and its event loop ends as
-//          main's does (quitWhenClosed); the first song plays, 20 s in, and
-//          the save on exit fails (its folder <dir>/nowhere is missing). Says
-//          "prompts N" with the number of message boxes shown.
+//   shown: no check; the window is on screen, closes inside its event
+//          loop, and the loop ends as main's does (quitWhenClosed). The
+//          playlist was saved as <dir>/lists/saved.m3u8, whose folder is
+//          gone since, and has a new entry; the first song plays, 20 s in.
+//          The save on exit looks the new entry up, held until the event
+//          loop has gone on after the last window closed, and then fails.
+//          Says "prompts N" with the number of message boxes shown.
 // Says "closing" just before it closes the window, and "returned" when
 // leaveWhenWorkEnds returns (all work ended).
 int runChild(int argc, char **argv)
@@ -85,8 +89,8 @@ int runChild(int argc, char **argv)
     rig.player->folders().addFiles(files);
     if (!QTest::qWaitFor([] { return pendingWork() == 0; }, 10000))
         return 11;
-    f.state.PlaylistPath
-        = dir + (shown ? QStringLiteral("/nowhere/saved.plt") : QStringLiteral("/saved.plt"));
+    if (!shown)
+        f.state.PlaylistPath = dir + QStringLiteral("/saved.plt");
 
     const auto holding = std::make_shared<std::atomic<bool>>(false);
     rig.player->desktop().requests().checkWith(
@@ -118,10 +122,21 @@ int runChild(int argc, char **argv)
             return 12;
         say("published");
     } else if (shown) {
+        const QString lists = dir + QStringLiteral("/lists");
+        const QString added = dir + QStringLiteral("/d.mp3");
+        if (!QDir().mkdir(lists) || !touch(added))
+            return 14;
+        rig.player->playlistFile().savePlaylistAs(lists + QStringLiteral("/saved.m3u8"));
+        if (!QTest::qWaitFor([] { return pendingWork() == 0; }, 10000) || !QDir(lists).removeRecursively())
+            return 15;
+        rig.player->folders().addFiles({ added });
         rig.player->transport().ComPlayPause_Click();
         if (!QTest::qWaitFor([] { return pendingWork() == 0; }, 10000))
-            return 14;
+            return 16;
         rig.device->position = 20000;
+        rig.details->hold();
+        QObject::connect(&app, &QGuiApplication::lastWindowClosed, &context,
+            [&rig] { QTimer::singleShot(0, [&rig] { rig.details->letGo(); }); });
         f.show();
     } else {
         rig.player->desktop().open({ fifo }, QString(), [](const OpenOutcome &) {});
@@ -138,7 +153,11 @@ int runChild(int argc, char **argv)
     else
         QObject::connect(&f, &Form1::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
     say("closing");
-    f.close();
+    // The window on screen closes inside the event loop, as a click closes it.
+    if (shown)
+        QTimer::singleShot(0, &f, [&f] { f.close(); });
+    else
+        f.close();
     app.exec();
     loopEnded->release();
     if (shown)
@@ -269,7 +288,7 @@ private slots:
         QCOMPARE(run.exitCode, ChildExitCode);
         QVERIFY2(run.out.contains(QLatin1String("prompts 1\n")), qPrintable(run.out));
         QCOMPARE(readResumeFile(dir.filePath(QStringLiteral("resume.json"))).value,
-            (ResumePoints { { dir.filePath(QStringLiteral("nowhere/saved.plt")),
+            (ResumePoints { { dir.filePath(QStringLiteral("lists/saved.m3u8")),
                 dir.filePath(QStringLiteral("a.mp3")), 20000 } }));
     }
 

@@ -1,7 +1,6 @@
 // A reopened playlist plays on from where its song was left: what the player
 // keeps as it leaves a playlist (closing, another playlist, Stop), and what
 // the next run's Play sends the device.
-#include "core/filedetails.h"
 #include "core/resumepoints.h"
 #include "desktop/mediaplayer.h"
 #include "devicecommands.h"
@@ -22,45 +21,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <condition_variable>
-#include <mutex>
-
 #include <sys/stat.h>
 
 using namespace tunvaro;
 using namespace tunvaro::test;
 
 namespace {
-
-// Every file is three minutes long; while held, a lookup waits until it is
-// let go of (at most 10 s, so that a fault cannot hang the test).
-class HeldDetails : public FileDetails {
-public:
-    FileInfo lookup(const QString &, const QString &) override
-    {
-        std::unique_lock lock(m_mutex);
-        m_free.wait_for(lock, std::chrono::seconds(10), [this] { return !m_held; });
-        return { true, QStringLiteral("0.03.00"), {}, {} };
-    }
-    void hold()
-    {
-        const std::lock_guard lock(m_mutex);
-        m_held = true;
-    }
-    void letGo()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_held = false;
-        }
-        m_free.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_free;
-    bool m_held = false;
-};
 
 // One run of the player with fake device and details, keeping its points in
 // resumeFile. The songs are three minutes long by their details.
@@ -70,10 +36,6 @@ struct Run {
     {
         for (const QString &song : songs)
             rig.details->add(song, QStringLiteral("0.03.00"));
-    }
-    Run(const QString &resumeFile, std::unique_ptr<FileDetails> details)
-        : rig(nullptr, std::move(details), resumeFile)
-    {
     }
     void open(const QString &playlist) { rig.openPlaylist(playlist); }
     void play() { rig.pressPlay(); }
@@ -459,9 +421,8 @@ private slots:
     void slowSaveOnClosing()
     {
         const QString saved = m_dir.filePath(QStringLiteral("slow.m3u8"));
-        auto details = std::make_unique<HeldDetails>();
-        HeldDetails &held = *details;
-        Run run(m_resume, std::move(details));
+        Run run(m_resume, songs());
+        FakeDetails &held = *run.rig.details;
         run.rig.player->folders().addFiles({ song("a.mp3") });
         run.rig.settle();
         run.rig.player->playlistFile().savePlaylistAs(saved);
