@@ -124,7 +124,7 @@ void PlayToSoundResumingAgainstFromStart(benchmark::State &state)
     for (auto _ : state) {
         // The run before kept its own point: each resuming run starts from
         // the same one.
-        if (!writeResumeFile(withPoint, { { playlist, song, ResumeAtMs } }).isEmpty()) {
+        if (!changeResumeFile(withPoint, { { playlist, { song, ResumeAtMs } } }).isEmpty()) {
             state.SkipWithError("could not write the resume file");
             break;
         }

@@ -11,9 +11,4 @@ namespace tunvaro {
 // ("  Tunvaro v 2.0").
 void identifyApplication();
 
-// The player's own state folder (where the songs were left): the desktop's
-// state location with "tunvaro" added, by default ~/.local/state/tunvaro;
-// empty when no absolute folder can be found.
-QString stateFolder();
-
 } // namespace tunvaro

@@ -1,14 +1,13 @@
 #include "app/endsignals.h"
 #include "app/identity.h"
 #include "app/player.h"
-#include "core/resumepoints.h"
+#include "core/playerfiles.h"
 #include "desktop/arrivals.h"
 #include "desktop/mediaplayer.h"
 #include "desktop/startup.h"
 #include "details/tagfiledetails.h"
 #include "playback/enginewarmup.h"
 #include "playback/gstmcidevice.h"
-#include "routines/soundoutputmenu.h"
 #include "ui/desktopopener.h"
 #include "ui/messageprompts.h"
 #include "ui/qtfiledialogs.h"
@@ -36,15 +35,13 @@ int main(int argc, char *argv[])
     services.dialogs = std::make_unique<tunvaro::QtFileDialogs>();
     services.prompts = std::make_unique<tunvaro::MessagePrompts>();
     services.opener = std::make_unique<tunvaro::DesktopOpener>();
-    services.resumeFile = tunvaro::resumeFileIn(tunvaro::stateFolder());
-    services.soundOutputFile = tunvaro::SoundOutputMenu::defaultConfigPath();
+    services.resumeFile = tunvaro::playerFile(tunvaro::PlayerFile::Resume);
+    services.soundOutputFile = tunvaro::playerFile(tunvaro::PlayerFile::SoundOutput);
 
     tunvaro::Player player(std::move(services));
     if (const auto exitCode = tunvaro::StartAsThePlayer(player.desktop(), paths, refused))
         return *exitCode;
-    // The program ends once the window has closed and the playlist saved on
-    // the way out is written.
-    QObject::connect(&player, &tunvaro::Player::closed, &app, &QApplication::quit, Qt::QueuedConnection);
+    tunvaro::quitWhenClosed(player);
     // A signal to end (a logout's SIGTERM, Ctrl+C, a hang-up) ends the player
     // as a media client's Quit does: the window closes with its save and
     // resume point, whatever box is open.

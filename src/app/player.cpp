@@ -4,6 +4,7 @@
 #include "ui/keys.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -62,7 +63,7 @@ Player::Player(Form1Services services, QObject *parent)
     , m_transport(*m_form, m_device, m_details)
     , m_candidates(*m_form, m_editing, m_transport)
     , m_folders(*m_form, m_candidates, m_editing, m_transport.scheduler())
-    , m_playlistFile(*m_form, m_editing, m_transport)
+    , m_playlistFile(*m_form, m_editing, m_transport, m_device)
     , m_jump(*m_form, m_transport)
     , m_soundOutputs(*m_form, m_form->soundOutputFile())
 {
@@ -118,6 +119,12 @@ void Player::emitClosed()
         return;
     m_closed = true;
     emit closed();
+}
+
+void quitWhenClosed(Player &player)
+{
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&player, &Player::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void leaveWhenWorkEnds(Player &player, int exitCode)
@@ -209,21 +216,25 @@ void Player::wirePlaylistFile()
     connect(f.mSavePlistok, &QAction::triggered, this, [this] { m_playlistFile.mSavePlistok_Click(); });
     connect(f.mSavePlist, &QAction::triggered, this, [this] { m_playlistFile.mSavePlist_Click(); });
     connect(f.mOpenPlist, &QAction::triggered, this, [this] { m_playlistFile.mOpenPlist_Click(); });
+    // Where the song playing stands is noted before the device is stopped;
+    // it is kept as the save on the way out goes (saveOnExit).
+    connect(&f, &Form1::leaving, this, [this] {
+        m_playlistFile.resumeKeeper().noteLeaving();
+        // The sound stops before anything else happens; the answers do not
+        // matter, nothing may be open.
+        m_device.MP3Stop();
+        m_device.MP3Close();
+    });
     connect(&f, &Form1::saveOnExit, this, [this] { m_saveOnExit = true; });
     connect(&f, &Form1::unloaded, this, [this] {
         m_playlistFile.stopReading();
         // The program ends once the save on the way out is written and its
-        // failure, if any, shown; a save stuck on a hung disk is given up at
-        // the closing's bound (its temporary file leaves the old playlist
-        // whole).
+        // failure, if any, shown, and the resume point written; a write stuck
+        // on a hung disk is given up at the closing's bound (its temporary
+        // file leaves the old file whole).
         m_playlistFile.saveOnExit(m_saveOnExit, [this] { emitClosed(); });
         m_closing = QDeadlineTimer(ClosingWaitMs);
-        QTimer::singleShot(ClosingWaitMs, this, [this] {
-            if (m_playlistFile.saving()) {
-                m_playlistFile.resumeKeeper().recordLeaving();
-                emitClosed();
-            }
-        });
+        QTimer::singleShot(ClosingWaitMs, this, [this] { emitClosed(); });
     });
 }
 

@@ -89,6 +89,12 @@ private:
     void emitClosed();
 };
 
+// main's event loop ends once the player has closed (Player::closed), not
+// when its window closes (Qt's quitting on the last window closed is
+// turned off): the save on the way out and the resume point are applied
+// first, within the closing's bound.
+void quitWhenClosed(Player &player);
+
 // The end of main, once the event loop has ended with exitCode: returns
 // when the work off the window's thread has ended (Player::finishWork), and
 // main then returns exitCode as usual. When a worker is still stuck, ends

@@ -1,8 +1,6 @@
 #include "core/boundedfile.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 
@@ -159,16 +157,31 @@ BoundedRead readBoundedFile(const QString &path, qint64 maxBytes)
     return readBounded(opened.descriptor, maxBytes);
 }
 
-QString writeWholeFile(const QString &path, const QByteArray &bytes)
+QString writeWholeFile(const QString &path, const QByteArray &bytes, WriteOver over)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        return QStringLiteral("The folder %1 could not be made.").arg(folder);
+    if (over == WriteOver::RegularFileOnly) {
+        struct stat status { };
+        if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
+            return S_ISLNK(status.st_mode)
+                ? QStringLiteral("It is a symbolic link, which is never written through.")
+                : notRegular(status.st_mode).reason;
+        }
+    }
+    // Written beside the target and renamed over it on commit.
     QSaveFile file(path);
-    // Unbuffered, so that a short write (a full disk) fails the write itself.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
+    // Unbuffered and written until all is down: a buffered flush takes a
+    // short write (a full disk) for success, and only the write after a
+    // short one says why it fails.
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 now = file.write(bytes.constData() + written, bytes.size() - written);
+        if (now <= 0)
+            break;
+        written += now;
+    }
+    if (written < bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         return reason;

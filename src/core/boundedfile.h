@@ -75,10 +75,22 @@ BoundedRead readBoundedFile(const QString &path, qint64 maxBytes);
 // more than maxBytes is TooLarge, a failing read ReadFailed.
 BoundedRead readBounded(const FileDescriptor &file, qint64 maxBytes);
 
-// Writes bytes as the whole of the file at path, making its folder when it
-// is missing: written beside it and renamed over it, so that a failure at
-// any point (a full disk) leaves what was there before. The reason of a
-// failure; empty when written.
-QString writeWholeFile(const QString &path, const QByteArray &bytes);
+// What writeWholeFile may write over.
+enum class WriteOver {
+    // A user's file (a playlist): a symbolic link is written through to
+    // its target, which stays where the user keeps it.
+    UsersFile,
+    // One of the player's own files: a symbolic link, a named pipe or
+    // anything else but a regular file standing at path is refused, never
+    // written through nor replaced.
+    RegularFileOnly,
+};
+
+// Writes bytes as the whole of the file at path, into a folder that is
+// there: written beside it and renamed over it, so that a failure at any
+// point leaves what was there before. Unbuffered and written until all is
+// down, so that a short write (a full disk) is a failure, with the reason
+// the system gave for it. The reason of a failure; empty when written.
+QString writeWholeFile(const QString &path, const QByteArray &bytes, WriteOver over);
 
 } // namespace tunvaro

@@ -24,9 +24,6 @@ struct PlayerState {
     int OpenedFolder = 0; // folder number of the folder opened last
     QString PlaylistDir; // where playlist dialogs open; empty = cwd
     QString PlaylistPath; // playlist file last saved or opened
-    // The entry of the song last played: the file last handed to the device
-    // to play, or the one an opened playlist restarted at.
-    QString LastPlayedEntry;
     // Where the song an opened playlist restarted at was left in an earlier
     // run: the next open of that very file plays on from there when the
     // point still fits it. Any open uses it up.

@@ -18,8 +18,7 @@ QStringList entryPaths(const QStringList &folders, const EntryList &entries)
 bool playlistChanged(PlaylistType type, const PlaylistContent &saved, const PlaylistContent &now)
 {
     if (type == PlaylistType::Plt) {
-        return saved.folders != now.folders || saved.entries != now.entries
-            || saved.currentIndex != now.currentIndex || saved.lastPlayed != now.lastPlayed;
+        return saved.folders != now.folders || saved.entries != now.entries || saved.header != now.header;
     }
     if (saved.entries.size() != now.entries.size())
         return true;

@@ -16,14 +16,14 @@ namespace tunvaro {
 struct PlaylistContent {
     QStringList folders; // the folders' paths, folder 1 first
     EntryList entries; // the playlist's entries
-    int currentIndex = 0;
-    QString lastPlayed; // the entry of the song last played; may be empty
+    // A ".plt"'s header line without its "@ ": the current entry's folder
+    // number and, as the Options say, its name ("02-song.mp3", "02-").
+    QString header;
 };
 
 // Whether a file of type that holds saved would hold something else if now
-// were written to it. A ".plt" records the folders, the entries and the song
-// last played (the current entry and the song last played); the other types
-// only the files the entries name, in order.
+// were written to it. A ".plt" records the folders, the entries and its
+// header; the other types only the files the entries name, in order.
 bool playlistChanged(PlaylistType type, const PlaylistContent &saved, const PlaylistContent &now);
 
 // What closing the player does with the playlist.

@@ -32,16 +32,24 @@ bool isAbsolute(const QString &path)
 
 } // namespace
 
-ResumePoints resumePointsOf(const QByteArray &bytes)
+KeptRead<ResumePoints> resumePointsOf(const QByteArray &bytes)
 {
-    ResumePoints points;
+    KeptRead<ResumePoints> read;
+    read.state = KeptState::Corrupt;
+    ResumePoints &points = read.value;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return points;
+        return read;
     const QJsonObject top = document.object();
-    if (top.value(FormatKey).toInt(-1) != FormatVersion)
-        return points;
+    const QJsonValue version = top.value(FormatKey);
+    if (version.isDouble() && version.toDouble() > FormatVersion) {
+        read.state = KeptState::Newer;
+        return read;
+    }
+    if (version.toInt(-1) != FormatVersion || !top.value(PlaylistsKey).isArray())
+        return read;
+    read.state = KeptState::Ours;
     const QJsonArray list = top.value(PlaylistsKey).toArray();
     QSet<QString> seen;
     for (const QJsonValue &value : list) {
@@ -61,7 +69,7 @@ ResumePoints resumePointsOf(const QByteArray &bytes)
         seen.insert(point.playlist);
         points.append(point);
     }
-    return points;
+    return read;
 }
 
 QByteArray resumeBytesOf(const ResumePoints &points)
@@ -87,6 +95,16 @@ ResumePoints withPoint(ResumePoints points, const ResumePoint &point)
 ResumePoints withoutPlaylist(ResumePoints points, const QString &playlist)
 {
     points.removeIf([&playlist](const ResumePoint &p) { return p.playlist == playlist; });
+    return points;
+}
+
+ResumePoints withChanges(ResumePoints points, const QList<ResumeChange> &changes)
+{
+    for (const ResumeChange &change : changes) {
+        points = change.point.isEmpty()
+            ? withoutPlaylist(std::move(points), change.playlist)
+            : withPoint(std::move(points), { change.playlist, change.point.song, change.point.ms });
+    }
     return points;
 }
 
@@ -127,36 +145,31 @@ QString playlistKeyOf(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-QString stateFolderOf(const QString &stateHome, const QString &home)
+KeptRead<ResumePoints> readResumeFile(const QString &path)
 {
-    QString folder;
-    if (isAbsolute(stateHome))
-        folder = stateHome;
-    else if (isAbsolute(home))
-        folder = home + QStringLiteral("/.local/state");
-    else
-        return QString();
-    return QDir::cleanPath(folder + QStringLiteral("/tunvaro"));
+    const KeptBytes read = readKeptBytes(path, MaxResumeFileBytes);
+    if (read.state != KeptState::Ours)
+        return { {}, read.state };
+    KeptRead<ResumePoints> points = resumePointsOf(read.bytes);
+    if (points.state != KeptState::Ours)
+        points.value.clear();
+    return points;
 }
 
-QString resumeFileIn(const QString &stateFolder)
+QString changeResumeFile(const QString &path, const QList<ResumeChange> &changes, int lockWaitMs)
 {
-    if (stateFolder.isEmpty())
-        return QString();
-    return stateFolder + QStringLiteral("/resume.json");
-}
-
-ResumePoints readResumeFile(const QString &path)
-{
-    const BoundedRead read = readBoundedFile(path, MaxResumeFileBytes);
-    if (read.refusal)
-        return {};
-    return resumePointsOf(read.bytes);
-}
-
-QString writeResumeFile(const QString &path, const ResumePoints &points)
-{
-    return writeWholeFile(path, resumeBytesOf(points));
+    return changeKeptFile(path, MaxResumeFileBytes, lockWaitMs, [&changes](const KeptBytes &read) {
+        KeptRead<ResumePoints> now { {}, read.state };
+        if (read.state == KeptState::Ours)
+            now = resumePointsOf(read.bytes);
+        if (now.state != KeptState::Ours)
+            now.value.clear();
+        const ResumePoints changed = withChanges(now.value, changes);
+        // A file that would hold the same is left untouched.
+        if (changed == now.value)
+            return KeptChange { now.state, std::nullopt };
+        return KeptChange { now.state, resumeBytesOf(changed) };
+    });
 }
 
 } // namespace tunvaro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/playerfiles.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -38,12 +40,13 @@ constexpr qsizetype MaxResumePlaylists = 200;
 // 4,096-byte paths each, escaped, stay well below it.
 constexpr qint64 MaxResumeFileBytes = 4 * 1024 * 1024;
 
-// The points a resume file's bytes hold. Anything that is not a resume file
-// (no JSON, another top level, another format version) gives none; a point
-// without both paths, with a relative path or with a position below 1 ms is
-// passed over, as is a playlist already given; no more than
-// MaxResumePlaylists are taken, the first ones.
-ResumePoints resumePointsOf(const QByteArray &bytes);
+// The points a resume file's bytes hold, with what the bytes are: Ours,
+// Newer (a format version above ours: none taken) or Corrupt (no JSON,
+// another top level, no or another version, a list of points that is not
+// one: none taken). A point without both paths, with a relative path or
+// with a position below 1 ms is passed over, as is a playlist already given;
+// no more than MaxResumePlaylists are taken, the first ones.
+KeptRead<ResumePoints> resumePointsOf(const QByteArray &bytes);
 // The bytes of a resume file holding points in their order (resumePointsOf
 // reads them back the same).
 QByteArray resumeBytesOf(const ResumePoints &points);
@@ -53,6 +56,17 @@ QByteArray resumeBytesOf(const ResumePoints &points);
 ResumePoints withPoint(ResumePoints points, const ResumePoint &point);
 // points without the one of playlist.
 ResumePoints withoutPlaylist(ResumePoints points, const QString &playlist);
+// One change a player makes: its playlist's new point (an empty one
+// forgets the playlist).
+struct ResumeChange {
+    QString playlist;
+    SongPoint point;
+    bool operator==(const ResumeChange &) const = default;
+};
+// points with changes applied in their order, as withPoint and
+// withoutPlaylist apply each: another player's points stay as they are,
+// each changed playlist's point comes first as it was changed last.
+ResumePoints withChanges(ResumePoints points, const QList<ResumeChange> &changes);
 // The point kept for playlist, if any.
 std::optional<ResumePoint> pointOf(const ResumePoints &points, const QString &playlist);
 
@@ -77,20 +91,17 @@ std::optional<SongPoint> leftPoint(
 // What a playlist file is known by: its absolute path, cleaned.
 QString playlistKeyOf(const QString &path);
 
-// The folder for the player's state: stateHome ($XDG_STATE_HOME) when it
-// is an absolute path, else ".local/state" in home; with "/tunvaro" added.
-// Empty when neither gives an absolute folder.
-QString stateFolderOf(const QString &stateHome, const QString &home);
-// The resume file in the state folder; empty for no folder.
-QString resumeFileIn(const QString &stateFolder);
-
-// The points of the resume file at path; none when it is missing, not a
-// regular file, larger than MaxResumeFileBytes or not a resume file. Never
-// waits on a named pipe.
-ResumePoints readResumeFile(const QString &path);
-// Writes points to path as a whole or not at all: a temporary file beside
-// it renamed over it, so a write that fails leaves the file as it was. The
-// folder is made when missing. Returns why it failed; empty when written.
-QString writeResumeFile(const QString &path, const ResumePoints &points);
+// The points of the resume file at path (readKeptBytes, then
+// resumePointsOf): none unless it is a resume file of ours of at most
+// MaxResumeFileBytes. Never follows a symbolic link nor waits on a pipe.
+KeptRead<ResumePoints> readResumeFile(const QString &path);
+// Applies changes to the points the file at path holds now, under its lock
+// (changeKeptFile: another player's points written meanwhile stay), and
+// writes the whole file in place of the old one when that changes it. A
+// newer file or one that is no regular file is left as it is; a corrupt one
+// is moved aside first. Why nothing was written; empty when written or
+// nothing changed.
+QString changeResumeFile(
+    const QString &path, const QList<ResumeChange> &changes, int lockWaitMs = KeptFileLockWaitMs);
 
 } // namespace tunvaro

@@ -1,7 +1,5 @@
 #include "core/soundoutputs.h"
 
-#include "core/boundedfile.h"
-
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -48,23 +46,36 @@ OutputAfterListing OutputOnListing(
     return {};
 }
 
-QString SoundOutputOfBytes(const QByteArray &bytes)
+namespace {
+
+// The choice the bytes hold and whether they are a file of ours: Corrupt
+// when larger than MaxSoundOutputFile, not a JSON object with a string
+// "output", or holding a control character other than a line feed in it.
+KeptRead<QString> soundOutputFileOf(const QByteArray &bytes)
 {
+    const KeptRead<QString> corrupt { QString(), KeptState::Corrupt };
     if (bytes.size() > MaxSoundOutputFile)
-        return {};
+        return corrupt;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return {};
+        return corrupt;
     const QJsonValue value = document.object().value(OutputKey);
     if (!value.isString())
-        return {};
+        return corrupt;
     const QString id = value.toString();
     for (const QChar c : id) {
         if (c.category() == QChar::Other_Control && c != QLatin1Char('\n'))
-            return {};
+            return corrupt;
     }
-    return id;
+    return { id, KeptState::Ours };
+}
+
+} // namespace
+
+QString SoundOutputOfBytes(const QByteArray &bytes)
+{
+    return soundOutputFileOf(bytes).value;
 }
 
 QByteArray BytesOfSoundOutput(const QString &id)
@@ -74,17 +85,23 @@ QByteArray BytesOfSoundOutput(const QString &id)
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
-QString ReadSoundOutputFile(const QString &path)
+KeptRead<QString> ReadSoundOutputFile(const QString &path)
 {
-    const BoundedRead read = readBoundedFile(path, MaxSoundOutputFile);
-    if (read.refusal)
-        return {};
-    return SoundOutputOfBytes(read.bytes);
+    const KeptBytes read = readKeptBytes(path, MaxSoundOutputFile);
+    if (read.state != KeptState::Ours)
+        return { QString(), read.state };
+    return soundOutputFileOf(read.bytes);
 }
 
-bool WriteSoundOutputFile(const QString &path, const QString &id)
+QString WriteSoundOutputFile(const QString &path, const QString &id)
 {
-    return writeWholeFile(path, BytesOfSoundOutput(id)).isEmpty();
+    return changeKeptFile(path, MaxSoundOutputFile, KeptFileLockWaitMs, [&id](const KeptBytes &read) {
+        const KeptRead<QString> now = read.state == KeptState::Ours ? soundOutputFileOf(read.bytes)
+                                                                    : KeptRead<QString> { {}, read.state };
+        if (now.state == KeptState::Ours && now.value == id)
+            return KeptChange { now.state, std::nullopt };
+        return KeptChange { now.state, BytesOfSoundOutput(id) };
+    });
 }
 
 } // namespace tunvaro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/playerfiles.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QObject>
@@ -60,12 +62,15 @@ inline constexpr qint64 MaxSoundOutputFile = 16 * 1024;
 QString SoundOutputOfBytes(const QByteArray &bytes);
 QByteArray BytesOfSoundOutput(const QString &id);
 
-// Reads the kept choice from path: "" (Automatic) for a missing, unreadable,
-// oversized or corrupt file. Never blocks on a named pipe.
-QString ReadSoundOutputFile(const QString &path);
-// Writes id to path through a file renamed into place, making the folder;
-// false when it could not be written (the old file then stays whole).
-bool WriteSoundOutputFile(const QString &path, const QString &id);
+// Reads the kept choice from path (readKeptBytes): "" (Automatic) unless
+// the file is one of ours. Never follows a symbolic link nor waits on a
+// named pipe.
+KeptRead<QString> ReadSoundOutputFile(const QString &path);
+// Writes id to path, making the folder (changeKeptFile: a corrupt file is
+// moved aside first; a symbolic link or anything but a regular file is
+// left as it is). Why nothing was written; empty when written or when the
+// file holds id already.
+QString WriteSoundOutputFile(const QString &path, const QString &id);
 
 // The window is told the outputs present through this signal, as values,
 // from whatever thread the device notices a change on. Looking for outputs

@@ -16,7 +16,8 @@ namespace tunvaro {
 
 class CancelToken {
 public:
-    // A token that is never cancelled (work started outside any lane).
+    // A new token, not cancelled until cancel() is called on it or on a
+    // copy; work started outside any lane holds one that nobody cancels.
     CancelToken()
         : m_flag(std::make_shared<std::atomic<bool>>(false))
     {

@@ -43,10 +43,10 @@ public:
     // "stop MP3Play" and "close MP3Play"; with nothing open they fail
     // quietly, and their answers are not looked at.
     void MP3Stop();
+    void MP3Close();
     // Where the open file stands in milliseconds; -1 when none is open. No
     // command string is sent for it.
     qint64 PlayedMs();
-    void MP3Close();
     // "close all": everything the device holds open is closed.
     void CloseAll();
     // Sends VolumeCommand(). With no file open it fails quietly; the level

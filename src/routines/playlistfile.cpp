@@ -23,7 +23,6 @@
 #include <QListView>
 #include <QLocale>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSet>
 #include <QTimer>
 
@@ -51,16 +50,15 @@ constexpr qsizetype BigPlaylistEntries = 10000;
 
 } // namespace
 
-PlaylistFile::PlaylistFile(Form1 &form, PlaylistEditing &editing, Transport &transport)
+PlaylistFile::PlaylistFile(
+    Form1 &form, PlaylistEditing &editing, Transport &transport, DeviceRoutines &device)
     : m_form(form)
     , m_editing(editing)
     , m_transport(transport)
-    , m_resume(form, form.resumeFile())
+    , m_resume(form, device, form.resumeFile())
 {
-    // Where the song playing stands is noted before the closing window stops
-    // the device; it is kept once the save on the way out has settled which
-    // file the playlist is (saveOnExit).
-    QObject::connect(&m_form, &Form1::leaving, &m_context, [this] { m_resume.noteLeaving(); });
+    // At start the player holds nothing, which no file needs to keep.
+    m_saved = contentNow();
     // A clear of the playlist or the folders cancels a playlist being read.
     QObject::connect(
         &m_form.playlist, &QAbstractItemModel::modelReset, &m_context, [this] { stopReading(); });
@@ -96,8 +94,11 @@ void PlaylistFile::savePlaylistAs(const QString &path)
 PlaylistContent PlaylistFile::contentNow() const
 {
     const PlayerState &st = m_form.state;
-    return { m_form.folders.registry().paths(), m_form.playlist.entries(), st.CurrentIndex,
-        st.LastPlayedEntry };
+    const EntryList &entries = m_form.playlist.entries();
+    // The header line a save would write now.
+    const QString header = headerFolderTag(entries, st.CurrentIndex, st.CurrentFile, st.FolderTag)
+        + QLatin1Char('-') + (m_form.options().values().saveLastSong ? st.CurrentFile : QString());
+    return { m_form.folders.registry().paths(), entries, header };
 }
 
 bool PlaylistFile::changedSinceSaved() const
@@ -107,18 +108,26 @@ bool PlaylistFile::changedSinceSaved() const
 
 void PlaylistFile::saveOnExit(bool ticked, const std::function<void()> &done)
 {
-    m_whenSaved = [this, done] {
+    const ExitSave save = exitSaveOf(ticked, changedSinceSaved(), m_form.state.PlaylistPath);
+    // Unless Save As is to name the playlist's file, the file is settled:
+    // the point is kept now, so that it is written whatever the save does
+    // (a slow disk holds it past the closing's bound). A file named by Save
+    // As has its point kept once it is written; should that not happen
+    // within the closing's bound, what is kept for it stays as it was.
+    if (save != ExitSave::AskForName)
         m_resume.recordLeaving();
-        if (done)
-            done();
-    };
-    switch (exitSaveOf(ticked, changedSinceSaved(), m_form.state.PlaylistPath)) {
+    switch (save) {
     case ExitSave::Nothing: break;
     case ExitSave::Write: mSavePlistok_Click(); break;
     case ExitSave::AskForName: mSavePlist_Click(); break;
     }
-    if (!m_saving && m_whenSaved)
-        std::exchange(m_whenSaved, {})();
+    m_writer.whenDone([this, done] {
+        m_resume.recordLeaving();
+        m_resume.whenWritten([done] {
+            if (done)
+                done();
+        });
+    });
 }
 
 void PlaylistFile::startSave(const QString &path, PlaylistType type, bool saveAs)
@@ -149,22 +158,10 @@ void PlaylistFile::startSave(const QString &path, PlaylistType type, bool saveAs
         job.headerName = f.options().values().saveLastSong ? st.CurrentFile : QString();
     }
     // One save at a time, in the order they were asked for: a later one
-    // never lands under an earlier one.
-    if (m_saving) {
-        m_queued.push_back(std::move(job));
-        return;
-    }
-    runSave(std::move(job));
-}
-
-void PlaylistFile::runSave(SaveJob job)
-{
-    m_saving = true;
+    // never lands under an earlier one. A save the user asked for, or the
+    // one on closing, is written even when the window goes meanwhile.
     FileDetails &details = m_form.details();
-    // Never cancelled: a save the user asked for, or the one on closing, is
-    // written even when the window goes meanwhile.
-    runOffThread(
-        &m_context, CancelToken(), [job, &details](const CancelToken &) { return writeJob(job, details); },
+    m_writer.write([job, &details] { return writeJob(job, details); },
         [this, job](const SaveResult &result) { saveEnded(job, result); });
 }
 
@@ -229,32 +226,10 @@ PlaylistFile::SaveResult PlaylistFile::writeJob(const SaveJob &job, FileDetails 
         bytes = playlistBytesKeeping(job.type, folder, tracks, kept);
     }
 
-    // Written beside the target and renamed over it on commit: a failure at
-    // any point leaves an existing playlist as it was.
-    QSaveFile file(job.path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        result.failure = file.errorString();
+    // A failure at any point leaves an existing playlist as it was.
+    result.failure = writeWholeFile(job.path, bytes, WriteOver::UsersFile);
+    if (!result.failure.isEmpty())
         return result;
-    }
-    // Unbuffered and written until all is down: a buffered flush takes a
-    // short write (a full disk) for success, and only the write after a
-    // short one says why it fails.
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 now = file.write(bytes.constData() + written, bytes.size() - written);
-        if (now <= 0)
-            break;
-        written += now;
-    }
-    if (written < bytes.size()) {
-        result.failure = file.errorString();
-        file.cancelWriting();
-        return result;
-    }
-    if (!file.commit()) {
-        result.failure = file.errorString();
-        return result;
-    }
     // What the file holds now is what a later write keeps.
     if (job.type != PlaylistType::Plt) {
         PlaylistFiles back = readPlaylistFiles(job.type, bytes, folder);
@@ -267,7 +242,6 @@ PlaylistFile::SaveResult PlaylistFile::writeJob(const SaveJob &job, FileDetails 
 void PlaylistFile::saveEnded(const SaveJob &job, const SaveResult &result)
 {
     PlayerState &st = m_form.state;
-    m_saving = false;
     if (!result.failure.isEmpty()) {
         showFailure(QStringLiteral("The playlist could not be saved to"), job.path, result.failure);
     } else {
@@ -281,14 +255,6 @@ void PlaylistFile::saveEnded(const SaveJob &job, const SaveResult &result)
             m_saved = job.content;
         }
     }
-    if (!m_queued.empty()) {
-        SaveJob next = std::move(m_queued.front());
-        m_queued.pop_front();
-        runSave(std::move(next));
-        return;
-    }
-    if (m_whenSaved)
-        std::exchange(m_whenSaved, {})();
 }
 
 void PlaylistFile::mOpenPlist_Click()
@@ -470,10 +436,11 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
                                        "folder, which no playlist line can hold: it is listed, but a saved "
                                        "playlist would leave it out."));
     } else if (load.unwritable > 1) {
-        problems.append(QStringLiteral("%1 entries of this playlist hold a control character in their name or "
-                                       "folder, which no playlist line can hold: they are listed, but a saved "
-                                       "playlist would leave them out.")
-                            .arg(load.unwritable));
+        problems.append(
+            QStringLiteral("%1 entries of this playlist hold a control character in their name or "
+                           "folder, which no playlist line can hold: they are listed, but a saved "
+                           "playlist would leave them out.")
+                .arg(load.unwritable));
     }
     if (!read.foreign.error.isEmpty())
         problems.append(QStringLiteral("The rest of the file could not be read: ") + read.foreign.error);
@@ -492,23 +459,16 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
     f.PleaseWait->show();
     f.ShowPlaylistCount();
     m_editing.RefreshPlaylistTotals();
-    // Restarted, the song the file names is the song last played; else
-    // none is known until one plays.
-    st.LastPlayedEntry.clear();
-    if (options.restartLastSong && f.playlist.count() > 0) {
+    if (options.restartLastSong && f.playlist.count() > 0)
         restartAt(load.restartEntry, kept);
-        if (st.CurrentIndex >= 0 && st.CurrentIndex < f.playlist.count())
-            st.LastPlayedEntry = TextOfEntry(f.playlist.at(st.CurrentIndex));
-    }
     f.ListB->setEnabled(true);
     f.PleaseWait->hide();
-    // The playlist was empty before, so its entries are the file's: no need
-    // to read a million rows back.
+    // The playlist was empty before, so what it holds now is the file's
+    // (its entries shared with the list, not copied).
     if (holdsMore)
         m_saved.reset();
     else
-        m_saved = PlaylistContent { f.folders.registry().paths(), load.entries, st.CurrentIndex,
-            st.LastPlayedEntry };
+        m_saved = contentNow();
 }
 
 PlaylistLoad PlaylistFile::loadForeign(const QStringList &paths, FolderRegistry folders, qsizetype room)

@@ -7,18 +7,19 @@
 #include "routines/playlistediting.h"
 #include "routines/resumekeeper.h"
 #include "routines/scheduler.h"
+#include "routines/serialwriter.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace tunvaro {
 
+class DeviceRoutines;
 class FileDetails;
 class Form1;
 class Transport;
@@ -38,10 +39,10 @@ class Transport;
 // the lines we pass over; one that could not be taken whole is not kept as
 // the file Save writes to, so Save asks for a name. Saving looks the
 // entries up and writes on a worker; its result is shown in one step, and
-// saves run one after the other.
+// saves run one after the other (a SerialWriter of its own, in order).
 class PlaylistFile {
 public:
-    PlaylistFile(Form1 &form, PlaylistEditing &editing, Transport &transport);
+    PlaylistFile(Form1 &form, PlaylistEditing &editing, Transport &transport, DeviceRoutines &device);
 
     // Where the playlists' songs were left (see ResumeKeeper): the playlist
     // left for another and the one closing the window are noted there.
@@ -60,14 +61,16 @@ public:
     // that could not be written is named in a message and nothing changes.
     void savePlaylistAs(const QString &path);
     // Closing: writes the playlist when the Options say so and it changed
-    // (Save As asks for a name when there is no file yet), then calls done
-    // once nothing is being saved any more.
+    // (Save As asks for a name when there is no file yet), and keeps where
+    // its song was left (ResumeKeeper::recordLeaving: at once when the
+    // playlist's file is known, else once Save As has written it); then
+    // calls done once nothing is being saved or kept any more.
     void saveOnExit(bool ticked, const std::function<void()> &done);
     // The playlist changed since it was opened or saved (or, with no file,
     // since the player started).
     bool changedSinceSaved() const;
     // A save is on its way.
-    bool saving() const { return m_saving; }
+    bool saving() const { return m_writer.writing(); }
     // Reads the playlist file at path off the window's thread (a regular
     // file of at most 64 MiB), then replaces or extends the playlist with it
     // and, as the Options say, prepares the song last played. A newer open,
@@ -81,7 +84,6 @@ public:
     void stopReading();
 
 private:
-    // What a worker read of a playlist file.
     // What an opened playlist is added to: the folders in use, the folder
     // count and the room left in the playlist, as they will be once the
     // playlist is shown (nothing kept when it replaces the playlist).
@@ -92,6 +94,7 @@ private:
         bool operator==(const LoadBase &) const = default;
     };
     LoadBase loadBaseNow() const;
+    // What a worker read of a playlist file.
     struct PlaylistRead {
         PlaylistType type = PlaylistType::Plt;
         QString failure; // why the file could not be read; empty when it was
@@ -129,7 +132,6 @@ private:
         std::shared_ptr<const KeptPlaylist> kept; // what the written file now holds
     };
     void startSave(const QString &path, PlaylistType type, bool saveAs);
-    void runSave(SaveJob job);
     // What an opened or saved file held, kept without its paths, which a
     // long playlist would hold twice; withPaths reads them again from the
     // kept bytes when a save needs them (nothing is kept when they no
@@ -154,12 +156,9 @@ private:
     // ".plt" and for a playlist not taken whole.
     std::shared_ptr<const KeptPlaylist> m_kept;
     // What the file held when it was opened or saved; none when the player
-    // holds more than it (a playlist opened onto another). At start the
-    // player holds nothing, which no file needs to keep.
-    std::optional<PlaylistContent> m_saved = PlaylistContent {};
-    bool m_saving = false;
-    std::deque<SaveJob> m_queued; // asked for while a save ran, in order
-    std::function<void()> m_whenSaved; // closing waits for the saves
+    // holds more than it (a playlist opened onto another).
+    std::optional<PlaylistContent> m_saved;
+    SerialWriter m_writer { SerialWriter::Order::InOrder };
     QObject m_context;
 };
 

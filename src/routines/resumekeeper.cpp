@@ -1,7 +1,6 @@
 #include "routines/resumekeeper.h"
 
-#include "core/mcidevice.h"
-#include "routines/offthread.h"
+#include "routines/deviceroutines.h"
 #include "ui/form1.h"
 #include "ui/form3.h"
 
@@ -13,106 +12,73 @@
 
 namespace tunvaro {
 
-// The points, shared by the window's thread and the workers. The window's
-// thread only takes lock, briefly, to note a change; reading and writing the
-// file happen on workers under fileLock, one at a time.
+// The changes this player noted and has not written yet, shared by the
+// window's thread, which notes them, the readers of the playlists, which
+// look points up, and the keeper's writer. Each is numbered, so that a
+// write takes away only what it wrote.
 struct ResumeStore {
-    struct Change {
-        QString playlist;
-        SongPoint point; // empty: forget the playlist
-    };
-
     explicit ResumeStore(QString path)
         : file(std::move(path))
     {
     }
 
-    // Reads the file unless it has been read; the changes noted before are
-    // applied on top of it.
-    void load()
+    // The window's thread: a newer change of a playlist replaces its older
+    // one, which it would undo anyway.
+    void note(const ResumeChange &change)
     {
-        const QMutexLocker io(&fileLock);
+        const QMutexLocker held(&lock);
+        pending.removeIf([&change](const Noted &n) { return n.change.playlist == change.playlist; });
+        pending.append({ ++lastNumber, change });
+    }
+    // The writer: the file with the changes noted until now applied; why
+    // nothing was written, empty when written. What failed waits for the
+    // next write.
+    QString write()
+    {
+        QList<ResumeChange> changes;
+        quint64 upTo = 0;
         {
             const QMutexLocker held(&lock);
-            if (loaded)
-                return;
+            for (const Noted &n : std::as_const(pending))
+                changes.append(n.change);
+            upTo = lastNumber;
         }
-        const ResumePoints read = readResumeFile(file);
-        const QMutexLocker held(&lock);
-        points = read;
-        loaded = true;
-        for (const Change &change : std::exchange(early, {}))
-            apply(change);
-    }
-    // Under lock.
-    void apply(const Change &change)
-    {
-        ResumePoints changed = change.point.isEmpty()
-            ? withoutPlaylist(points, change.playlist)
-            : withPoint(points, { change.playlist, change.point.song, change.point.ms });
-        if (changed != points) {
-            points = std::move(changed);
-            dirty = true;
+        if (changes.isEmpty())
+            return QString();
+        const QString failure = changeResumeFile(file, changes);
+        if (failure.isEmpty()) {
+            const QMutexLocker held(&lock);
+            pending.removeIf([upTo](const Noted &n) { return n.number <= upTo; });
         }
+        return failure;
     }
-    // The window's thread: true when a writer has to be started for it.
-    bool note(const Change &change)
-    {
-        const QMutexLocker held(&lock);
-        if (loaded)
-            apply(change);
-        else
-            early.append(change);
-        if (writing || (loaded && !dirty))
-            return false;
-        writing = true;
-        return true;
-    }
-    // A worker: writes until no change waits.
-    void write()
-    {
-        for (;;) {
-            load();
-            ResumePoints snapshot;
-            {
-                const QMutexLocker held(&lock);
-                if (!dirty) {
-                    writing = false;
-                    return;
-                }
-                dirty = false;
-                snapshot = points;
-            }
-            const QMutexLocker io(&fileLock);
-            const QString failure = writeResumeFile(file, snapshot);
-            if (!failure.isEmpty() && !failed) {
-                // Once a run: playing goes on, only the points are not kept.
-                failed = true;
-                std::fprintf(stderr, "tunvaro: where the songs were left could not be kept in %s: %s\n",
-                    qUtf8Printable(file), qUtf8Printable(failure));
-            }
-        }
-    }
+    // Any thread but the window's: the point of playlist as the file holds
+    // it, with the changes not written yet on top.
     std::optional<ResumePoint> find(const QString &playlist)
     {
-        load();
-        const QMutexLocker held(&lock);
-        return pointOf(points, playlist);
+        const ResumePoints onDisk = readResumeFile(file).value;
+        QList<ResumeChange> changes;
+        {
+            const QMutexLocker held(&lock);
+            for (const Noted &n : std::as_const(pending))
+                changes.append(n.change);
+        }
+        return pointOf(withChanges(onDisk, changes), playlist);
     }
 
+    struct Noted {
+        quint64 number = 0;
+        ResumeChange change;
+    };
     const QString file;
-    QMutex fileLock;
     QMutex lock;
-    bool loaded = false;
-    ResumePoints points;
-    QList<Change> early; // noted before the file was read
-    bool dirty = false; // points differ from what was last written
-    bool writing = false; // a writer runs or is on its way
-    bool failed = false; // a write failed (fileLock)
+    QList<Noted> pending;
+    quint64 lastNumber = 0;
 };
 
-ResumeKeeper::ResumeKeeper(Form1 &form, const QString &resumeFile)
+ResumeKeeper::ResumeKeeper(Form1 &form, DeviceRoutines &device, const QString &resumeFile)
     : m_form(form)
+    , m_device(device)
     , m_store(
           resumeFile.isEmpty() ? std::shared_ptr<ResumeStore>() : std::make_shared<ResumeStore>(resumeFile))
 {
@@ -136,8 +102,7 @@ void ResumeKeeper::noteLeaving()
     if (!m_store || !m_form.options().values().restartLastSong)
         return;
     PlayerState &st = m_form.state;
-    const qint64 played = m_form.device().positionOf(PlayerAlias);
-    m_left = leftPoint(played, st.CurrentPath, st.StoppedAt, st.ResumeAt);
+    m_left = leftPoint(m_device.PlayedMs(), st.CurrentPath, st.StoppedAt, st.ResumeAt);
 }
 
 std::optional<ResumeKeeper::Left> ResumeKeeper::recordLeaving()
@@ -148,16 +113,22 @@ std::optional<ResumeKeeper::Left> ResumeKeeper::recordLeaving()
     const Left left { playlistKeyOf(m_form.state.PlaylistPath), *noted };
     if (left.playlist.isEmpty())
         return std::nullopt;
-    if (!m_store->note({ left.playlist, left.point }))
-        return left;
-    runOffThread(
-        &m_context, CancelToken(),
-        [store = m_store](const CancelToken &) {
-            store->write();
-            return true;
-        },
-        [](bool) {});
+    m_store->note({ left.playlist, left.point });
+    m_writer.write([store = m_store] { return store->write(); },
+        [this](const QString &failure) {
+            if (failure.isEmpty() || m_failureSaid)
+                return;
+            // Once a run: playing goes on, only the points are not kept.
+            m_failureSaid = true;
+            std::fprintf(stderr, "tunvaro: where the songs were left could not be kept in %s: %s\n",
+                qUtf8Printable(m_store->file), qUtf8Printable(failure));
+        });
     return left;
+}
+
+void ResumeKeeper::whenWritten(std::function<void()> then)
+{
+    m_writer.whenDone(std::move(then));
 }
 
 SongPoint ResumeKeeper::resumeFor(const std::optional<ResumePoint> &kept, const QString &songPath)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/resumepoints.h"
+#include "routines/serialwriter.h"
 
-#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -11,6 +11,7 @@
 
 namespace tunvaro {
 
+class DeviceRoutines;
 class Form1;
 struct ResumeStore;
 
@@ -22,16 +23,20 @@ struct ResumeStore;
 // playlist that restarts at that very song plays on from the point at the
 // next Play.
 //
-// The window's thread never touches the file: the file is read once, on the
-// first worker that needs it (a playlist being read looks its point up
-// there), and every change is written on a worker, one write at a time, in
-// the order noted, a whole new file renamed over the old. A resume file that
-// is missing, unreadable or not one counts as empty; a write that fails
-// leaves the old file and the player goes on.
+// The window's thread never touches the file: looking a point up reads it
+// on the worker that reads the playlist, and the changes noted are written
+// by this keeper's writer (SerialWriter, latest wins: each write takes all
+// the changes noted until it starts). A write reads the file again under
+// its lock and applies only this player's changes to it, so that another
+// player sharing the state folder keeps its points (changeResumeFile). A
+// resume file that is missing or not one of ours counts as empty; one of a
+// newer version, a symbolic link or anything but a regular file is left as
+// it is (nothing is kept that run); a write that fails leaves the old file,
+// said once on standard error, and its changes wait for the next write.
 class ResumeKeeper {
 public:
     // resumeFile: where the points are kept; empty keeps and finds nothing.
-    ResumeKeeper(Form1 &form, const QString &resumeFile);
+    ResumeKeeper(Form1 &form, DeviceRoutines &device, const QString &resumeFile);
     ~ResumeKeeper();
     ResumeKeeper(const ResumeKeeper &) = delete;
     ResumeKeeper &operator=(const ResumeKeeper &) = delete;
@@ -54,6 +59,8 @@ public:
         SongPoint point;
     };
     std::optional<Left> recordLeaving();
+    // Runs then once every change recorded is written (or its write failed).
+    void whenWritten(std::function<void()> then);
 
     // A reopened playlist restarts at songPath, kept its point: the point
     // to play on from when it names that very song; none otherwise.
@@ -61,11 +68,13 @@ public:
 
 private:
     Form1 &m_form;
+    DeviceRoutines &m_device;
     std::shared_ptr<ResumeStore> m_store;
     // What noteLeaving noted and recordLeaving is to keep; nullopt: nothing
     // noted, or what is kept stays.
     std::optional<SongPoint> m_left;
-    QObject m_context;
+    SerialWriter m_writer { SerialWriter::Order::LatestWins };
+    bool m_failureSaid = false;
 };
 
 } // namespace tunvaro

@@ -6,21 +6,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
-#include <QStandardPaths>
-
-#include <atomic>
-#include <mutex>
 
 namespace tunvaro {
-
-namespace {
-
-// Writes happen one at a time, and one asked for before a newer one is
-// dropped instead of overwriting it.
-std::mutex writeLock;
-std::atomic<quint64> latestWrite { 0 };
-
-} // namespace
 
 SoundOutputMenu::SoundOutputMenu(Form1 &form, QString configPath)
     : m_form(form)
@@ -35,17 +22,12 @@ SoundOutputMenu::SoundOutputMenu(Form1 &form, QString configPath)
             watch->want();
     });
     runOffThread(
-        &m_context, CancelToken(), [path = m_path](const CancelToken &) { return ReadSoundOutputFile(path); },
+        &m_context, CancelToken(),
+        [path = m_path](const CancelToken &) { return ReadSoundOutputFile(path).value; },
         [this](const QString &kept) { keptRead(kept); });
 }
 
 SoundOutputMenu::~SoundOutputMenu() = default;
-
-QString SoundOutputMenu::defaultConfigPath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/tunvaro/soundoutput.json");
-}
 
 void SoundOutputMenu::keptRead(const QString &kept)
 {
@@ -107,16 +89,10 @@ void SoundOutputMenu::choose(const QString &id)
     m_waiting.clear();
     rebuild();
     m_form.device().setSoundOutput(id);
-    const quint64 ticket = ++latestWrite;
-    runOffThread(
-        &m_context, CancelToken(),
-        [path = m_path, id, ticket](const CancelToken &) {
-            const std::lock_guard lock(writeLock);
-            if (ticket == latestWrite.load() && !path.isEmpty())
-                WriteSoundOutputFile(path, id);
-            return 0;
-        },
-        [](int) {});
+    if (m_path.isEmpty())
+        return;
+    // A choice asked to be written before a newer one is dropped.
+    m_writer.write([path = m_path, id] { return WriteSoundOutputFile(path, id); }, [](const QString &) {});
 }
 
 void SoundOutputMenu::rebuild()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/soundoutputs.h"
+#include "routines/serialwriter.h"
 
 #include <QObject>
 
@@ -27,12 +28,10 @@ class Form1;
 // use that goes away falls back to Automatic with one message (OutputOnListing).
 class SoundOutputMenu {
 public:
-    // configPath: where the choice is kept; empty keeps nothing.
+    // configPath: where the choice is kept (PlayerFile::SoundOutput); empty
+    // keeps nothing.
     SoundOutputMenu(Form1 &form, QString configPath);
     ~SoundOutputMenu();
-
-    // Where the choice is kept: the user's config folder, tunvaro/soundoutput.json.
-    static QString defaultConfigPath();
 
     // The outputs present now, as the device's watch lists them; a listing
     // older (of a lower serial) than one already taken is dropped.
@@ -54,7 +53,8 @@ private:
     std::optional<QList<SoundOutput>> m_present; // once listed
     quint64 m_serial = 0; // of the listing taken last
     QString m_waiting; // the kept choice, until it is listed or the user chooses
-    QString m_inUse;
+    QString m_inUse; // the output in use ("" Automatic)
+    SerialWriter m_writer { SerialWriter::Order::LatestWins };
 };
 
 } // namespace tunvaro

@@ -106,10 +106,6 @@ void Transport::writeView(const TransportView &v)
 
 void Transport::enter(Transition t)
 {
-    // The song last played changes with every file that starts.
-    PlayerState &st = m_form.state;
-    if (t == Transition::Started && st.CurrentIndex >= 0 && st.CurrentIndex < m_form.playlist.count())
-        st.LastPlayedEntry = TextOfEntry(m_form.playlist.at(st.CurrentIndex));
     writeView(ApplyTransition(t, readView(), m_form.state.CurrentIndex, m_form.playlist.count()));
 }
 

@@ -289,10 +289,6 @@ void Form1::Form_Unload()
         return;
     m_unloaded = true;
     emit leaving();
-    // The sound stops before anything else happens; the answers do not
-    // matter, nothing may be open.
-    device().sendString(QStringLiteral("stop MP3Play"));
-    device().sendString(QStringLiteral("close MP3Play"));
     if (options().values().saveOnExit)
         emit saveOnExit();
     emit unloaded();

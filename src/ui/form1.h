@@ -236,8 +236,8 @@ public:
     static QString HelpPagePath();
 
 signals:
-    // The window is closing and the device has not been stopped yet: the
-    // last moment where the song playing stands.
+    // The window is closing: the routines note where the song playing
+    // stands, then stop and close the device.
     void leaving();
     // The window is closing with "Automatically save the current PlayList"
     // ticked: the playlist is saved now, after the device has stopped and

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QListView>
 #include <QPointer>
@@ -63,6 +64,13 @@ bool touch(const QString &path, const QByteArray &bytes = {})
 //          over the session bus once the player is published ("published");
 //   slow:  no check; the save on exit also starts work on a worker that
 //          runs until the event loop has ended, then writes <dir>/slow-done.
+//   shown: no check; the window is on screen, closes inside its event
+//          loop, and the loop ends as main's does (quitWhenClosed). The
+//          playlist was saved as <dir>/lists/saved.m3u8, whose folder is
+//          gone since, and has a new entry; the first song plays, 20 s in.
+//          The save on exit looks the new entry up, held until the event
+//          loop has gone on after the last window closed, and then fails.
+//          Says "prompts N" with the number of message boxes shown.
 // Says "closing" just before it closes the window, and "returned" when
 // leaveWhenWorkEnds returns (all work ended).
 int runChild(int argc, char **argv)
@@ -72,7 +80,8 @@ int runChild(int argc, char **argv)
     const QString dir = QString::fromLocal8Bit(argv[3]);
     const QString fifo = dir + QStringLiteral("/hung");
 
-    PlayerRig rig;
+    const bool shown = scenario == QLatin1String("shown");
+    PlayerRig rig(nullptr, nullptr, shown ? dir + QStringLiteral("/resume.json") : QString());
     Form1 &f = rig.form();
     QStringList files;
     for (const char *name : { "a.mp3", "b.mp3", "c.mp3" }) {
@@ -85,7 +94,8 @@ int runChild(int argc, char **argv)
     rig.player->folders().addFiles(files);
     if (!QTest::qWaitFor([] { return pendingWork() == 0; }, 10000))
         return 11;
-    f.state.PlaylistPath = dir + QStringLiteral("/saved.plt");
+    if (!shown)
+        f.state.PlaylistPath = dir + QStringLiteral("/saved.plt");
 
     const auto holding = std::make_shared<std::atomic<bool>>(false);
     rig.player->desktop().requests().checkWith(
@@ -116,21 +126,47 @@ int runChild(int argc, char **argv)
         if (rig.player->desktop().publish(QDBusConnection::sessionBus()) != DesktopSession::Published::Yes)
             return 12;
         say("published");
+    } else if (shown) {
+        const QString lists = dir + QStringLiteral("/lists");
+        const QString added = dir + QStringLiteral("/d.mp3");
+        if (!QDir().mkdir(lists) || !touch(added))
+            return 14;
+        rig.player->playlistFile().savePlaylistAs(lists + QStringLiteral("/saved.m3u8"));
+        if (!QTest::qWaitFor([] { return pendingWork() == 0; }, 10000) || !QDir(lists).removeRecursively())
+            return 15;
+        rig.player->folders().addFiles({ added });
+        rig.player->transport().ComPlayPause_Click();
+        if (!QTest::qWaitFor([] { return pendingWork() == 0; }, 10000))
+            return 16;
+        rig.device->position = 20000;
+        rig.details->hold();
+        QObject::connect(&app, &QGuiApplication::lastWindowClosed, &context,
+            [&rig] { QTimer::singleShot(0, [&rig] { rig.details->letGo(); }); });
+        f.show();
     } else {
         rig.player->desktop().open({ fifo }, QString(), [](const OpenOutcome &) {});
     }
-    if (scenario != QLatin1String("slow")) {
+    if (scenario != QLatin1String("slow") && !shown) {
         // Into the open of the pipe, or on its way there: nothing the
         // closing does stops it either way.
         if (!QTest::qWaitFor([&holding] { return holding->load(); }, 20000))
             return 13;
     }
 
-    QObject::connect(&f, &Form1::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
+    if (shown)
+        quitWhenClosed(*rig.player);
+    else
+        QObject::connect(&f, &Form1::unloaded, &app, &QApplication::quit, Qt::QueuedConnection);
     say("closing");
-    f.close();
+    // The window on screen closes inside the event loop, as a click closes it.
+    if (shown)
+        QTimer::singleShot(0, &f, [&f] { f.close(); });
+    else
+        f.close();
     app.exec();
     loopEnded->release();
+    if (shown)
+        say(qPrintable(QStringLiteral("prompts %1").arg(rig.prompts->shown.size())));
     leaveWhenWorkEnds(*rig.player, ChildExitCode);
     say("returned");
     return ChildExitCode;
@@ -287,6 +323,23 @@ private slots:
             QVERIFY(done.open(QIODevice::ReadOnly));
             QCOMPARE(done.readAll(), QByteArray("done"));
         }
+    }
+
+    // The window on screen closes as main's does: its event loop goes on
+    // until the player has closed, so that the failure of the save on exit
+    // is shown and the song's point is kept, and then ends.
+    void shownWindowClosesAsMainDoes()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const ChildRun run = runChildProcess(QStringLiteral("shown"), dir.path());
+        QVERIFY2(run.closed, qPrintable(run.out + run.err));
+        QVERIFY2(run.endedMs >= 0 && run.endedMs < 2000, qPrintable(QString::number(run.endedMs)));
+        QCOMPARE(run.exitCode, ChildExitCode);
+        QVERIFY2(run.out.contains(QLatin1String("prompts 1\n")), qPrintable(run.out));
+        QCOMPARE(readResumeFile(dir.filePath(QStringLiteral("resume.json"))).value,
+            (ResumePoints { { dir.filePath(QStringLiteral("lists/saved.m3u8")),
+                dir.filePath(QStringLiteral("a.mp3")), 20000 } }));
     }
 
     // A second start waits on the bus while the check of its hand-over is

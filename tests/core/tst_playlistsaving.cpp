@@ -28,7 +28,7 @@ Entry entry(const char *text)
     return EntryOfText(QString::fromUtf8(text));
 }
 
-const PlaylistContent Saved { list({ "/m/", "/s/" }), entries({ "01-a.mp3", "02-b.mp3", "01-c.mp3" }), 1,
+const PlaylistContent Saved { list({ "/m/", "/s/" }), entries({ "01-a.mp3", "02-b.mp3", "01-c.mp3" }),
     QStringLiteral("02-b.mp3") };
 
 PlaylistContent withChange(const std::function<void(PlaylistContent &)> &change)
@@ -62,21 +62,19 @@ private slots:
             << plt << withChange([](auto &c) { c.entries.move(0, 1), c.entries.move(1, 0); }) << false;
         QTest::newRow("plt folder opened")
             << plt << withChange([](auto &c) { c.folders.append(QStringLiteral("/t/")); }) << true;
-        QTest::newRow("plt new current entry")
-            << plt << withChange([](auto &c) { c.currentIndex = 2; }) << true;
-        QTest::newRow("plt another song played")
-            << plt << withChange([](auto &c) { c.lastPlayed = QStringLiteral("01-c.mp3"); }) << true;
-        QTest::newRow("plt the same song played again")
-            << plt << withChange([](auto &c) { c.lastPlayed = QStringLiteral("02-b.mp3"); }) << false;
+        QTest::newRow("plt another current entry")
+            << plt << withChange([](auto &c) { c.header = QStringLiteral("01-c.mp3"); }) << true;
+        QTest::newRow("plt the same name in another folder")
+            << plt << withChange([](auto &c) { c.header = QStringLiteral("01-b.mp3"); }) << true;
+        QTest::newRow("plt the song no longer named")
+            << plt << withChange([](auto &c) { c.header = QStringLiteral("02-"); }) << true;
         QTest::newRow("plt cleared") << plt << PlaylistContent {} << true;
 
         QTest::newRow("m3u untouched") << m3u << Saved << false;
-        // Another program's playlist records neither the song last played
-        // nor the folders, only the files in order.
-        QTest::newRow("m3u new current entry")
-            << m3u << withChange([](auto &c) { c.currentIndex = 2; }) << false;
-        QTest::newRow("m3u another song played")
-            << m3u << withChange([](auto &c) { c.lastPlayed = QStringLiteral("01-c.mp3"); }) << false;
+        // Another program's playlist records neither the current entry nor
+        // the folders, only the files in order.
+        QTest::newRow("m3u another current entry")
+            << m3u << withChange([](auto &c) { c.header = QStringLiteral("01-c.mp3"); }) << false;
         QTest::newRow("m3u folder opened")
             << m3u << withChange([](auto &c) { c.folders.append(QStringLiteral("/t/")); }) << false;
         QTest::newRow("m3u entry added")

@@ -22,6 +22,8 @@ Q_DECLARE_METATYPE(tunvaro::ResumePoint)
 Q_DECLARE_METATYPE(tunvaro::ResumePoints)
 Q_DECLARE_METATYPE(tunvaro::SongPoint)
 Q_DECLARE_METATYPE(std::optional<tunvaro::SongPoint>)
+Q_DECLARE_METATYPE(tunvaro::KeptState)
+Q_DECLARE_METATYPE(QList<tunvaro::ResumeChange>)
 
 namespace {
 
@@ -50,6 +52,16 @@ QByteArray entryText(int n, const QByteArray &ms = "1000")
 {
     return "{\"playlist\": \"/lists/p" + QByteArray::number(n) + ".plt\", \"song\": \"/music/s"
         + QByteArray::number(n) + ".mp3\", \"ms\": " + ms + "}";
+}
+
+// The changes that leave a file without points holding points: the last
+// one first, as each change puts its point first.
+QList<ResumeChange> changesTo(const ResumePoints &points)
+{
+    QList<ResumeChange> changes;
+    for (auto p = points.crbegin(); p != points.crend(); ++p)
+        changes.append({ p->playlist, { p->song, p->ms } });
+    return changes;
 }
 
 QByteArrayList entryTexts(int count)
@@ -128,6 +140,45 @@ private slots:
         QCOMPARE(withPoint(before, added), after);
     }
 
+    // A player's changes applied to what another player left in the file:
+    // the other's points stay, each changed playlist comes first as it was
+    // changed last, a forgotten one goes.
+    void changesOnTheFile_data()
+    {
+        QTest::addColumn<ResumePoints>("onDisk");
+        QTest::addColumn<QList<ResumeChange>>("changes");
+        QTest::addColumn<ResumePoints>("after");
+        const auto set = [](const ResumePoint &p) { return ResumeChange { p.playlist, { p.song, p.ms } }; };
+        const auto forget = [](int n) { return ResumeChange { point(n).playlist, {} }; };
+        QTest::newRow("nothing changed") << points(1, 2) << QList<ResumeChange> {} << points(1, 2);
+        QTest::newRow("the other's points stay") << points(1, 2) << QList<ResumeChange> { set(point(0)) }
+                                                 << ResumePoints { point(0), point(1), point(2) };
+        QTest::newRow("its own older point replaced")
+            << ResumePoints { point(1), point(0, 500) } << QList<ResumeChange> { set(point(0, 9000)) }
+            << ResumePoints { point(0, 9000), point(1) };
+        QTest::newRow("forgotten") << ResumePoints { point(1), point(0) } << QList<ResumeChange> { forget(0) }
+                                   << ResumePoints { point(1) };
+        QTest::newRow("forgotten where the file has none")
+            << ResumePoints { point(1) } << QList<ResumeChange> { forget(0) } << ResumePoints { point(1) };
+        QTest::newRow("in the order noted")
+            << ResumePoints { point(9) } << QList<ResumeChange> { set(point(0)), set(point(1)) }
+            << ResumePoints { point(1), point(0), point(9) };
+        QTest::newRow("set, then forgotten")
+            << ResumePoints { point(9) } << QList<ResumeChange> { set(point(0)), forget(0) }
+            << ResumePoints { point(9) };
+        ResumePoints full { point(500) };
+        full.append(points(0, 199));
+        QTest::newRow("a full file: the other's oldest goes")
+            << points(0, 200) << QList<ResumeChange> { set(point(500)) } << full;
+    }
+    void changesOnTheFile()
+    {
+        QFETCH(ResumePoints, onDisk);
+        QFETCH(QList<ResumeChange>, changes);
+        QFETCH(ResumePoints, after);
+        QCOMPARE(withChanges(onDisk, changes), after);
+    }
+
     void forgetAndFind()
     {
         const ResumePoints kept = points(0, 3);
@@ -137,45 +188,61 @@ private slots:
         QCOMPARE(pointOf(kept, QStringLiteral("/lists/other.plt")), std::optional<ResumePoint>());
     }
 
-    // Reading: the first 200 good points; anything else counts as empty.
+    // Reading: the first 200 good points; anything else counts as empty,
+    // and is told a file of ours, of a newer version or corrupt.
     void reading_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<ResumePoints>("expected");
-        QTest::newRow("one point") << fileOf({ entryText(0, "61500") }) << ResumePoints { point(0, 61500) };
-        QTest::newRow("199 points") << fileOf(entryTexts(199)) << points(0, 199);
-        QTest::newRow("200 points") << fileOf(entryTexts(200)) << points(0, 200);
-        QTest::newRow("201 points: the first 200") << fileOf(entryTexts(201)) << points(0, 200);
-        QTest::newRow("empty file") << QByteArray() << ResumePoints {};
-        QTest::newRow("garbage") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11) << ResumePoints {};
-        QTest::newRow("cut short") << fileOf({ entryText(0) }).chopped(3) << ResumePoints {};
-        QTest::newRow("a list at the top") << QByteArray("[" + entryText(0) + "]") << ResumePoints {};
-        QTest::newRow("another version") << fileOf({ entryText(0) }, "2") << ResumePoints {};
+        QTest::addColumn<KeptState>("state");
+        QTest::newRow("one point") << fileOf({ entryText(0, "61500") }) << ResumePoints { point(0, 61500) }
+                                   << KeptState::Ours;
+        QTest::newRow("199 points") << fileOf(entryTexts(199)) << points(0, 199) << KeptState::Ours;
+        QTest::newRow("200 points") << fileOf(entryTexts(200)) << points(0, 200) << KeptState::Ours;
+        QTest::newRow("201 points: the first 200")
+            << fileOf(entryTexts(201)) << points(0, 200) << KeptState::Ours;
+        QTest::newRow("empty file") << QByteArray() << ResumePoints {} << KeptState::Corrupt;
+        QTest::newRow("garbage") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11) << ResumePoints {}
+                                 << KeptState::Corrupt;
+        QTest::newRow("cut short") << fileOf({ entryText(0) }).chopped(3) << ResumePoints {}
+                                   << KeptState::Corrupt;
+        QTest::newRow("a list at the top")
+            << QByteArray("[" + entryText(0) + "]") << ResumePoints {} << KeptState::Corrupt;
+        QTest::newRow("a newer version")
+            << fileOf({ entryText(0) }, "2") << ResumePoints {} << KeptState::Newer;
+        QTest::newRow("an older version")
+            << fileOf({ entryText(0) }, "0") << ResumePoints {} << KeptState::Corrupt;
+        QTest::newRow("a version that is no number")
+            << fileOf({ entryText(0) }, "\"2\"") << ResumePoints {} << KeptState::Corrupt;
         QTest::newRow("no version") << QByteArray("{\"playlists\": [" + entryText(0) + "]}")
-                                    << ResumePoints {};
-        QTest::newRow("playlists not a list")
-            << QByteArray("{\"tunvaro-resume\": 1, \"playlists\": 5}") << ResumePoints {};
+                                    << ResumePoints {} << KeptState::Corrupt;
+        QTest::newRow("playlists not a list") << QByteArray("{\"tunvaro-resume\": 1, \"playlists\": 5}")
+                                              << ResumePoints {} << KeptState::Corrupt;
         const QByteArray relative = "{\"playlist\": \"p.plt\", \"song\": \"/music/s.mp3\", \"ms\": 5}";
         const QByteArray noSong = "{\"playlist\": \"/lists/q.plt\", \"ms\": 5}";
         QTest::newRow("bad points passed over") << fileOf({ relative, noSong, entryText(1, "\"5\""),
             entryText(2, "0"), entryText(3, "-4"), entryText(4, "1e300"), entryText(5, "1"), entryText(6) })
-                                                << ResumePoints { point(5, 1), point(6) };
+                                                << ResumePoints { point(5, 1), point(6) } << KeptState::Ours;
         // The largest whole number a double holds exactly, 2^53 - 1; past it
         // a position could not come back as written.
-        QTest::newRow("the largest position kept")
-            << fileOf({ entryText(7, "9007199254740991") }) << ResumePoints { point(7, 9007199254740991) };
+        QTest::newRow("the largest position kept") << fileOf({ entryText(7, "9007199254740991") })
+                                                   << ResumePoints { point(7, 9007199254740991) } << KeptState::Ours;
         QTest::newRow("one past the largest passed over")
-            << fileOf({ entryText(7, "9007199254740992"), entryText(8) }) << ResumePoints { point(8) };
-        QTest::newRow("a playlist twice: the first")
-            << fileOf({ entryText(3, "7000"), entryText(3, "9000") }) << ResumePoints { point(3, 7000) };
+            << fileOf({ entryText(7, "9007199254740992"), entryText(8) }) << ResumePoints { point(8) }
+            << KeptState::Ours;
+        QTest::newRow("a playlist twice: the first") << fileOf({ entryText(3, "7000"), entryText(3, "9000") })
+                                                     << ResumePoints { point(3, 7000) } << KeptState::Ours;
         QTest::newRow("a point not an object")
-            << fileOf({ "\"text\"", "12", entryText(1) }) << ResumePoints { point(1) };
+            << fileOf({ "\"text\"", "12", entryText(1) }) << ResumePoints { point(1) } << KeptState::Ours;
     }
     void reading()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(ResumePoints, expected);
-        QCOMPARE(resumePointsOf(bytes), expected);
+        QFETCH(KeptState, state);
+        const KeptRead<ResumePoints> read = resumePointsOf(bytes);
+        QCOMPARE(read.value, expected);
+        QCOMPARE(read.state, state);
     }
 
     // Whatever a path holds comes back as it was.
@@ -187,8 +254,8 @@ private slots:
             { QStringLiteral("/x\\y.plt"), QStringLiteral("/m/🎵.wma"), 360000000 },
             { QStringLiteral("/largest.plt"), QStringLiteral("/m/long.mp3"), 9007199254740991 },
         };
-        QCOMPARE(resumePointsOf(resumeBytesOf(kept)), kept);
-        QCOMPARE(resumePointsOf(resumeBytesOf({})), ResumePoints {});
+        QCOMPARE(resumePointsOf(resumeBytesOf(kept)).value, kept);
+        QCOMPARE(resumePointsOf(resumeBytesOf({})).state, KeptState::Ours);
     }
 
     // What is kept as a playlist is left; nullopt keeps what was kept.
@@ -202,12 +269,13 @@ private slots:
         const QString a = QStringLiteral("/m/a.mp3");
         const QString b = QStringLiteral("/m/b.mp3");
         const SongPoint none;
-        QTest::newRow("playing") << qint64(61234) << a << none << none << std::optional(SongPoint { a, 61234 });
+        QTest::newRow("playing") << qint64(61234) << a << none << none
+                                 << std::optional(SongPoint { a, 61234 });
         QTest::newRow("playing, an older stop beside")
             << qint64(5000) << a << SongPoint { a, 9000 } << SongPoint { a, 1000 }
             << std::optional(SongPoint { a, 5000 });
-        QTest::newRow("open at its very start") << qint64(0) << a << none << SongPoint { a, 1000 }
-                                                << std::optional(none);
+        QTest::newRow("open at its very start")
+            << qint64(0) << a << none << SongPoint { a, 1000 } << std::optional(none);
         QTest::newRow("open 1 ms in") << qint64(1) << a << none << none << std::optional(SongPoint { a, 1 });
         QTest::newRow("stopped") << qint64(-1) << a << SongPoint { a, 42000 } << none
                                  << std::optional(SongPoint { a, 42000 });
@@ -215,7 +283,8 @@ private slots:
             << qint64(-1) << b << SongPoint { a, 42000 } << none << std::optional(none);
         QTest::newRow("reopened, not played yet")
             << qint64(-1) << a << none << SongPoint { a, 30000 } << std::optional<SongPoint>();
-        QTest::newRow("nothing open, nothing waits") << qint64(-1) << a << none << none << std::optional(none);
+        QTest::newRow("nothing open, nothing waits")
+            << qint64(-1) << a << none << none << std::optional(none);
         QTest::newRow("no song at all") << qint64(-1) << QString() << none << none << std::optional(none);
     }
     void leftPoint()
@@ -226,42 +295,6 @@ private slots:
         QFETCH(SongPoint, resumeAt);
         QFETCH(std::optional<SongPoint>, kept);
         QCOMPARE(tunvaro::leftPoint(playedMs, song, stoppedAt, resumeAt), kept);
-    }
-
-    void stateFolder_data()
-    {
-        QTest::addColumn<QString>("stateHome");
-        QTest::addColumn<QString>("home");
-        QTest::addColumn<QString>("folder");
-        QTest::newRow("state home set") << "/var/ann/state"
-                                        << "/home/ann"
-                                        << "/var/ann/state/tunvaro";
-        QTest::newRow("state home with a slash") << "/var/ann/state/"
-                                                 << "/home/ann"
-                                                 << "/var/ann/state/tunvaro";
-        QTest::newRow("no state home") << ""
-                                       << "/home/ann"
-                                       << "/home/ann/.local/state/tunvaro";
-        QTest::newRow("relative state home ignored") << "state"
-                                                     << "/home/ann"
-                                                     << "/home/ann/.local/state/tunvaro";
-        QTest::newRow("no absolute folder at all") << "state"
-                                                   << ""
-                                                   << "";
-    }
-    void stateFolder()
-    {
-        QFETCH(QString, stateHome);
-        QFETCH(QString, home);
-        QFETCH(QString, folder);
-        QCOMPARE(stateFolderOf(stateHome, home), folder);
-    }
-
-    void resumeFile()
-    {
-        QCOMPARE(resumeFileIn(QStringLiteral("/home/ann/.local/state/tunvaro")),
-            QStringLiteral("/home/ann/.local/state/tunvaro/resume.json"));
-        QCOMPARE(resumeFileIn(QString()), QString());
     }
 
     void playlistKey()
@@ -309,7 +342,7 @@ private slots:
         std::unique_ptr<PipeWatchdog> watchdog;
         if (kind == QLatin1String("pipe"))
             watchdog = std::make_unique<PipeWatchdog>(path, std::chrono::seconds(2));
-        QCOMPARE(readResumeFile(path).size(), expected);
+        QCOMPARE(readResumeFile(path).value.size(), expected);
         if (watchdog)
             QVERIFY(!watchdog->fired());
     }
@@ -319,10 +352,10 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("state/tunvaro/resume.json"));
-        QCOMPARE(writeResumeFile(path, points(0, 3)), QString());
-        QCOMPARE(readResumeFile(path), points(0, 3));
-        QCOMPARE(writeResumeFile(path, points(5, 1)), QString());
-        QCOMPARE(readResumeFile(path), points(5, 1));
+        QCOMPARE(changeResumeFile(path, changesTo(points(0, 3))), QString());
+        QCOMPARE(readResumeFile(path).value, points(0, 3));
+        QCOMPARE(changeResumeFile(path, changesTo(points(5, 1))), QString());
+        QCOMPARE(readResumeFile(path).value, points(5, 1) + points(0, 3));
         // Nothing but the file is left beside it.
         QCOMPARE(QDir(dir.filePath(QStringLiteral("state/tunvaro"))).entryList(QDir::Files | QDir::Hidden),
             QStringList { QStringLiteral("resume.json") });
@@ -347,7 +380,7 @@ private slots:
         rlimit small = before;
         small.rlim_cur = static_cast<rlim_t>(old.size() * 2);
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const QString failure = writeResumeFile(path, many);
+        const QString failure = changeResumeFile(path, changesTo(many));
         setrlimit(RLIMIT_FSIZE, &before);
         signal(SIGXFSZ, previousSignal);
 
@@ -363,7 +396,8 @@ private slots:
         QVERIFY(dir.isValid());
         const QString file = dir.filePath(QStringLiteral("plain"));
         QVERIFY(writeFile(file, "x"));
-        QVERIFY(!writeResumeFile(file + QStringLiteral("/tunvaro/resume.json"), points(0, 1)).isEmpty());
+        QVERIFY(!changeResumeFile(file + QStringLiteral("/tunvaro/resume.json"), changesTo(points(0, 1)))
+                     .isEmpty());
         QCOMPARE(contents(file), QByteArray("x"));
     }
 };

@@ -175,7 +175,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(bytes), bytes.size());
         file.close();
-        QCOMPARE(ReadSoundOutputFile(path), id);
+        QCOMPARE(ReadSoundOutputFile(path).value, id);
     }
 
     void writtenAndReadBack_data()
@@ -192,17 +192,17 @@ private slots:
         QTemporaryDir dir;
         // The folder is made when missing.
         const QString path = dir.filePath(QStringLiteral("tunvaro/soundoutput.json"));
-        QVERIFY(WriteSoundOutputFile(path, id));
-        QCOMPARE(ReadSoundOutputFile(path), id);
-        QVERIFY(WriteSoundOutputFile(path, QStringLiteral("other")));
-        QCOMPARE(ReadSoundOutputFile(path), QStringLiteral("other"));
+        QCOMPARE(WriteSoundOutputFile(path, id), QString());
+        QCOMPARE(ReadSoundOutputFile(path).value, id);
+        QCOMPARE(WriteSoundOutputFile(path, QStringLiteral("other")), QString());
+        QCOMPARE(ReadSoundOutputFile(path).value, QStringLiteral("other"));
     }
 
     void missingOrNotAFile()
     {
         QTemporaryDir dir;
-        QCOMPARE(ReadSoundOutputFile(dir.filePath(QStringLiteral("none.json"))), QString());
-        QCOMPARE(ReadSoundOutputFile(dir.path()), QString());
+        QCOMPARE(ReadSoundOutputFile(dir.filePath(QStringLiteral("none.json"))).value, QString());
+        QCOMPARE(ReadSoundOutputFile(dir.path()).value, QString());
     }
 };
 

@@ -648,6 +648,23 @@ private slots:
                 (QStringList { QStringLiteral("stop MP3Play"), QStringLiteral("close MP3Play") }));
     }
 
+    // The device's stop and close on the way out may fail (nothing open):
+    // the window closes as usual, with no message.
+    void closingIgnoresDeviceFailures()
+    {
+        Playlist p({}, {});
+        p.rig.device->setResultForPrefix(QStringLiteral("stop"), 263);
+        p.rig.device->setResultForPrefix(QStringLiteral("close"), 263);
+        QSignalSpy ended(&p.form(), &Form1::unloaded);
+        p.form().show();
+        p.form().close();
+        p.rig.settle();
+        QCOMPARE(p.rig.device->commands,
+            (QStringList { QStringLiteral("stop MP3Play"), QStringLiteral("close MP3Play") }));
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(p.rig.prompts->shown.isEmpty());
+    }
+
     // A player closed as it started, or after a file that is no playlist
     // was refused, holds nothing to keep: no Save As dialog, nothing written.
     void untouchedClosesQuietly_data()

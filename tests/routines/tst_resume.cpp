@@ -2,19 +2,26 @@
 // keeps as it leaves a playlist (closing, another playlist, Stop), and what
 // the next run's Play sends the device.
 #include "core/resumepoints.h"
+#include "desktop/mediaplayer.h"
 #include "devicecommands.h"
 #include "filebytes.h"
+#include "namedpipe.h"
 #include "playerrig.h"
+#include "routines/folders.h"
 #include "ui/form3.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace tunvaro;
 using namespace tunvaro::test;
@@ -66,7 +73,7 @@ private:
         return QByteArray("@ 01-") + header + "\r\n# 01-" + QFile::encodeName(m_songs)
             + "\r\n$ 01-a.mp3\r\n$ 01-b.mp3\r\n";
     }
-    ResumePoints kept() const { return readResumeFile(m_resume); }
+    ResumePoints kept() const { return readResumeFile(m_resume).value; }
 
 private slots:
     void initTestCase()
@@ -287,19 +294,155 @@ private slots:
         QCOMPARE(run.rig.device->positionAsked, 0);
     }
 
-    // A resume file that is not one: the player starts and plays as usual,
-    // and the next point written replaces it.
-    void corruptResumeFile()
+    // What stands in place of a resume file of ours: the player starts and
+    // plays as usual. A symbolic link or a named pipe is never written
+    // through nor replaced, a file of a newer version is left as it is
+    // (nothing is kept that run), and a corrupt file is moved aside before
+    // the point is written.
+    void notAResumeFileOfOurs_data()
     {
-        QVERIFY(writeFile(m_resume, "{\"tunvaro-resume\": 1, \"playlists\": [{\"playl"));
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a symbolic link to a text file") << "link to text";
+        QTest::newRow("a symbolic link to a named pipe") << "link to pipe";
+        QTest::newRow("a named pipe") << "pipe";
+        QTest::newRow("a newer version") << "newer";
+        QTest::newRow("corrupt") << "corrupt";
+    }
+    void notAResumeFileOfOurs()
+    {
+        QFETCH(QString, kind);
+        const QString text = m_dir.filePath(QStringLiteral("notes-%1.txt").arg(kind));
+        const QString pipe = m_dir.filePath(QStringLiteral("pipe-%1").arg(kind));
+        const QByteArray notes = "shopping: milk, bread\n";
+        const QByteArray newer = "{\"tunvaro-resume\": 2, \"playlists\": [], \"more\": true}";
+        const QByteArray corrupt = "{\"tunvaro-resume\": 1, \"playlists\": [{\"playl";
+        QVERIFY(writeFile(text, notes));
+        QVERIFY(makeNamedPipe(pipe));
+        if (kind == QLatin1String("link to text"))
+            QVERIFY(QFile::link(text, m_resume));
+        else if (kind == QLatin1String("link to pipe"))
+            QVERIFY(QFile::link(pipe, m_resume));
+        else if (kind == QLatin1String("pipe"))
+            QVERIFY(makeNamedPipe(m_resume));
+        else if (kind == QLatin1String("newer"))
+            QVERIFY(writeFile(m_resume, newer));
+        else
+            QVERIFY(writeFile(m_resume, corrupt));
+        // Wakes a reader stuck on a pipe, so the row fails instead of hanging.
+        PipeWatchdog watchPipe(pipe, std::chrono::seconds(5));
+        PipeWatchdog watchResume(m_resume, std::chrono::seconds(5));
+        {
+            Run run(m_resume, songs());
+            run.open(m_list);
+            run.play();
+            QCOMPARE(run.plays(), QStringList { QStringLiteral("play MP3Play") });
+            run.rig.device->position = 2500;
+            run.close();
+            QVERIFY(run.rig.prompts->shown.isEmpty());
+        }
+        QVERIFY(!watchPipe.fired() && !watchResume.fired());
+        const auto isPipe = [](const QString &path) {
+            struct stat status { };
+            return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
+        };
+        const QString aside = m_resume + QStringLiteral(".bad");
+        if (kind == QLatin1String("link to text")) {
+            QCOMPARE(QFileInfo(m_resume).symLinkTarget(), text);
+            QCOMPARE(contents(text), notes);
+        } else if (kind == QLatin1String("link to pipe")) {
+            QCOMPARE(QFileInfo(m_resume).symLinkTarget(), pipe);
+            QVERIFY(isPipe(pipe));
+        } else if (kind == QLatin1String("pipe")) {
+            QVERIFY(isPipe(m_resume));
+        } else if (kind == QLatin1String("newer")) {
+            QCOMPARE(contents(m_resume), newer);
+        } else {
+            QCOMPARE(contents(aside), corrupt);
+            QCOMPARE(kept(), (ResumePoints { { m_list, song("a.mp3"), 2500 } }));
+        }
+        if (kind != QLatin1String("corrupt"))
+            QVERIFY(!QFileInfo::exists(aside));
+    }
+
+    // Two players sharing the state folder: each keeps its own point, the
+    // one that closes last writes over neither.
+    void twoPlayersShareTheFile()
+    {
+        Run first(m_resume, songs());
+        Run second(m_resume, songs());
+        first.open(m_list);
+        second.open(m_other);
+        first.play();
+        second.play();
+        first.rig.device->position = 5000;
+        second.rig.device->position = 7000;
+        first.close();
+        QCOMPARE(kept(), (ResumePoints { { m_list, song("a.mp3"), 5000 } }));
+        second.close();
+        QCOMPARE(
+            kept(), (ResumePoints { { m_other, song("b.mp3"), 7000 }, { m_list, song("a.mp3"), 5000 } }));
+    }
+
+    // A playlist saved as a new file and then played, in the same run:
+    // closing keeps its song's point, and the file, which still holds what
+    // was saved, is not written again.
+    void savedAsThenPlayed()
+    {
+        const QString saved = m_dir.filePath(QStringLiteral("r.plt"));
+        QDateTime before;
+        {
+            Run run(m_resume, songs());
+            run.rig.player->folders().addFiles(songs());
+            run.rig.settle();
+            run.rig.player->playlistFile().savePlaylistAs(saved);
+            run.rig.settle();
+            const QByteArray bytes = contents(saved);
+            QCOMPARE(bytes.count("$ "), 2);
+            // An hour ago, so that a write now shows.
+            QFile file(saved);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            before = QDateTime::currentDateTimeUtc().addSecs(-3600);
+            QVERIFY(file.setFileTime(before, QFileDevice::FileModificationTime));
+            file.close();
+            run.play();
+            run.rig.device->position = 20000;
+            run.rig.player->desktop().mediaPlayer().Quit();
+            run.rig.settle();
+            QVERIFY(run.rig.form().isHidden());
+            QCOMPARE(contents(saved), bytes);
+            QCOMPARE(QFileInfo(saved).lastModified().toUTC(), before);
+        }
+        QCOMPARE(kept(), (ResumePoints { { saved, song("a.mp3"), 20000 } }));
+    }
+
+    // The save on closing is held past the closing's bound (a slow disk):
+    // the song's point is written all the same, by the time the player has
+    // closed.
+    void slowSaveOnClosing()
+    {
+        const QString saved = m_dir.filePath(QStringLiteral("slow.m3u8"));
         Run run(m_resume, songs());
-        run.open(m_list);
+        FakeDetails &held = *run.rig.details;
+        run.rig.player->folders().addFiles({ song("a.mp3") });
+        run.rig.settle();
+        run.rig.player->playlistFile().savePlaylistAs(saved);
+        run.rig.settle();
+        // A new entry: the save on closing looks it up, and is held there.
+        run.rig.player->folders().addFiles({ song("b.mp3") });
+        run.rig.settle();
         run.play();
-        QCOMPARE(run.plays(), QStringList { QStringLiteral("play MP3Play") });
-        QVERIFY(run.rig.prompts->shown.isEmpty());
-        run.rig.device->position = 2500;
-        run.close();
-        QCOMPARE(kept(), (ResumePoints { { m_list, song("a.mp3"), 2500 } }));
+        run.rig.device->position = 20000;
+        held.hold();
+        const auto letGo = qScopeGuard([&held] { held.letGo(); });
+        std::optional<ResumePoints> keptWhenClosed;
+        QObject::connect(
+            run.rig.player.get(), &Player::closed, run.rig.player.get(), [&] { keptWhenClosed = kept(); });
+        run.rig.form().close();
+        QTRY_VERIFY_WITH_TIMEOUT(keptWhenClosed.has_value(), Player::ClosingWaitMs + 2000);
+        QVERIFY(run.rig.player->playlistFile().saving());
+        QCOMPARE(*keptWhenClosed, (ResumePoints { { saved, song("a.mp3"), 20000 } }));
+        held.letGo();
+        run.rig.settle();
     }
 };
 

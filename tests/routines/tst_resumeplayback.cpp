@@ -186,7 +186,7 @@ private slots:
         // was (the save on closing wrote the song played since).
         QCOMPARE(playlistOf(name, QStringLiteral("restored-%1.plt").arg(kind)), list);
         const QString resume = path(QStringLiteral("state-%1/resume.json").arg(kind));
-        QVERIFY(writeResumeFile(resume, { { list, song, 700 } }).isEmpty());
+        QVERIFY(changeResumeFile(resume, { { list, { song, 700 } } }).isEmpty());
         RealRun run(resume);
         run.open(list);
         QCOMPARE(shownBy(run), openedPlain);

@@ -73,7 +73,7 @@ private slots:
     {
         const QByteArray before = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-        const QString path = SoundOutputMenu::defaultConfigPath();
+        const QString path = playerFile(PlayerFile::SoundOutput);
         qputenv("XDG_CONFIG_HOME", before);
         QCOMPARE(path, configFile());
     }
@@ -229,7 +229,7 @@ private slots:
         rig.settle();
         QCOMPARE(menuText(sub), QStringLiteral("Automatic HDMI USB*"));
         QCOMPARE(rig.device->outputsChosen, QStringList { QStringLiteral("usb-id") });
-        QCOMPARE(ReadSoundOutputFile(configFile()), QStringLiteral("usb-id"));
+        QCOMPARE(ReadSoundOutputFile(configFile()).value, QStringLiteral("usb-id"));
         // The same again writes nothing and tells the device nothing.
         QVERIFY(QFile::remove(configFile()));
         itemOf(sub, QStringLiteral("USB"))->trigger();
@@ -243,7 +243,7 @@ private slots:
         QCOMPARE(menuText(sub), QStringLiteral("Automatic* HDMI USB"));
         QCOMPARE(rig.device->outputsChosen, QStringList({ QStringLiteral("usb-id"), QString() }));
         QVERIFY(QFile::exists(configFile()));
-        QCOMPARE(ReadSoundOutputFile(configFile()), QString());
+        QCOMPARE(ReadSoundOutputFile(configFile()).value, QString());
         // A later player starts with what was kept.
         itemOf(sub, QStringLiteral("HDMI"))->trigger();
         rig.settle();

@@ -405,6 +405,7 @@ private slots:
         FormRig rig;
         Form1 &f = *rig.form;
         f.show();
+        QSignalSpy left(&f, &Form1::leaving);
         QSignalSpy ended(&f, &Form1::unloaded);
         if (how == QStringLiteral("close"))
             f.close();
@@ -413,24 +414,15 @@ private slots:
         else
             f.mExit->trigger();
         QVERIFY(!f.isVisible());
-        QCOMPARE(rig.device->commands,
-            QStringList({ QStringLiteral("stop MP3Play"), QStringLiteral("close MP3Play") }));
+        // The routines stop the device as the window leaves; the window
+        // itself sends no command.
+        QCOMPARE(left.count(), 1);
+        QCOMPARE(rig.device->commands, QStringList());
         QCOMPARE(ended.count(), 1);
         // A second close does not run the shutdown again.
         f.close();
-        QCOMPARE(rig.device->commands.size(), 2);
+        QCOMPARE(left.count(), 1);
         QCOMPARE(ended.count(), 1);
-    }
-
-    void shutdownIgnoresDeviceFailures()
-    {
-        FormRig rig;
-        rig.device->setResultForPrefix(QStringLiteral("stop"), 263);
-        rig.device->setResultForPrefix(QStringLiteral("close"), 263);
-        rig.form->show();
-        rig.form->close();
-        QCOMPARE(rig.device->commands.size(), 2);
-        QVERIFY(rig.prompts->shown.isEmpty());
     }
 
     void fitFileCaption_data()
