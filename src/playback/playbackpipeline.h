@@ -19,33 +19,36 @@ namespace tunvaro {
 
 class OutputRecorder;
 
-// One file open on GStreamer: a playbin for the sound only, and the whole of
-// this program's GStreamer code, in files of one part each: the engine's
-// start and its sound output (enginestartup.cpp), the pipeline's open, its
-// commands and what it reads of its bus (playbackpipeline.cpp), the
-// pipeline's own thread, which changes its state, moves it and lets go of it
-// (pipelinethread.cpp), and the sink that records what reached the output
-// (recordingsink.cpp).
+// One file open on GStreamer: a playbin for the sound only. With the files
+// it leans on, this is the whole of this program's GStreamer code, in files
+// of one part each: the engine's start and its sound output
+// (enginestartup.cpp), the pipeline's open, its commands and what it reads
+// of its bus (playbackpipeline.cpp), the pipeline's own thread, which
+// changes its state, moves it and lets go of it (pipelinethread.cpp), the
+// audio filter of Even Loudness (evenloudness.cpp), the outputs listed and
+// chosen (outputmonitor.cpp, whose monitor runs on a thread of its own) and
+// the sink that records what reached the output (recordingsink.cpp).
 //
 // Three kinds of thread touch a pipeline. The caller's (the window's, or a
 // worker that opens a file ahead and hands the object over) calls its
-// methods, one at a time; it reads the bus and asks GStreamer for length and
-// position, which never wait on the sink or the source. Each pipeline's own
-// thread makes every state change and every seek, in order: the change that
-// opens the source, play, pause, moves within the file, the move to another
-// output, holding still at the end, and at last setting it to NULL. A
-// command records what the caller asked for and returns at once; mode and
-// position answer what was asked for until the thread has carried it out
-// (right after playFrom the position reads the target), so a sound server or
-// a source that stops answering holds that thread alone. What is asked for
-// and not yet begun gives way to what is asked for later. GStreamer's
-// streaming threads run the rest: the offer is handed to playbin at
-// about-to-finish and the switch noted at the new stream's start, both under
-// the offer's own lock, and a sync handler keeps nothing on the bus but the
-// few messages the device acts on, so the queue cannot grow while a file
-// plays unattended. Nothing polls: the bus is read when a command or a
-// status query comes in, and only while the pipeline's thread has nothing
-// left to do.
+// methods, one at a time. It waits for the pipeline's thread only in open
+// (bounded by its timeout and its cancel) and parkAt. Otherwise it asks
+// GStreamer only what never waits on the sink or the source: the length,
+// and, while the pipeline's thread is idle, the position and what is on the
+// bus. Each pipeline's own thread makes every state change and every seek,
+// in order: the change that opens the source, play, pause, moves within the
+// file, the move to another output, holding still at the end, and at last
+// setting it to NULL. A command records what the caller asked for and
+// returns at once; mode and position answer what was asked for until the
+// thread has carried it out (right after playFrom the position reads the
+// target), so a sound server or a source that stops answering holds that
+// thread alone. What is asked for and not yet begun gives way to what is
+// asked for later. GStreamer's streaming threads run the rest: the offer is
+// handed to playbin at about-to-finish and the switch noted at the new
+// stream's start, both under the offer's own lock, and a sync handler keeps
+// nothing on the bus but the few messages the device acts on, so the queue
+// cannot grow while a file plays unattended. Nothing polls: the bus is read
+// when a command or a status query comes in.
 //
 // Going away holds the caller for a bounded time at most (see the
 // destructor): a pipeline whose thread stays stuck on its source or its sink
