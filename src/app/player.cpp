@@ -81,11 +81,14 @@ Player::Player(Form1Services services, QObject *parent)
         [this](bool checked) { m_device.mEvenLoud_Toggled(checked); });
     m_device.mEvenLoud_Toggled(m_form->mEvenLoud->isChecked());
     // Tools -> Sound Output follows the outputs the device lists.
-    if (SoundOutputWatch *watch = m_form->device().soundOutputWatch())
+    if (SoundOutputWatch *watch = m_form->device().soundOutputWatch()) {
         connect(watch, &SoundOutputWatch::listed, this,
             [this](const QList<SoundOutput> &present, quint64 serial) {
                 m_soundOutputs.listed(present, serial);
             });
+        connect(
+            watch, &SoundOutputWatch::gaveUp, this, [this](const QString &id) { m_soundOutputs.gaveUp(id); });
+    }
     // Its requests go through the handlers wired above, after them.
     m_desktop = std::make_unique<DesktopSession>(*m_form, m_transport, m_device, m_folders, m_playlistFile);
 }

@@ -89,6 +89,9 @@ signals:
     // listings told from several threads may arrive out of order, and one of
     // a lower serial than one already taken is older and is to be dropped.
     void listed(const QList<tunvaro::SoundOutput> &present, quint64 serial);
+    // The output of id, chosen, failed while it was still listed (its sound
+    // server refused it): the engine plays at its own choice from now on.
+    void gaveUp(const QString &id);
     void wanted();
 };
 

@@ -220,10 +220,16 @@ QString chosenOutput()
 
 void forgetChosenOutput(const QString &id)
 {
-    Monitor &m = monitor();
-    const std::lock_guard lock(m.mutex);
-    if (m.chosen == id)
-        m.chosen.clear();
+    bool forgotten = false;
+    {
+        Monitor &m = monitor();
+        const std::lock_guard lock(m.mutex);
+        forgotten = !id.isEmpty() && m.chosen == id;
+        if (forgotten)
+            m.chosen.clear();
+    }
+    if (forgotten)
+        emit outputWatch().gaveUp(id);
 }
 
 bool isListedOutput(const QString &id)

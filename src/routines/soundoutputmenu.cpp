@@ -59,12 +59,12 @@ void SoundOutputMenu::follow()
         rebuild();
         return;
     }
-    apply(OutputOnListing(m_waiting, m_inUse, *m_present));
+    apply(OutputOnListing(m_waiting, m_inUse, *m_present), true);
 }
 
-void SoundOutputMenu::apply(const OutputAfterListing &after)
+void SoundOutputMenu::apply(const OutputAfterListing &after, bool tellDevice)
 {
-    const bool changed = after.inUse != m_inUse;
+    const bool changed = tellDevice && after.inUse != m_inUse;
     m_inUse = after.inUse;
     if (!m_inUse.isEmpty() && m_inUse == m_waiting)
         m_waiting.clear();
@@ -76,6 +76,13 @@ void SoundOutputMenu::apply(const OutputAfterListing &after)
             QStringLiteral(
                 "The sound output in use is no longer there: playing goes on at the automatic output."),
             QStringLiteral("Sound Output"), Prompts::Icon::Information);
+}
+
+void SoundOutputMenu::gaveUp(const QString &id)
+{
+    if (id.isEmpty() || id != m_inUse)
+        return;
+    apply(OutputAfterListing { QString(), true }, false);
 }
 
 void SoundOutputMenu::choose(const QString &id)

@@ -36,13 +36,19 @@ public:
     // The outputs present now, as the device's watch lists them; a listing
     // older (of a lower serial) than one already taken is dropped.
     void listed(const QList<SoundOutput> &present, quint64 serial);
+    // The device gave up the output of id, which failed while still listed,
+    // and plays at its own choice: so does the menu, with the same message
+    // as for an output that goes away. The kept choice stays as it is.
+    void gaveUp(const QString &id);
     // The user picked the item of id ("" Automatic).
     void choose(const QString &id);
 
 private:
     void keptRead(const QString &kept);
     void follow();
-    void apply(const OutputAfterListing &after);
+    // tellDevice: hand the output now in use to the device (not when the
+    // device itself gave the last one up).
+    void apply(const OutputAfterListing &after, bool tellDevice);
     void rebuild();
 
     Form1 &m_form;

@@ -395,7 +395,7 @@ private slots:
         QFile saved(list);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QVERIFY(saved.readAll().startsWith("@ 01-b.mp3\r\n")); // the song last played
-        QCOMPARE(readResumeFile(dir.filePath(QStringLiteral("state/resume.json"))),
+        QCOMPARE(readResumeFile(dir.filePath(QStringLiteral("state/resume.json"))).value,
             (ResumePoints { { list, dir.filePath(QStringLiteral("b.mp3")), 20000 } }));
     }
 

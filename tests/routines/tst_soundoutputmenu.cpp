@@ -216,6 +216,40 @@ private slots:
         QVERIFY(rig.prompts->shown.isEmpty());
     }
 
+    // The device gives up a chosen output whose sink failed while it was
+    // still listed: the menu shows Automatic with one message and tells the
+    // device nothing (it already plays at its own choice); the kept choice
+    // stays. Another output given up changes nothing.
+    void givenUpByTheDevice_data()
+    {
+        QTest::addColumn<QString>("givenUp");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("the output in use") << "usb-id"
+                                           << "Automatic* HDMI USB" << 1;
+        QTest::newRow("another output") << "hdmi-id"
+                                        << "Automatic HDMI USB*" << 0;
+        QTest::newRow("automatic") << ""
+                                   << "Automatic HDMI USB*" << 0;
+    }
+    void givenUpByTheDevice()
+    {
+        QFETCH(QString, givenUp);
+        QFETCH(QString, menu);
+        QFETCH(int, messages);
+        keep(BytesOfSoundOutput(QStringLiteral("usb-id")));
+        PlayerRig rig(nullptr, nullptr, QString(), configFile());
+        rig.settle();
+        rig.device->listOutputs(outputs(QStringLiteral("hdmi usb")));
+        QCOMPARE(menuText(rig.form().mSoundOut), QStringLiteral("Automatic HDMI USB*"));
+        emit rig.device->outputs.gaveUp(givenUp);
+        rig.settle();
+        QCOMPARE(menuText(rig.form().mSoundOut), menu);
+        QCOMPARE(rig.device->outputsChosen, QStringList { QStringLiteral("usb-id") });
+        QCOMPARE(rig.prompts->shown.size(), messages);
+        QCOMPARE(ReadSoundOutputFile(configFile()).value, QStringLiteral("usb-id"));
+    }
+
     // The user's choices: the device told, the file written only when the
     // choice changes, and the menu's one check mark.
     void choices()
