@@ -12,6 +12,7 @@
 
 #include <QMutex>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gst/gst.h>
@@ -413,6 +414,9 @@ private slots:
         QVERIFY(provider && listedDevice);
         const QString id = testOutputId();
         m_device.setSoundOutput(id);
+        // The window hears of a chosen output given up, not of one taken
+        // away: that one the listing tells.
+        QSignalSpy gaveUp(m_device.soundOutputWatch(), &SoundOutputWatch::gaveUp);
         failAfterBuffers = fails ? FailAfter : -1;
         QCOMPARE(send(openCommand(fixture(QStringLiteral("tone.mp3")))), QString());
         send(QStringLiteral("play MP3Play"));
@@ -439,6 +443,9 @@ private slots:
         QVERIFY2(heard >= ToneMp3Ms - 100 && heard <= ToneMp3Ms + 300,
             qPrintable(QStringLiteral("%1 + %2 ms").arg(atTest).arg(playedMs(*atOwnOutput))));
         QCOMPARE(chosenOutput(), fails ? QString() : id);
+        QCOMPARE(gaveUp.size(), fails ? 1 : 0);
+        if (fails)
+            QCOMPARE(gaveUp.first().first().toString(), id);
 
         send(QStringLiteral("close all"));
         atTestOutput->clear();
