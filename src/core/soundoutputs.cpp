@@ -13,14 +13,14 @@ const QLatin1String OutputKey("output");
 
 } // namespace
 
-QString SoundOutputName(const QString &displayName)
+QString soundOutputName(const QString &displayName)
 {
     return displayName.isEmpty() ? QStringLiteral("?") : displayName;
 }
 
-QString SoundOutputId(const QString &name, const QList<std::pair<QString, QString>> &properties)
+QString soundOutputId(const QString &name, const QList<std::pair<QString, QString>> &properties)
 {
-    QString id = SoundOutputName(name);
+    QString id = soundOutputName(name);
     for (const char *key : SoundOutputIdKeys) {
         for (const auto &[k, value] : properties) {
             if (k == QLatin1String(key) && !value.isEmpty()) {
@@ -32,7 +32,7 @@ QString SoundOutputId(const QString &name, const QList<std::pair<QString, QStrin
     return id;
 }
 
-OutputAfterListing OutputOnListing(
+OutputAfterListing outputOnListing(
     const QString &waiting, const QString &inUse, const QList<SoundOutput> &present)
 {
     const auto listed = [&present](const QString &id) {
@@ -73,19 +73,19 @@ KeptRead<QString> soundOutputFileOf(const QByteArray &bytes)
 
 } // namespace
 
-QString SoundOutputOfBytes(const QByteArray &bytes)
+QString soundOutputOfBytes(const QByteArray &bytes)
 {
     return soundOutputFileOf(bytes).value;
 }
 
-QByteArray BytesOfSoundOutput(const QString &id)
+QByteArray bytesOfSoundOutput(const QString &id)
 {
     QJsonObject object;
     object.insert(OutputKey, id);
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
-KeptRead<QString> ReadSoundOutputFile(const QString &path)
+KeptRead<QString> readSoundOutputFile(const QString &path)
 {
     const KeptBytes read = readKeptBytes(path, MaxSoundOutputFile);
     if (read.state != KeptState::Ours)
@@ -93,14 +93,14 @@ KeptRead<QString> ReadSoundOutputFile(const QString &path)
     return soundOutputFileOf(read.bytes);
 }
 
-QString WriteSoundOutputFile(const QString &path, const QString &id)
+QString writeSoundOutputFile(const QString &path, const QString &id)
 {
     return changeKeptFile(path, MaxSoundOutputFile, KeptFileLockWaitMs, [&id](const KeptBytes &read) {
         const KeptRead<QString> now = read.state == KeptState::Ours ? soundOutputFileOf(read.bytes)
                                                                     : KeptRead<QString> { {}, read.state };
         if (now.state == KeptState::Ours && now.value == id)
             return KeptChange { now.state, std::nullopt };
-        return KeptChange { now.state, BytesOfSoundOutput(id) };
+        return KeptChange { now.state, bytesOfSoundOutput(id) };
     });
 }
 

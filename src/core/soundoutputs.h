@@ -13,7 +13,7 @@ namespace tunvaro {
 
 // A sound output the system offers (Tools -> Sound Output lists them).
 // id names the same output from one run to the next: its display name and
-// the device's identifying properties (SoundOutputId). The empty id is
+// the device's identifying properties (soundOutputId). The empty id is
 // "Automatic": the engine's own choice of output.
 struct SoundOutput {
     QString id;
@@ -28,12 +28,12 @@ inline constexpr const char *SoundOutputIdKeys[]
     = { "object.path", "device.name", "api.alsa.path", "node.name", "device.string" };
 
 // The name a menu shows for an output: its display name; "?" for none.
-QString SoundOutputName(const QString &displayName);
+QString soundOutputName(const QString &displayName);
 
-// The id of an output: its name (SoundOutputName), then "key=value" for each
+// The id of an output: its name (soundOutputName), then "key=value" for each
 // of the identifying properties given that has a value, in the order of
 // SoundOutputIdKeys, one a line. Never empty.
-QString SoundOutputId(const QString &name, const QList<std::pair<QString, QString>> &properties);
+QString soundOutputId(const QString &name, const QList<std::pair<QString, QString>> &properties);
 
 // The output to play to after the outputs present were listed. A listing
 // may be partial (outputs still being found, or plugged in later), so none
@@ -51,7 +51,7 @@ struct OutputAfterListing {
 
     bool operator==(const OutputAfterListing &) const = default;
 };
-OutputAfterListing OutputOnListing(
+OutputAfterListing outputOnListing(
     const QString &waiting, const QString &inUse, const QList<SoundOutput> &present);
 
 // The config file that keeps the choice, and its bound: a file larger than
@@ -59,18 +59,18 @@ OutputAfterListing OutputOnListing(
 // object with a string "output" (or holds a control character other than a
 // line feed in it); each of those reads as Automatic.
 inline constexpr qint64 MaxSoundOutputFile = 16 * 1024;
-QString SoundOutputOfBytes(const QByteArray &bytes);
-QByteArray BytesOfSoundOutput(const QString &id);
+QString soundOutputOfBytes(const QByteArray &bytes);
+QByteArray bytesOfSoundOutput(const QString &id);
 
 // Reads the kept choice from path (readKeptBytes): "" (Automatic) unless
 // the file is one of ours. Never follows a symbolic link nor waits on a
 // named pipe.
-KeptRead<QString> ReadSoundOutputFile(const QString &path);
+KeptRead<QString> readSoundOutputFile(const QString &path);
 // Writes id to path, making the folder (changeKeptFile: a corrupt file is
 // moved aside first; a symbolic link or anything but a regular file is
 // left as it is). Why nothing was written; empty when written or when the
 // file holds id already.
-QString WriteSoundOutputFile(const QString &path, const QString &id);
+QString writeSoundOutputFile(const QString &path, const QString &id);
 
 // The window is told the outputs present through this signal, as values,
 // from whatever thread the device notices a change on. Looking for outputs

@@ -62,7 +62,7 @@ SoundOutput outputOf(GstDevice *device)
         identifying.append({ QLatin1String(key), propertyText(properties, key) });
     if (properties)
         gst_structure_free(properties);
-    return { SoundOutputId(display, identifying), SoundOutputName(display) };
+    return { soundOutputId(display, identifying), soundOutputName(display) };
 }
 
 QList<SoundOutput> valuesOf(const std::vector<Listed> &listed)

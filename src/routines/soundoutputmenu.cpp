@@ -23,7 +23,7 @@ SoundOutputMenu::SoundOutputMenu(Form1 &form, QString configPath)
     });
     runOffThread(
         &m_context, CancelToken(),
-        [path = m_path](const CancelToken &) { return ReadSoundOutputFile(path).value; },
+        [path = m_path](const CancelToken &) { return readSoundOutputFile(path).value; },
         [this](const QString &kept) { keptRead(kept); });
 }
 
@@ -59,7 +59,7 @@ void SoundOutputMenu::follow()
         rebuild();
         return;
     }
-    apply(OutputOnListing(m_waiting, m_inUse, *m_present), true);
+    apply(outputOnListing(m_waiting, m_inUse, *m_present), true);
 }
 
 void SoundOutputMenu::apply(const OutputAfterListing &after, bool tellDevice)
@@ -99,7 +99,7 @@ void SoundOutputMenu::choose(const QString &id)
     if (m_path.isEmpty())
         return;
     // A choice asked to be written before a newer one is dropped.
-    m_writer.write([path = m_path, id] { return WriteSoundOutputFile(path, id); }, [](const QString &) {});
+    m_writer.write([path = m_path, id] { return writeSoundOutputFile(path, id); }, [](const QString &) {});
 }
 
 void SoundOutputMenu::rebuild()

@@ -25,7 +25,7 @@ class Form1;
 // listing first names it (the outputs of a start-up may be listed one by
 // one), and none of its absence is told (the file is left as it is, so the
 // output is used again at a later start where it is present); an output in
-// use that goes away falls back to Automatic with one message (OutputOnListing).
+// use that goes away falls back to Automatic with one message (outputOnListing).
 class SoundOutputMenu {
 public:
     // configPath: where the choice is kept (PlayerFile::SoundOutput); empty

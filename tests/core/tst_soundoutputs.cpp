@@ -61,7 +61,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, properties);
         QFETCH(QString, id);
-        QCOMPARE(SoundOutputId(name, ::properties(properties)), id);
+        QCOMPARE(soundOutputId(name, ::properties(properties)), id);
     }
 
     // The output in use after a listing, from the choice still waiting to
@@ -135,7 +135,7 @@ private slots:
         QFETCH(QString, after);
         QFETCH(bool, fellBack);
         const OutputAfterListing result
-            = OutputOnListing(waiting, inUse, outputs(present.toLatin1().constData()));
+            = outputOnListing(waiting, inUse, outputs(present.toLatin1().constData()));
         QCOMPARE(result.inUse, after);
         QCOMPARE(result.fellBack, fellBack);
     }
@@ -167,7 +167,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, id);
-        QCOMPARE(SoundOutputOfBytes(bytes), id);
+        QCOMPARE(soundOutputOfBytes(bytes), id);
         // And through a file.
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("soundoutput.json"));
@@ -175,7 +175,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(bytes), bytes.size());
         file.close();
-        QCOMPARE(ReadSoundOutputFile(path).value, id);
+        QCOMPARE(readSoundOutputFile(path).value, id);
     }
 
     void writtenAndReadBack_data()
@@ -192,17 +192,17 @@ private slots:
         QTemporaryDir dir;
         // The folder is made when missing.
         const QString path = dir.filePath(QStringLiteral("tunvaro/soundoutput.json"));
-        QCOMPARE(WriteSoundOutputFile(path, id), QString());
-        QCOMPARE(ReadSoundOutputFile(path).value, id);
-        QCOMPARE(WriteSoundOutputFile(path, QStringLiteral("other")), QString());
-        QCOMPARE(ReadSoundOutputFile(path).value, QStringLiteral("other"));
+        QCOMPARE(writeSoundOutputFile(path, id), QString());
+        QCOMPARE(readSoundOutputFile(path).value, id);
+        QCOMPARE(writeSoundOutputFile(path, QStringLiteral("other")), QString());
+        QCOMPARE(readSoundOutputFile(path).value, QStringLiteral("other"));
     }
 
     void missingOrNotAFile()
     {
         QTemporaryDir dir;
-        QCOMPARE(ReadSoundOutputFile(dir.filePath(QStringLiteral("none.json"))).value, QString());
-        QCOMPARE(ReadSoundOutputFile(dir.path()).value, QString());
+        QCOMPARE(readSoundOutputFile(dir.filePath(QStringLiteral("none.json"))).value, QString());
+        QCOMPARE(readSoundOutputFile(dir.path()).value, QString());
     }
 };
 

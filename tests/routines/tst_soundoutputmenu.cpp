@@ -105,7 +105,7 @@ private slots:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QString>("told"); // the ids told, split by |; - is Automatic
         QTest::addColumn<int>("messages");
-        const QByteArray usb = BytesOfSoundOutput(QStringLiteral("usb-id"));
+        const QByteArray usb = bytesOfSoundOutput(QStringLiteral("usb-id"));
         QTest::newRow("no config, nothing listed") << QByteArray() << "-"
                                                    << "Automatic*"
                                                    << "" << 0;
@@ -151,7 +151,7 @@ private slots:
         PlayerRig rig(nullptr, nullptr, QString(), configFile());
         QSignalSpy wantedAtStart(&rig.device->outputs, &SoundOutputWatch::wanted);
         rig.settle(); // the kept choice is read
-        QCOMPARE(wantedAtStart.size(), SoundOutputOfBytes(kept).isEmpty() ? 0 : 1);
+        QCOMPARE(wantedAtStart.size(), soundOutputOfBytes(kept).isEmpty() ? 0 : 1);
         QMenu *sub = rig.form().mSoundOut;
         QVERIFY(sub);
         QCOMPARE(sub->title(), QStringLiteral("Sound Output"));
@@ -180,7 +180,7 @@ private slots:
     // A listing that comes before the kept choice is read waits for it.
     void listedBeforeTheConfigIsRead()
     {
-        keep(BytesOfSoundOutput(QStringLiteral("usb-id")));
+        keep(bytesOfSoundOutput(QStringLiteral("usb-id")));
         PlayerRig rig(nullptr, nullptr, QString(), configFile());
         rig.device->listOutputs(outputs(QStringLiteral("usb")));
         rig.settle();
@@ -197,7 +197,7 @@ private slots:
         QTest::addColumn<QStringList>("told");
         QTest::newRow("nothing kept") << QByteArray() << "Automatic* HDMI USB" << QStringList();
         QTest::newRow("kept, listed in the newer")
-            << BytesOfSoundOutput(QStringLiteral("usb-id")) << "Automatic HDMI USB*"
+            << bytesOfSoundOutput(QStringLiteral("usb-id")) << "Automatic HDMI USB*"
             << QStringList { QStringLiteral("usb-id") };
     }
     void olderListingsAreDropped()
@@ -237,7 +237,7 @@ private slots:
         QFETCH(QString, givenUp);
         QFETCH(QString, menu);
         QFETCH(int, messages);
-        keep(BytesOfSoundOutput(QStringLiteral("usb-id")));
+        keep(bytesOfSoundOutput(QStringLiteral("usb-id")));
         PlayerRig rig(nullptr, nullptr, QString(), configFile());
         rig.settle();
         rig.device->listOutputs(outputs(QStringLiteral("hdmi usb")));
@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(menuText(rig.form().mSoundOut), menu);
         QCOMPARE(rig.device->outputsChosen, QStringList { QStringLiteral("usb-id") });
         QCOMPARE(rig.prompts->shown.size(), messages);
-        QCOMPARE(ReadSoundOutputFile(configFile()).value, QStringLiteral("usb-id"));
+        QCOMPARE(readSoundOutputFile(configFile()).value, QStringLiteral("usb-id"));
     }
 
     // The user's choices: the device told, the file written only when the
@@ -263,7 +263,7 @@ private slots:
         rig.settle();
         QCOMPARE(menuText(sub), QStringLiteral("Automatic HDMI USB*"));
         QCOMPARE(rig.device->outputsChosen, QStringList { QStringLiteral("usb-id") });
-        QCOMPARE(ReadSoundOutputFile(configFile()).value, QStringLiteral("usb-id"));
+        QCOMPARE(readSoundOutputFile(configFile()).value, QStringLiteral("usb-id"));
         // The same again writes nothing and tells the device nothing.
         QVERIFY(QFile::remove(configFile()));
         itemOf(sub, QStringLiteral("USB"))->trigger();
@@ -277,7 +277,7 @@ private slots:
         QCOMPARE(menuText(sub), QStringLiteral("Automatic* HDMI USB"));
         QCOMPARE(rig.device->outputsChosen, QStringList({ QStringLiteral("usb-id"), QString() }));
         QVERIFY(QFile::exists(configFile()));
-        QCOMPARE(ReadSoundOutputFile(configFile()).value, QString());
+        QCOMPARE(readSoundOutputFile(configFile()).value, QString());
         // A later player starts with what was kept.
         itemOf(sub, QStringLiteral("HDMI"))->trigger();
         rig.settle();
