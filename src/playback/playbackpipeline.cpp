@@ -403,9 +403,16 @@ void PlaybackPipeline::holdPositionHere()
     // While the pipeline's thread is busy the position held last stands.
     if (!settled())
         return;
+    if (const qint64 at = queriedPositionMs(); at >= 0)
+        m_heldAt = at;
+}
+
+qint64 PlaybackPipeline::queriedPositionMs() const
+{
     gint64 position = -1;
     if (gst_element_query_position(m_playbin, GST_FORMAT_TIME, &position) && position >= 0)
-        m_heldAt = position / GST_MSECOND;
+        return position / GST_MSECOND;
+    return -1;
 }
 
 void PlaybackPipeline::withdrawOffer()
@@ -561,10 +568,7 @@ qint64 PlaybackPipeline::positionMs()
         return lengthMs();
     if (!settled())
         return m_heldAt;
-    gint64 position = -1;
-    if (gst_element_query_position(m_playbin, GST_FORMAT_TIME, &position) && position >= 0)
-        return position / GST_MSECOND;
-    return 0;
+    return std::max<qint64>(queriedPositionMs(), 0);
 }
 
 } // namespace tunvaro

@@ -224,6 +224,8 @@ private:
     // Notes where the file stands before a command, for the position to
     // answer until the pipeline's thread has carried it out.
     void holdPositionHere();
+    // Where the playbin says it stands, in ms; -1 when it cannot tell.
+    qint64 queriedPositionMs() const;
     void withdrawOffer();
 
     QString m_soundfont;
