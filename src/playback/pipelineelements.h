@@ -22,24 +22,37 @@ constexpr const char *VolumeName = "tunvaro-volume";
 
 // What the pipeline and playbin's streaming threads share about going on to
 // an offered file. The offer is taken at about-to-finish, on a streaming
-// thread, and the switch is noted when the new file's stream starts at the
-// sink: only then do length and position belong to the new file.
+// thread, and the switch is noted when the new file's first sound reaches the
+// output: by then the output has played out the old file (a change of rate
+// waits for that) and taken the new file's segment, so length and position
+// belong to the new file.
 struct Chain {
     std::mutex mutex;
     QByteArray offered; // encoded uri; empty when none
     bool taken = false; // handed to playbin, its stream not started yet
     bool decided = false; // about-to-finish came: the end is settled
+    bool started = false; // the taken file's stream reached the output
     std::atomic<int> switches { 0 };
     // The uri whose sound plays, and the one taken; for a pipeline that
     // moves to another output, which opens again what plays.
     QByteArray playing;
     QByteArray takenUri;
 
+    // On the output's streaming thread, as the start of a stream passes.
     void onStreamStart()
     {
         const std::lock_guard lock(mutex);
-        if (!taken)
-            return; // the opened file's own start
+        started = taken; // not for the opened file's own start
+    }
+
+    // On the same thread, as the first sound after it (or the end of a file
+    // that held none) passes.
+    void onStreamData()
+    {
+        const std::lock_guard lock(mutex);
+        if (!started)
+            return;
+        started = false;
         taken = false;
         decided = false;
         playing = takenUri;

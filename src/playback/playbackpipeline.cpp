@@ -88,17 +88,30 @@ bool isWanted(GstMessage *message)
 // Keeps on the bus only what the device reads; everything else (tags, state
 // changes, stream status) is dropped as it is posted, so an unattended file
 // leaves at most a handful of messages behind. A dropped message is ours to
-// release: each one holds a reference to the element that posted it. The
-// start of a stream is noted here, on the thread that posts it, so that no
-// later flush of the bus can lose a switch to an offered file.
-GstBusSyncReply keepWanted(GstBus *, GstMessage *message, gpointer chain)
+// release: each one holds a reference to the element that posted it.
+GstBusSyncReply keepWanted(GstBus *, GstMessage *message, gpointer)
 {
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_STREAM_START)
-        static_cast<Chain *>(chain)->onStreamStart();
     if (isWanted(message))
         return GST_BUS_PASS;
     gst_message_unref(message);
     return GST_BUS_DROP;
+}
+
+// Watches what enters the output for the switch to an offered file. It is
+// noted on the streaming thread itself, so that no later flush can lose it.
+GstPadProbeReturn noteSwitch(GstPad *, GstPadProbeInfo *info, gpointer data)
+{
+    auto *chain = static_cast<Chain *>(data);
+    if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        switch (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info))) {
+        case GST_EVENT_STREAM_START: chain->onStreamStart(); break;
+        case GST_EVENT_EOS: chain->onStreamData(); break;
+        default: break;
+        }
+    } else {
+        chain->onStreamData();
+    }
+    return GST_PAD_PROBE_OK;
 }
 
 } // namespace
@@ -133,6 +146,13 @@ GstElement *PlaybackPipeline::makeAudioSink(Elements &elements)
         if (volume)
             gst_object_unref(gst_object_ref_sink(volume));
         return nullptr;
+    }
+    if (GstPad *entry = gst_element_get_static_pad(output, "sink")) {
+        gst_pad_add_probe(entry,
+            GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_BUFFER
+                | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+            noteSwitch, &elements.chain, nullptr);
+        gst_object_unref(entry);
     }
     elements.output = output;
     elements.outputFactory = factory;
@@ -221,7 +241,7 @@ PlaybackPipeline::Failure PlaybackPipeline::open(
         reinterpret_cast<GCallback>(&PlaybackPipeline::onElementSetup), m_elements.get(), nullptr,
         GConnectFlags(0));
     m_bus = m_elements->bus = gst_element_get_bus(m_playbin);
-    gst_bus_set_sync_handler(m_bus, keepWanted, &m_elements->chain, nullptr);
+    gst_bus_set_sync_handler(m_bus, keepWanted, nullptr, nullptr);
     // Like element-setup, emitted only while the elements are held.
     g_signal_connect_data(m_playbin, "about-to-finish", reinterpret_cast<GCallback>(&onAboutToFinish),
         &m_elements->chain, nullptr, GConnectFlags(0));
