@@ -46,6 +46,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tunvaro.example.org/)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TUNVARO_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+# Among the decoders: base for Ogg Vorbis and Opus, good for FLAC and
+# WavPack, bad for AIFF, libav for wma and for AAC and ALAC in M4A.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, \
 gstreamer1.0-plugins-ugly, gstreamer1.0-libav, timgm6mb-soundfont | fluid-soundfont-gm, \

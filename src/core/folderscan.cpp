@@ -13,13 +13,26 @@ namespace tunvaro {
 
 namespace {
 
-const QString AllSoundFilter = QStringLiteral(
-    "Sound Files (*.mp3;*.wav;*.wma;*.asx;*.mid)|*.mp3;*.wav;*.wma;*.asx;*.mid|All Files (*.*)|*.*");
+const QStringList FirstFiveTypes { QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("wma"),
+    QStringLiteral("asx"), QStringLiteral("mid") };
 
-bool isSoundType(const QString &type)
+QString allSoundFilter(SoundTypes types)
 {
-    return type == QLatin1String("mp3") || type == QLatin1String("wav") || type == QLatin1String("wma")
-        || type == QLatin1String("asx") || type == QLatin1String("mid");
+    QStringList patterns;
+    for (const QString &type : FirstFiveTypes)
+        patterns.append(QStringLiteral("*.") + type);
+    if (types == SoundTypes::All) {
+        for (const QString &type : NewSoundTypes())
+            patterns.append(QStringLiteral("*.") + type);
+    }
+    const QString joined = patterns.join(QLatin1Char(';'));
+    return QStringLiteral("Sound Files (") + joined + QStringLiteral(")|") + joined
+        + QStringLiteral("|All Files (*.*)|*.*");
+}
+
+bool isTakenType(const QString &type, SoundTypes types)
+{
+    return FirstFiveTypes.contains(type) || (types == SoundTypes::All && NewSoundTypes().contains(type));
 }
 
 bool isBlanksOnly(const QString &text)
@@ -33,24 +46,45 @@ bool isBlanksOnly(const QString &text)
 
 } // namespace
 
+const QStringList &NewSoundTypes()
+{
+    static const QStringList types { QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("oga"),
+        QStringLiteral("opus"), QStringLiteral("m4a"), QStringLiteral("wv"), QStringLiteral("aif"),
+        QStringLiteral("aiff") };
+    return types;
+}
+
+QString SoundTypeOf(const QString &name, SoundTypes types)
+{
+    if (QString last = name.right(3).toLower(); FirstFiveTypes.contains(last))
+        return last;
+    if (types != SoundTypes::All)
+        return {};
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {};
+    QString extension = name.mid(dot + 1).toLower();
+    return NewSoundTypes().contains(extension) ? extension : QString();
+}
+
+bool IsSoundFileName(const QString &name, SoundTypes types)
+{
+    return !SoundTypeOf(name, types).isEmpty();
+}
+
 QString OpenDialogFilter(const ScanFilter &filter)
 {
-    if (!filter.on || !isSoundType(filter.type))
-        return AllSoundFilter;
+    if (!filter.on || !isTakenType(filter.type, filter.types))
+        return allSoundFilter(filter.types);
     const QString &t = filter.type;
     return QStringLiteral("Sound Files (*.") + t + QStringLiteral(")|*.") + t + QStringLiteral("|") + t
         + QStringLiteral(" Files (*.*)|*.*");
 }
 
-bool IsSoundFileName(const QString &name)
-{
-    return isSoundType(name.right(3).toLower());
-}
-
 bool AcceptCandidate(const QString &name, const QString &chosenName, const ScanFilter &filter)
 {
-    const QString type = name.right(3).toLower();
-    if (!isSoundType(type))
+    const QString type = SoundTypeOf(name, filter.types);
+    if (type.isEmpty())
         return false;
     if (filter.on) {
         if (!isBlanksOnly(filter.name) && !name.contains(filter.name, Qt::CaseSensitive))

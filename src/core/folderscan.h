@@ -9,30 +9,49 @@
 // open dialog present them.
 namespace tunvaro {
 
+// Which files count as sound files: the five types the player has always
+// taken (mp3, wav, wma, asx, mid), or those and the types a Linux collection
+// holds (Tools -> All Sound Types, checked at every start).
+enum class SoundTypes { FirstFive, All };
+
+// The types taken with SoundTypes::All beyond the five, in the order the
+// open dialog lists them: flac, ogg, oga, opus, m4a, wv, aif, aiff.
+const QStringList &NewSoundTypes();
+
+// The type a name is taken as, in lower case, or empty when it is not a
+// sound file. One of the five is known by the last three characters of the
+// name in any case, with or without a dot ("SONG.MP3" and "songmp3" are
+// "mp3"; "a.mp" is nothing); a newer type, with SoundTypes::All only, by the
+// extension after the name's last dot in any case ("a.FLAC" is "flac",
+// "aflac" and "a.flac.part" are nothing).
+QString SoundTypeOf(const QString &name, SoundTypes types);
+
+// Whether SoundTypeOf gives a type.
+bool IsSoundFileName(const QString &name, SoundTypes types);
+
 // The filter settings as they stand when a folder is opened: the check mark
-// of "Filter Folder Files" and the Options window's type and name texts.
+// of "Filter Folder Files", the Options window's type and name texts, and
+// the check mark of "All Sound Types".
 struct ScanFilter {
     bool on = true; // "Filter Folder Files" is checked
     QString type = QStringLiteral("all"); // optType: "all", "mp3", ... or any typed text
     QString name; // opzFiltro, as typed
+    SoundTypes types = SoundTypes::All;
 };
 
 // The open dialog's filter, pairs of description and patterns separated by
-// "|". All sound types, unless the filter is on and its type is exactly one
-// of "mp3", "wav", "wma", "asx", "mid" (letter case matters: "MP3" gives all
-// types), which then stands alone.
+// "|". All sound types taken (the five, then the newer ones with
+// SoundTypes::All), unless the filter is on and its type is exactly a type
+// taken ("mp3", "flac"; letter case matters: "MP3" gives all types), which
+// then stands alone.
 QString OpenDialogFilter(const ScanFilter &filter);
 
-// A sound file by the last three characters of its name in any case:
-// "SONG.MP3" and "songmp3" are, "a.mp" and "mp" are not.
-bool IsSoundFileName(const QString &name);
-
 // Whether a file of the scanned folder becomes a candidate:
-//   - it is a sound file (IsSoundFileName);
+//   - it is a sound file of the types taken (SoundTypeOf);
 //   - with the filter on: the name filter is blanks only or the name holds
 //     it exactly as typed ("Live" refuses "live.mp3"), and the type is
-//     exactly "all" or equals the name's last three characters in lower
-//     case (so a type typed as "MP3" takes nothing);
+//     exactly "all" or equals the name's type (so a type typed as "MP3" or
+//     "FLAC" takes nothing);
 //   - the name is equal to or greater than chosenName by character codes
 //     ("C.mp3" < "b.mp3"; of a name and its beginning the shorter is less).
 bool AcceptCandidate(const QString &name, const QString &chosenName, const ScanFilter &filter);

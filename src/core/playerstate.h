@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/folderscan.h"
 #include "core/resumepoints.h"
 #include "core/textconv.h"
 #include "core/transitions.h"
@@ -36,6 +37,7 @@ struct PlayerState {
     bool FastWasOn = false; // rewind/forward were on when pause began
     bool PlayMode = false; // the user asked for playback
     bool StopAfter = false; // Tools -> Stop After This Song: playing stops at this file's end
+    SoundTypes Types = SoundTypes::All; // Tools -> All Sound Types: which files are sound files
     bool GoingBack = false; // the last move was Previous
     QString VolumeText = SpacedNumber(1000); // volume as sent to the device
     bool FileMissing = false; // the last lookup found no such file

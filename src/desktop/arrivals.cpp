@@ -25,13 +25,13 @@ bool isPlaylistName(const QString &name)
     return false;
 }
 
-QString firstSoundFile(const QString &folder)
+QString firstSoundFile(const QString &folder, SoundTypes types)
 {
     QDir dir(folder);
     QStringList names = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
     std::sort(names.begin(), names.end()); // character codes, as the scan compares
     for (const QString &name : std::as_const(names)) {
-        if (!IsSoundFileName(name) || !playlistLineCanHold(name))
+        if (!IsSoundFileName(name, types) || !playlistLineCanHold(name))
             continue;
         const QString path = dir.filePath(name);
         if (!pathFitsHere(path))
@@ -46,7 +46,7 @@ QString firstSoundFile(const QString &folder)
 
 } // namespace
 
-Arrival ClassifyArrival(const QString &path, const QString &workingDir)
+Arrival ClassifyArrival(const QString &path, const QString &workingDir, SoundTypes types)
 {
     Arrival a;
     // A path the system would not open is neither kept nor made absolute:
@@ -73,21 +73,23 @@ Arrival ClassifyArrival(const QString &path, const QString &workingDir)
         return a;
     }
     if (info.isDir()) {
-        a.firstFile = firstSoundFile(a.path);
+        a.firstFile = firstSoundFile(a.path, types);
         a.kind = a.firstFile.isEmpty() ? ArrivalKind::NoSoundFiles : ArrivalKind::Folder;
     } else if (!info.isFile()) {
         a.kind = ArrivalKind::Missing;
     } else if (isPlaylistName(info.fileName())) {
         a.kind = ArrivalKind::Playlist;
-    } else if (IsSoundFileName(info.fileName())) {
+    } else if (IsSoundFileName(info.fileName(), types)) {
         a.kind = ArrivalKind::SoundFile;
+    } else if (IsSoundFileName(info.fileName(), SoundTypes::All)) {
+        a.kind = ArrivalKind::TypeNotTaken;
     } else {
         a.kind = ArrivalKind::NotSound;
     }
     return a;
 }
 
-QString RefusalText(const Arrival &arrival)
+QString RefusalText(const Arrival &arrival, SoundTypes types)
 {
     const QString what = QStringLiteral("Tunvaro cannot open \"%1\": ").arg(withControlsShown(arrival.path));
     switch (arrival.kind) {
@@ -95,10 +97,17 @@ QString RefusalText(const Arrival &arrival)
     case ArrivalKind::Playlist:
     case ArrivalKind::Folder: return {};
     case ArrivalKind::Missing: return what + QStringLiteral("no such file or folder");
-    case ArrivalKind::NotSound:
+    case ArrivalKind::NotSound: {
+        QString taken = QStringLiteral("mp3, wav, wma, asx, mid");
+        if (types == SoundTypes::All)
+            taken += QStringLiteral(", ") + NewSoundTypes().join(QStringLiteral(", "));
         return what
-            + QStringLiteral(
-                "not a sound file (mp3, wav, wma, asx, mid) nor a playlist (plt, m3u, m3u8, pls, xspf)");
+            + QStringLiteral("not a sound file (%1) nor a playlist (plt, m3u, m3u8, pls, xspf)").arg(taken);
+    }
+    case ArrivalKind::TypeNotTaken:
+        return what
+            + QStringLiteral("%1 files are taken while All Sound Types in the Tools menu is checked")
+                  .arg(SoundTypeOf(arrival.path, SoundTypes::All));
     case ArrivalKind::NoSoundFiles: return what + QStringLiteral("the folder holds no sound file");
     case ArrivalKind::UnlistableName:
         // Control characters (category Cc) or else a lone surrogate.
@@ -122,8 +131,8 @@ QString TooLongText(qsizetype count)
         .arg(MaxPathBytes);
 }
 
-QList<CheckedPath> CheckArrivals(
-    const QStringList &paths, const QString &workingDir, qsizetype maxFolders, const CancelToken &token)
+QList<CheckedPath> CheckArrivals(const QStringList &paths, const QString &workingDir, SoundTypes types,
+    qsizetype maxFolders, const CancelToken &token)
 {
     QList<CheckedPath> checked;
     checked.reserve(paths.size());
@@ -136,7 +145,7 @@ QList<CheckedPath> CheckArrivals(
         // Refused before the disk is looked at.
         if (!pathFitsHere(path)) {
             one.arrival.kind = ArrivalKind::TooLong;
-            one.refusal = RefusalText(one.arrival);
+            one.refusal = RefusalText(one.arrival, types);
             continue;
         }
         const QFileInfo info(base, path);
@@ -157,8 +166,8 @@ QList<CheckedPath> CheckArrivals(
             }
             foldersSeen.insert(folder);
         }
-        one.arrival = ClassifyArrival(path, workingDir);
-        one.refusal = RefusalText(one.arrival);
+        one.arrival = ClassifyArrival(path, workingDir, types);
+        one.refusal = RefusalText(one.arrival, types);
     }
     return checked;
 }

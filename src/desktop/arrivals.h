@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/folderscan.h"
 #include "core/worklane.h"
 
 #include <QList>
@@ -19,6 +20,7 @@ enum class ArrivalKind {
     Folder, // opened as the Open button does, from firstFile on
     Missing, // nothing there (or a name that cannot be spelled here)
     NotSound, // a file of another type
+    TypeNotTaken, // a file of a newer sound type while only the first five are taken
     NoSoundFiles, // a folder without a sound file in it
     UnlistableName, // a name no playlist line can hold (playlistLineCanHold)
     TooLong, // a name or path too long to be a file here (pathFitsHere)
@@ -31,19 +33,20 @@ struct Arrival {
 };
 
 // Looks at path as it stands on disk now; a relative path is taken from
-// workingDir. A sound file is known by the last three characters of its name
-// in any case, a playlist by ".plt", ".m3u", ".m3u8", ".pls" or ".xspf" in any case. A folder's first sound
+// workingDir. A sound file is known by its name (SoundTypeOf, with the types
+// taken), a playlist by ".plt", ".m3u", ".m3u8", ".pls" or ".xspf" in any case. A folder's first sound
 // file is the first in character-code order ("B.mp3" before "a.mp3"), hidden files and subfolders left out,
 // as the folder scan would take them all from it (and so are names no playlist line can hold, and names
 // too long to be a file there). A path that pathFitsHere refuses, as given or once made absolute, is
 // TooLong, and one no playlist line can hold UnlistableName, both before the disk is looked at.
-Arrival ClassifyArrival(const QString &path, const QString &workingDir);
+Arrival ClassifyArrival(const QString &path, const QString &workingDir, SoundTypes types);
 
 // "Tunvaro cannot open ...: no such file or folder" and the like, for a
 // refused arrival, on one line (control characters in the path shown as
 // escapes, see withControlsShown); empty for one that is taken. A TooLong
-// arrival's path is not shown: it is TooLongText(1).
-QString RefusalText(const Arrival &arrival);
+// arrival's path is not shown: it is TooLongText(1). The sound types a
+// NotSound refusal names are the types taken.
+QString RefusalText(const Arrival &arrival, SoundTypes types);
 
 // The one line that counts the paths of a hand-over left out as too long
 // to be files here (count at least 1).
@@ -56,15 +59,16 @@ struct CheckedPath {
     bool repeated = false; // a folder the same call named before: nothing more to do
 };
 
-// Looks at each of paths on disk, in order, as ClassifyArrival does (a
+// Looks at each of paths on disk, in order, as ClassifyArrival does with the
+// types taken (a
 // relative one taken from workingDir, the current folder when that is
 // empty). A folder named again is marked repeated and not listed again; a
 // folder past the first maxFolders distinct ones is refused with "... at
 // most <maxFolders> folders are opened at a time" and not listed at all.
 // Safe on any thread; looks at token between paths and, once it is
 // cancelled, returns the paths looked at so far (fewer than paths).
-QList<CheckedPath> CheckArrivals(
-    const QStringList &paths, const QString &workingDir, qsizetype maxFolders, const CancelToken &token);
+QList<CheckedPath> CheckArrivals(const QStringList &paths, const QString &workingDir, SoundTypes types,
+    qsizetype maxFolders, const CancelToken &token);
 
 // Arguments as the command line gave them. Bytes that are not valid UTF-8
 // cannot name a file the player could list again; such an argument is left

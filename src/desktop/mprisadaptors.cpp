@@ -11,8 +11,12 @@ MprisRootAdaptor::MprisRootAdaptor(MediaPlayer *player)
 QStringList MprisRootAdaptor::supportedMimeTypes() const
 {
     return { QStringLiteral("audio/mpeg"), QStringLiteral("audio/x-wav"), QStringLiteral("audio/x-ms-wma"),
-        QStringLiteral("audio/x-ms-asx"), QStringLiteral("audio/midi"),
-        QStringLiteral("application/x-tunvaro-playlist") };
+        QStringLiteral("audio/x-ms-asx"), QStringLiteral("audio/midi"), QStringLiteral("audio/flac"),
+        QStringLiteral("audio/x-flac"), QStringLiteral("audio/ogg"), QStringLiteral("audio/x-vorbis+ogg"),
+        QStringLiteral("audio/vorbis"), QStringLiteral("audio/x-opus+ogg"), QStringLiteral("audio/opus"),
+        QStringLiteral("audio/x-flac+ogg"), QStringLiteral("audio/mp4"), QStringLiteral("audio/x-m4a"),
+        QStringLiteral("audio/m4a"), QStringLiteral("audio/x-wavpack"), QStringLiteral("audio/x-aiff"),
+        QStringLiteral("audio/aiff"), QStringLiteral("application/x-tunvaro-playlist") };
 }
 
 MprisPlayerAdaptor::MprisPlayerAdaptor(MediaPlayer *player)

@@ -36,8 +36,9 @@ OpenRequests::OpenRequests(
     , m_folders(folders)
     , m_playlistFile(playlistFile)
     , m_scheduler(scheduler)
-    , m_check([](const QStringList &paths, const QString &workingDir, const CancelToken &token) {
-        return CheckArrivals(paths, workingDir, MaxFoldersPerCall, token);
+    , m_check([](const QStringList &paths, const QString &workingDir, SoundTypes types,
+                  const CancelToken &token) {
+        return CheckArrivals(paths, workingDir, types, MaxFoldersPerCall, token);
     })
 {
     connect(&m_form, &Form1::unloaded, this, [this] { close(); });
@@ -80,8 +81,8 @@ void OpenRequests::open(const QStringList &paths, const QString &workingDir, Ans
     m_pending += looked;
     runOffThread(
         this, m_open,
-        [check = m_check, paths = paths.first(looked), workingDir](
-            const CancelToken &token) { return check(paths, workingDir, token); },
+        [check = m_check, paths = paths.first(looked), workingDir, types = m_form.state.Types](
+            const CancelToken &token) { return check(paths, workingDir, types, token); },
         [this, id](QList<CheckedPath> result) { checked(id, std::move(result)); });
 }
 

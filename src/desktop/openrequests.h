@@ -49,12 +49,13 @@ public:
         QObject *parent = nullptr);
 
     using Answer = std::function<void(const OpenOutcome &)>;
-    using Check
-        = std::function<QList<CheckedPath>(const QStringList &, const QString &, const CancelToken &)>;
+    using Check = std::function<QList<CheckedPath>(
+        const QStringList &, const QString &, SoundTypes, const CancelToken &)>;
 
     // Queues the paths that can be opened (relative ones are taken from
     // workingDir) and answers with the refusal texts of the others. The
-    // paths are checked on a worker (CheckArrivals), never on the window's
+    // paths are checked on a worker (CheckArrivals, with the sound types
+    // taken when the call came), never on the window's
     // thread; answer runs on the window's thread once the call's requests
     // are queued, in one step, and never before those of an earlier call.
     // A call without a path to check is answered before open returns.

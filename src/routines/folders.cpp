@@ -27,12 +27,15 @@ Folders::Folders(Form1 &form, Candidates &candidates, PlaylistEditing &editing, 
     , m_scheduler(scheduler)
 {
     QObject::connect(&m_form, &Form1::unloaded, &m_connections, [this] { endScan(); });
+    QObject::connect(m_form.mAllTypes, &QAction::toggled, &m_connections,
+        [this](bool checked) { m_form.state.Types = checked ? SoundTypes::All : SoundTypes::FirstFive; });
 }
 
 ScanFilter Folders::currentFilter() const
 {
     const Options &options = m_form.options().values();
-    return ScanFilter { m_form.mSoloU->isChecked(), options.filterType, options.filterName };
+    return ScanFilter { m_form.mSoloU->isChecked(), options.filterType, options.filterName,
+        m_form.state.Types };
 }
 
 void Folders::ComOpen_Click()

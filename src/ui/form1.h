@@ -158,6 +158,7 @@ public:
     QAction *mViewFold = nullptr;
     QAction *mOpzioni = nullptr;
     QAction *mJump = nullptr;
+    QAction *mAllTypes = nullptr; // Tools -> All Sound Types, checkable
     QAction *mEvenLoud = nullptr; // Tools -> Even Loudness, checkable
     QAction *mStopAfter = nullptr; // Tools -> Stop After This Song, checkable
     QMenu *mSoundOut = nullptr; // Tools -> Sound Output, filled by SoundOutputMenu

@@ -299,6 +299,10 @@ void Form1::buildMenus()
     mSoloU = action(mTools, "mSoloU", "Filter Folder Files");
     mSoloU->setCheckable(true);
     mSoloU->setChecked(true);
+    // On at every start: the newer sound types count as sound files.
+    mAllTypes = action(mTools, "mAllTypes", "All Sound Types");
+    mAllTypes->setCheckable(true);
+    mAllTypes->setChecked(true);
     mViewFold = action(mTools, "mViewFold", "View used Folders");
     mViewFold->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     mJump = action(mTools, "mJump", "Jump to Song");

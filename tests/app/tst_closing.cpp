@@ -99,14 +99,15 @@ int runChild(int argc, char **argv)
 
     const auto holding = std::make_shared<std::atomic<bool>>(false);
     rig.player->desktop().requests().checkWith(
-        [fifo, holding](const QStringList &paths, const QString &workingDir, const CancelToken &token) {
+        [fifo, holding](
+            const QStringList &paths, const QString &workingDir, SoundTypes types, const CancelToken &token) {
             if (paths.contains(fifo)) {
                 *holding = true;
                 const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_CLOEXEC);
                 if (fd >= 0)
                     ::close(fd);
             }
-            return CheckArrivals(paths, workingDir, OpenRequests::MaxFoldersPerCall, token);
+            return CheckArrivals(paths, workingDir, types, OpenRequests::MaxFoldersPerCall, token);
         });
     QObject context;
     // Opened once the event loop has ended: work still running then.
@@ -410,7 +411,7 @@ private slots:
         const auto gate = std::make_shared<QSemaphore>();
         const auto holding = std::make_shared<std::atomic<bool>>(false);
         rig->player->desktop().requests().checkWith(
-            [gate, holding, details](const QStringList &, const QString &, const CancelToken &) {
+            [gate, holding, details](const QStringList &, const QString &, SoundTypes, const CancelToken &) {
                 *holding = true;
                 // Deaf to the closing, as a stat on a hung mount is.
                 gate->tryAcquire(1, 10000);

@@ -16,9 +16,16 @@ using namespace tunvaro;
 
 namespace {
 
-ScanFilter filterOf(bool on, const QString &type, const QString &name)
+// The five types alone, as the player took them before All Sound Types.
+ScanFilter filterOf(
+    bool on, const QString &type, const QString &name, SoundTypes types = SoundTypes::FirstFive)
 {
-    return ScanFilter { on, type, name };
+    return ScanFilter { on, type, name, types };
+}
+
+SoundTypes typesOf(bool all)
+{
+    return all ? SoundTypes::All : SoundTypes::FirstFive;
 }
 
 bool touch(const QString &path)
@@ -107,30 +114,127 @@ private slots:
         QCOMPARE(AcceptCandidate(name, chosen, filterOf(on, type, filter)), accepted);
     }
 
+    // The newer types by their extension, the five by their last three
+    // characters, either way in any case.
+    void soundTypeOf_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("flac") << QStringLiteral("a.flac") << true << QStringLiteral("flac");
+        QTest::newRow("flac, five only") << QStringLiteral("a.flac") << false << QString();
+        QTest::newRow("capitals") << QStringLiteral("A.FLAC") << true << QStringLiteral("flac");
+        QTest::newRow("ogg") << QStringLiteral("b.Ogg") << true << QStringLiteral("ogg");
+        QTest::newRow("oga") << QStringLiteral("b.oga") << true << QStringLiteral("oga");
+        QTest::newRow("opus") << QStringLiteral("c.OPUS") << true << QStringLiteral("opus");
+        QTest::newRow("m4a") << QStringLiteral("d.m4a") << true << QStringLiteral("m4a");
+        QTest::newRow("two letters: wv") << QStringLiteral("e.wv") << true << QStringLiteral("wv");
+        QTest::newRow("wv, five only") << QStringLiteral("e.wv") << false << QString();
+        QTest::newRow("aif") << QStringLiteral("f.aif") << true << QStringLiteral("aif");
+        QTest::newRow("aiff") << QStringLiteral("f.AIFF") << true << QStringLiteral("aiff");
+        QTest::newRow("aiff, five only") << QStringLiteral("f.aiff") << false << QString();
+        QTest::newRow("no dot") << QStringLiteral("aflac") << true << QString();
+        QTest::newRow("not the last extension") << QStringLiteral("a.flac.part") << true << QString();
+        QTest::newRow("the last extension") << QStringLiteral("a.mp3.flac") << true << QStringLiteral("flac");
+        QTest::newRow("the five first") << QStringLiteral("a.flac.mp3") << true << QStringLiteral("mp3");
+        QTest::newRow("a dot alone") << QStringLiteral("a.") << true << QString();
+        QTest::newRow("near: m4b") << QStringLiteral("book.m4b") << true << QString();
+        QTest::newRow("near: wvc") << QStringLiteral("a.wvc") << true << QString();
+        QTest::newRow("five, without a dot") << QStringLiteral("songmp3") << true << QStringLiteral("mp3");
+        QTest::newRow("five, five only") << QStringLiteral("x.WaV") << false << QStringLiteral("wav");
+        QTest::newRow("mp4") << QStringLiteral("film.mp4") << true << QString();
+    }
+    void soundTypeOf()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, all);
+        QFETCH(QString, type);
+        QCOMPARE(SoundTypeOf(name, typesOf(all)), type);
+        QCOMPARE(IsSoundFileName(name, typesOf(all)), !type.isEmpty());
+    }
+
+    // The Options' type compared exactly with the name's type, the newer
+    // types as the five.
+    void acceptNewTypes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<bool>("accepted");
+        const QString all = QStringLiteral("all");
+        QTest::newRow("all takes flac") << QStringLiteral("b.FLAC") << true << all << true << true;
+        QTest::newRow("five only refuse flac") << QStringLiteral("b.flac") << true << all << false << false;
+        QTest::newRow("filter off takes opus") << QStringLiteral("b.opus") << false << all << true << true;
+        QTest::newRow("filter off, five only") << QStringLiteral("b.opus") << false << all << false << false;
+        QTest::newRow("flac takes flac")
+            << QStringLiteral("b.Flac") << true << QStringLiteral("flac") << true << true;
+        QTest::newRow("flac refuses mp3")
+            << QStringLiteral("b.mp3") << true << QStringLiteral("flac") << true << false;
+        QTest::newRow("FLAC takes nothing")
+            << QStringLiteral("b.flac") << true << QStringLiteral("FLAC") << true << false;
+        QTest::newRow("aif refuses aiff")
+            << QStringLiteral("b.aiff") << true << QStringLiteral("aif") << true << false;
+        QTest::newRow("iff refuses aiff")
+            << QStringLiteral("b.aiff") << true << QStringLiteral("iff") << true << false;
+        QTest::newRow("wv takes wv") << QStringLiteral("b.wv") << true << QStringLiteral("wv") << true
+                                     << true;
+        QTest::newRow("mp3 takes mp3")
+            << QStringLiteral("b.mp3") << true << QStringLiteral("mp3") << true << true;
+        QTest::newRow("flac, five only: nothing")
+            << QStringLiteral("b.flac") << true << QStringLiteral("flac") << false << false;
+    }
+    void acceptNewTypes()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, on);
+        QFETCH(QString, type);
+        QFETCH(bool, all);
+        QFETCH(bool, accepted);
+        QCOMPARE(AcceptCandidate(name, QStringLiteral("a"), filterOf(on, type, QString(), typesOf(all))),
+            accepted);
+    }
+
     void dialogFilter_data()
     {
         QTest::addColumn<bool>("on");
         QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("all");
         QTest::addColumn<QString>("filter");
         const QString general = QStringLiteral(
             "Sound Files (*.mp3;*.wav;*.wma;*.asx;*.mid)|*.mp3;*.wav;*.wma;*.asx;*.mid|All Files (*.*)|*.*");
-        QTest::newRow("all") << true << QStringLiteral("all") << general;
-        QTest::newRow("mp3") << true << QStringLiteral("mp3")
+        const QString everyType = QStringLiteral(
+            "Sound Files (*.mp3;*.wav;*.wma;*.asx;*.mid;*.flac;*.ogg;*.oga;*.opus;*.m4a;*.wv;*.aif;*.aiff)"
+            "|*.mp3;*.wav;*.wma;*.asx;*.mid;*.flac;*.ogg;*.oga;*.opus;*.m4a;*.wv;*.aif;*.aiff"
+            "|All Files (*.*)|*.*");
+        QTest::newRow("all") << true << QStringLiteral("all") << false << general;
+        QTest::newRow("mp3") << true << QStringLiteral("mp3") << false
                              << QStringLiteral("Sound Files (*.mp3)|*.mp3|mp3 Files (*.*)|*.*");
-        QTest::newRow("mid") << true << QStringLiteral("mid")
+        QTest::newRow("mid") << true << QStringLiteral("mid") << false
                              << QStringLiteral("Sound Files (*.mid)|*.mid|mid Files (*.*)|*.*");
-        QTest::newRow("asx") << true << QStringLiteral("asx")
+        QTest::newRow("asx") << true << QStringLiteral("asx") << false
                              << QStringLiteral("Sound Files (*.asx)|*.asx|asx Files (*.*)|*.*");
-        QTest::newRow("capitals") << true << QStringLiteral("MP3") << general;
-        QTest::newRow("junk") << true << QStringLiteral("ogg") << general;
-        QTest::newRow("switch off") << false << QStringLiteral("wav") << general;
+        QTest::newRow("capitals") << true << QStringLiteral("MP3") << false << general;
+        QTest::newRow("ogg, five only") << true << QStringLiteral("ogg") << false << general;
+        QTest::newRow("switch off") << false << QStringLiteral("wav") << false << general;
+        QTest::newRow("all types") << true << QStringLiteral("all") << true << everyType;
+        QTest::newRow("all types, switch off") << false << QStringLiteral("flac") << true << everyType;
+        QTest::newRow("mp3 of all types") << true << QStringLiteral("mp3") << true
+                                          << QStringLiteral("Sound Files (*.mp3)|*.mp3|mp3 Files (*.*)|*.*");
+        QTest::newRow("flac") << true << QStringLiteral("flac") << true
+                              << QStringLiteral("Sound Files (*.flac)|*.flac|flac Files (*.*)|*.*");
+        QTest::newRow("aiff") << true << QStringLiteral("aiff") << true
+                              << QStringLiteral("Sound Files (*.aiff)|*.aiff|aiff Files (*.*)|*.*");
+        QTest::newRow("FLAC") << true << QStringLiteral("FLAC") << true << everyType;
+        QTest::newRow("junk of all types") << true << QStringLiteral("m4b") << true << everyType;
     }
     void dialogFilter()
     {
         QFETCH(bool, on);
         QFETCH(QString, type);
+        QFETCH(bool, all);
         QFETCH(QString, filter);
-        QCOMPARE(OpenDialogFilter(filterOf(on, type, QString())), filter);
+        QCOMPARE(OpenDialogFilter(filterOf(on, type, QString(), typesOf(all))), filter);
     }
 
     void chosenFolder_data()
@@ -180,7 +284,8 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString folder = dir.path() + QLatin1Char('/');
-        for (const char *name : { "a.mp3", "B.WAV", "c.mid", "notes.txt", ".hidden.mp3", "d.wma", "e.asx" })
+        for (const char *name : { "a.mp3", "B.WAV", "c.mid", "notes.txt", ".hidden.mp3", "d.wma", "e.asx",
+                 "f.flac", "g.Opus", "h.aiff.txt" })
             QVERIFY(touch(folder + QLatin1String(name)));
         QVERIFY(QDir(folder).mkdir(QStringLiteral("sub.mp3")));
         QVERIFY(touch(folder + QStringLiteral("sub.mp3/inner.mp3")));
@@ -193,6 +298,12 @@ private slots:
         const ScanResult all = ScanFolder(folder, QStringLiteral("B.WAV"), ScanFilter {}, CancelToken());
         QVERIFY(all.finished);
         QCOMPARE(sorted(all.names),
+            QStringList({ QStringLiteral("B.WAV"), QStringLiteral("a.mp3"), QStringLiteral("c.mid"),
+                QStringLiteral("d.wma"), QStringLiteral("e.asx"), QStringLiteral("f.flac"),
+                QStringLiteral("g.Opus"), QStringLiteral("tofile.mp3") }));
+        const ScanResult five = ScanFolder(
+            folder, QStringLiteral("B.WAV"), filterOf(true, QStringLiteral("all"), QString()), CancelToken());
+        QCOMPARE(sorted(five.names),
             QStringList({ QStringLiteral("B.WAV"), QStringLiteral("a.mp3"), QStringLiteral("c.mid"),
                 QStringLiteral("d.wma"), QStringLiteral("e.asx"), QStringLiteral("tofile.mp3") }));
 

@@ -49,7 +49,8 @@ private slots:
         for (const char *name :
             { "music/a.mp3", "music/B.mp3", "music/.hidden.mp3", "music/notes.txt", "music/sub/0.mp3",
                 "quiet/readme.txt", "hiddenonly/.x.wav", "x/SONG.WAV", "x/list.PLT", "x/songmp3",
-                "x/cover.jpg", "x/a.mp", "x/list.m3u", "x/list.M3U8", "x/list.pls", "x/list.xspf" })
+                "x/cover.jpg", "x/a.mp", "x/list.m3u", "x/list.M3U8", "x/list.pls", "x/list.xspf",
+                "x/song.FLAC", "x/tune.opus", "x/take.wv", "flaconly/b.flac", "mixed/a.mp3", "mixed/Z.flac" })
             touch(QLatin1String(name));
         // Names no playlist line can hold; "0\n.mp3" comes first by codes.
         for (const char *name : { "x/a\nb.mp3", "esc\x1B/c.mp3", "nl/0\n.mp3", "nl/1.mp3" })
@@ -114,41 +115,96 @@ private slots:
         QFETCH(QString, path);
         QFETCH(ArrivalKind, kind);
         QFETCH(QString, firstFile);
-        const Arrival a = ClassifyArrival(path, m_dir.path());
+        const Arrival a = ClassifyArrival(path, m_dir.path(), SoundTypes::All);
         QCOMPARE(a.kind, kind);
         QCOMPARE(a.firstFile, firstFile.isEmpty() ? QString() : m_dir.filePath(firstFile));
-        QCOMPARE(RefusalText(a).isEmpty(),
+        QCOMPARE(RefusalText(a, SoundTypes::All).isEmpty(),
             kind == ArrivalKind::Folder || kind == ArrivalKind::SoundFile || kind == ArrivalKind::Playlist);
+    }
+
+    // The newer types are sound files, and make a folder's first file, only
+    // while they are taken; otherwise they are refused for that reason.
+    void newTypes_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<ArrivalKind>("kind");
+        QTest::addColumn<QString>("firstFile");
+        QTest::newRow("flac") << "x/song.FLAC" << true << ArrivalKind::SoundFile << "";
+        QTest::newRow("opus") << "x/tune.opus" << true << ArrivalKind::SoundFile << "";
+        QTest::newRow("flac, five only") << "x/song.FLAC" << false << ArrivalKind::TypeNotTaken << "";
+        QTest::newRow("wv, five only") << "x/take.wv" << false << ArrivalKind::TypeNotTaken << "";
+        QTest::newRow("mp3, five only") << "music/a.mp3" << false << ArrivalKind::SoundFile << "";
+        QTest::newRow("picture, five only") << "x/cover.jpg" << false << ArrivalKind::NotSound << "";
+        QTest::newRow("folder of flac") << "flaconly" << true << ArrivalKind::Folder << "flaconly/b.flac";
+        QTest::newRow("folder of flac, five only") << "flaconly" << false << ArrivalKind::NoSoundFiles << "";
+        QTest::newRow("mixed folder") << "mixed" << true << ArrivalKind::Folder << "mixed/Z.flac";
+        QTest::newRow("mixed folder, five only") << "mixed" << false << ArrivalKind::Folder << "mixed/a.mp3";
+    }
+    void newTypes()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, all);
+        QFETCH(ArrivalKind, kind);
+        QFETCH(QString, firstFile);
+        const SoundTypes types = all ? SoundTypes::All : SoundTypes::FirstFive;
+        const Arrival a = ClassifyArrival(path, m_dir.path(), types);
+        QCOMPARE(a.kind, kind);
+        QCOMPARE(a.firstFile, firstFile.isEmpty() ? QString() : m_dir.filePath(firstFile));
+        QCOMPARE(
+            RefusalText(a, types).isEmpty(), kind == ArrivalKind::Folder || kind == ArrivalKind::SoundFile);
     }
 
     void absolutePathIgnoresTheWorkingFolder()
     {
-        const Arrival a = ClassifyArrival(m_dir.filePath(QStringLiteral("music/a.mp3")), QStringLiteral("/"));
+        const Arrival a = ClassifyArrival(
+            m_dir.filePath(QStringLiteral("music/a.mp3")), QStringLiteral("/"), SoundTypes::All);
         QCOMPARE(a.kind, ArrivalKind::SoundFile);
         QCOMPARE(a.path, m_dir.filePath(QStringLiteral("music/a.mp3")));
     }
 
     void refusalsSayWhy()
     {
-        QVERIFY(RefusalText(ClassifyArrival(QStringLiteral("none"), m_dir.path()))
+        QVERIFY(RefusalText(
+            ClassifyArrival(QStringLiteral("none"), m_dir.path(), SoundTypes::All), SoundTypes::All)
                     .endsWith(QLatin1String("no such file or folder")));
-        QVERIFY(RefusalText(ClassifyArrival(QStringLiteral("quiet"), m_dir.path()))
+        QVERIFY(RefusalText(
+            ClassifyArrival(QStringLiteral("quiet"), m_dir.path(), SoundTypes::All), SoundTypes::All)
                     .endsWith(QLatin1String("the folder holds no sound file")));
-        QVERIFY(RefusalText(ClassifyArrival(QStringLiteral("x/cover.jpg"), m_dir.path()))
-                    .contains(QLatin1String("not a sound file")));
+        // The types named are the types taken.
+        const Arrival picture = ClassifyArrival(QStringLiteral("x/cover.jpg"), m_dir.path(), SoundTypes::All);
+        QCOMPARE(RefusalText(picture, SoundTypes::FirstFive),
+            QStringLiteral("Tunvaro cannot open \"%1\": not a sound file (mp3, wav, wma, asx, mid) nor a "
+                           "playlist (plt, m3u, m3u8, pls, xspf)")
+                .arg(m_dir.filePath(QStringLiteral("x/cover.jpg"))));
+        QCOMPARE(RefusalText(picture, SoundTypes::All),
+            QStringLiteral(
+                "Tunvaro cannot open \"%1\": not a sound file (mp3, wav, wma, asx, mid, flac, ogg, "
+                "oga, opus, m4a, wv, aif, aiff) nor a playlist (plt, m3u, m3u8, pls, xspf)")
+                .arg(m_dir.filePath(QStringLiteral("x/cover.jpg"))));
+        QCOMPARE(
+            RefusalText(ClassifyArrival(QStringLiteral("x/song.FLAC"), m_dir.path(), SoundTypes::FirstFive),
+                SoundTypes::FirstFive),
+            QStringLiteral(
+                "Tunvaro cannot open \"%1\": flac files are taken while All Sound Types in the Tools "
+                "menu is checked")
+                .arg(m_dir.filePath(QStringLiteral("x/song.FLAC"))));
     }
 
     // The refusal stays on one line, the control characters shown.
     void unlistableNamesSayWhy()
     {
         const QString dir = m_dir.path();
-        QCOMPARE(RefusalText(ClassifyArrival(QStringLiteral("x/a\nb.mp3"), dir)),
+        QCOMPARE(
+            RefusalText(ClassifyArrival(QStringLiteral("x/a\nb.mp3"), dir, SoundTypes::All), SoundTypes::All),
             QStringLiteral("Tunvaro cannot open \"") + dir
                 + QStringLiteral("/x/a\\nb.mp3\": the name has a line break or another control character"));
-        QCOMPARE(RefusalText(ClassifyArrival(QStringLiteral("esc\x1B/\r"), dir)),
+        QCOMPARE(
+            RefusalText(ClassifyArrival(QStringLiteral("esc\x1B/\r"), dir, SoundTypes::All), SoundTypes::All),
             QStringLiteral("Tunvaro cannot open \"") + dir
                 + QStringLiteral("/esc\\x1B/\\r\": the name has a line break or another control character"));
-        QCOMPARE(RefusalText(ClassifyArrival(QStringLiteral("x/") + QChar(0xDC00), dir)),
+        QCOMPARE(RefusalText(ClassifyArrival(QStringLiteral("x/") + QChar(0xDC00), dir, SoundTypes::All),
+                     SoundTypes::All),
             QStringLiteral("Tunvaro cannot open \"") + dir
                 + QStringLiteral("/x/\\uDC00\": the name is not valid UTF-8"));
     }
@@ -157,9 +213,9 @@ private slots:
     // length. The hand-over counts such paths in one line.
     void tooLongIsCountedNotShown()
     {
-        const Arrival a = ClassifyArrival(QString(300, u'n'), m_dir.path());
+        const Arrival a = ClassifyArrival(QString(300, u'n'), m_dir.path(), SoundTypes::All);
         QCOMPARE(a.kind, ArrivalKind::TooLong);
-        QCOMPARE(RefusalText(a),
+        QCOMPARE(RefusalText(a, SoundTypes::All),
             QStringLiteral("Tunvaro left out 1 path: a name longer than 255 bytes or a path longer than 4096 "
                            "bytes cannot be a file here"));
         QCOMPARE(TooLongText(3),
@@ -195,7 +251,8 @@ private slots:
         QFETCH(QStringList, paths);
         QFETCH(int, maxFolders);
         QFETCH(QString, outcomes);
-        const QList<CheckedPath> checked = CheckArrivals(paths, m_dir.path(), maxFolders, CancelToken());
+        const QList<CheckedPath> checked
+            = CheckArrivals(paths, m_dir.path(), SoundTypes::All, maxFolders, CancelToken());
         QCOMPARE(checked.size(), outcomes.size());
         for (qsizetype i = 0; i < checked.size(); ++i) {
             const CheckedPath &c = checked[i];
@@ -223,9 +280,9 @@ private slots:
     {
         CancelToken token;
         token.cancel();
-        QVERIFY(
-            CheckArrivals({ QStringLiteral("music"), QStringLiteral("music/a.mp3") }, m_dir.path(), 32, token)
-                .isEmpty());
+        QVERIFY(CheckArrivals({ QStringLiteral("music"), QStringLiteral("music/a.mp3") }, m_dir.path(),
+            SoundTypes::All, 32, token)
+                    .isEmpty());
     }
 
     void commandLineArguments()

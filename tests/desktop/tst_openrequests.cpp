@@ -73,20 +73,20 @@ public:
     }
     OpenRequests::Check check() const
     {
-        return
-            [state = m_state](const QStringList &paths, const QString &workingDir, const CancelToken &token) {
-                if (QThread::currentThread() == QCoreApplication::instance()->thread())
-                    state->onWindowThread = true;
-                if (!paths.isEmpty() && paths.constFirst() == state->held) {
-                    state->holding = true;
-                    QDeadlineTimer watchdog(10000);
-                    while (!token.cancelled() && !watchdog.hasExpired() && !state->gate.tryAcquire(1, 5)) { }
-                }
-                QList<CheckedPath> checked
-                    = CheckArrivals(paths, workingDir, OpenRequests::MaxFoldersPerCall, token);
-                ++state->finished;
-                return checked;
-            };
+        return [state = m_state](const QStringList &paths, const QString &workingDir, SoundTypes types,
+                   const CancelToken &token) {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                state->onWindowThread = true;
+            if (!paths.isEmpty() && paths.constFirst() == state->held) {
+                state->holding = true;
+                QDeadlineTimer watchdog(10000);
+                while (!token.cancelled() && !watchdog.hasExpired() && !state->gate.tryAcquire(1, 5)) { }
+            }
+            QList<CheckedPath> checked
+                = CheckArrivals(paths, workingDir, types, OpenRequests::MaxFoldersPerCall, token);
+            ++state->finished;
+            return checked;
+        };
     }
     void release() { m_state->gate.release(); }
     bool holding() const { return m_state->holding; }
@@ -186,6 +186,46 @@ private slots:
         // Restarted at the song last played.
         QCOMPARE(f.state.CurrentIndex, 1);
         QVERIFY(f.ListB->isEnabled());
+    }
+
+    // Tools -> All Sound Types decides, as each call comes, whether files of
+    // the newer types are sound files: for a folder's candidates, a file
+    // handed over and the open dialog's filter.
+    void newTypesFollowTheMenu()
+    {
+        DesktopRig rig;
+        Form1 &f = rig.form();
+        DesktopRig::touch(rig.folder + QStringLiteral("0.flac"));
+        QVERIFY(f.mAllTypes->isCheckable());
+        QVERIFY(f.mAllTypes->isChecked());
+        QCOMPARE(rig.openAndWait({ QStringLiteral("music") }), QStringList());
+        QCOMPARE(itemsOf(f.ListA),
+            (QStringList { QStringLiteral("01-0.flac"), QStringLiteral("01-a.mp3"),
+                QStringLiteral("01-b.mp3"), QStringLiteral("01-c.mp3") }));
+
+        f.mAllTypes->trigger();
+        QVERIFY(!f.mAllTypes->isChecked());
+        const QString flac = rig.folder + QStringLiteral("0.flac");
+        QCOMPARE(rig.openAndWait({ QStringLiteral("music/0.flac") }),
+            QStringList { QStringLiteral("Tunvaro cannot open \"%1\": flac files are taken while All Sound "
+                                         "Types in the Tools menu is checked")
+                              .arg(flac) });
+        QCOMPARE(f.playlist.count(), 0);
+        QCOMPARE(rig.openAndWait({ QStringLiteral("music") }), QStringList());
+        QCOMPARE(itemsOf(f.ListA),
+            (QStringList {
+                QStringLiteral("01-a.mp3"), QStringLiteral("01-b.mp3"), QStringLiteral("01-c.mp3") }));
+        f.mLoad->trigger();
+        QCOMPARE(rig.dialogs->requests.constLast().filter,
+            QStringLiteral("Sound Files (*.mp3;*.wav;*.wma;*.asx;*.mid)|*.mp3;*.wav;*.wma;*.asx;*.mid|"
+                           "All Files (*.*)|*.*"));
+
+        f.mAllTypes->trigger();
+        QCOMPARE(rig.openAndWait({ QStringLiteral("music/0.flac") }), QStringList());
+        QCOMPARE(itemsOf(f.ListB), QStringList { QStringLiteral("01-0.flac") });
+        f.mLoad->trigger();
+        QVERIFY(rig.dialogs->requests.constLast().filter.startsWith(
+            QLatin1String("Sound Files (*.mp3;*.wav;*.wma;*.asx;*.mid;*.flac;")));
     }
 
     void refusedPathsChangeNothing_data()

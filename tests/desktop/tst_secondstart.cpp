@@ -146,14 +146,14 @@ private slots:
         call << paths;
         // The player's own check, noting while it runs.
         const auto checking = std::make_shared<std::atomic<bool>>(false);
-        rig->desktop().requests().checkWith(
-            [checking](const QStringList &paths, const QString &workingDir, const CancelToken &token) {
-                *checking = true;
-                QList<CheckedPath> checked
-                    = CheckArrivals(paths, workingDir, OpenRequests::MaxFoldersPerCall, token);
-                *checking = false;
-                return checked;
-            });
+        rig->desktop().requests().checkWith([checking](const QStringList &paths, const QString &workingDir,
+                                                SoundTypes types, const CancelToken &token) {
+            *checking = true;
+            QList<CheckedPath> checked
+                = CheckArrivals(paths, workingDir, types, OpenRequests::MaxFoldersPerCall, token);
+            *checking = false;
+            return checked;
+        });
         int ticksWhileChecking = 0;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, this, [&] {
@@ -181,11 +181,12 @@ private slots:
         const auto gate = std::make_shared<QSemaphore>();
         const auto holding = std::make_shared<std::atomic<bool>>(false);
         rig->desktop().requests().checkWith(
-            [gate, holding](const QStringList &paths, const QString &workingDir, const CancelToken &token) {
+            [gate, holding](const QStringList &paths, const QString &workingDir, SoundTypes types,
+                const CancelToken &token) {
                 *holding = true;
                 QDeadlineTimer watchdog(10000);
                 while (!token.cancelled() && !watchdog.hasExpired() && !gate->tryAcquire(1, 5)) { }
-                return CheckArrivals(paths, workingDir, OpenRequests::MaxFoldersPerCall, token);
+                return CheckArrivals(paths, workingDir, types, OpenRequests::MaxFoldersPerCall, token);
             });
         QTimer closer;
         connect(&closer, &QTimer::timeout, this, [&] {

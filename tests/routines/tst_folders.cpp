@@ -23,8 +23,10 @@ using namespace tunvaro::test;
 namespace {
 
 const QString OpenTitle = QStringLiteral("Choose your folder and the first file you want");
+// Every sound type, as All Sound Types is checked at every start.
 const QString GeneralFilter = QStringLiteral(
-    "Sound Files (*.mp3;*.wav;*.wma;*.asx;*.mid)|*.mp3;*.wav;*.wma;*.asx;*.mid|All Files (*.*)|*.*");
+    "Sound Files (*.mp3;*.wav;*.wma;*.asx;*.mid;*.flac;*.ogg;*.oga;*.opus;*.m4a;*.wv;*.aif;*.aiff)"
+    "|*.mp3;*.wav;*.wma;*.asx;*.mid;*.flac;*.ogg;*.oga;*.opus;*.m4a;*.wv;*.aif;*.aiff|All Files (*.*)|*.*");
 
 // A folder on disk with the given files (empty ones: the scan reads no
 // content), its path ending with "/".
@@ -141,12 +143,15 @@ private slots:
         QTest::addColumn<QString>("dialogFilter");
         QTest::addColumn<QStringList>("candidates");
         const QStringList every = { QStringLiteral("01-a Live.wav"), QStringLiteral("01-b Live.mp3"),
-            QStringLiteral("01-c live.mp3"), QStringLiteral("01-d.MP3") };
+            QStringLiteral("01-c live.mp3"), QStringLiteral("01-d.MP3"), QStringLiteral("01-e.Flac") };
         QTest::newRow("all") << true << QStringLiteral("all") << QString() << GeneralFilter << every;
         QTest::newRow("mp3") << true << QStringLiteral("mp3") << QString()
                              << QStringLiteral("Sound Files (*.mp3)|*.mp3|mp3 Files (*.*)|*.*")
                              << QStringList({ QStringLiteral("01-b Live.mp3"),
                                     QStringLiteral("01-c live.mp3"), QStringLiteral("01-d.MP3") });
+        QTest::newRow("flac") << true << QStringLiteral("flac") << QString()
+                              << QStringLiteral("Sound Files (*.flac)|*.flac|flac Files (*.*)|*.*")
+                              << QStringList { QStringLiteral("01-e.Flac") };
         QTest::newRow("MP3 takes nothing")
             << true << QStringLiteral("MP3") << QString() << GeneralFilter << QStringList();
         QTest::newRow("Live") << true << QStringLiteral("all") << QStringLiteral("Live") << GeneralFilter
@@ -165,7 +170,7 @@ private slots:
         QFETCH(QString, dialogFilter);
         QFETCH(QStringList, candidates);
         Folder folder({ QStringLiteral("a Live.wav"), QStringLiteral("b Live.mp3"),
-            QStringLiteral("c live.mp3"), QStringLiteral("d.MP3") });
+            QStringLiteral("c live.mp3"), QStringLiteral("d.MP3"), QStringLiteral("e.Flac") });
         PlayerRig rig;
         Form1 &f = rig.form();
         if (!switchOn)
