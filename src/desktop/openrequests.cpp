@@ -51,9 +51,11 @@ void OpenRequests::openUrls(const QList<QUrl> &urls, qsizetype maxPaths)
     const QStringList paths = LocalPathsOfUrls(urls, maxPaths, &refused);
     for (const QString &text : std::as_const(refused))
         qWarning("%s", qPrintable(text));
-    if (paths.isEmpty())
+    if (paths.isEmpty()) {
+        showRefusals(refused);
         return;
-    open(paths, QString(), [](const OpenOutcome &outcome) {
+    }
+    openTelling(paths, QString(), refused, [](const OpenOutcome &outcome) {
         for (const QString &text : outcome.refused)
             qWarning("%s", qPrintable(text));
     });
@@ -61,6 +63,39 @@ void OpenRequests::openUrls(const QList<QUrl> &urls, qsizetype maxPaths)
 
 void OpenRequests::open(const QStringList &paths, const QString &workingDir, Answer answer)
 {
+    openTelling(paths, workingDir, {}, std::move(answer));
+}
+
+void OpenRequests::showRefusals(const QStringList &refused)
+{
+    if (refused.isEmpty() || m_closed)
+        return;
+    QStringList lines = refused.first(std::min(refused.size(), MaxRefusalsShown));
+    if (refused.size() > MaxRefusalsShown)
+        lines.append(QStringLiteral("... and %1 more").arg(refused.size() - MaxRefusalsShown));
+    // Out of the step that queued the call's requests: the box holds the
+    // window, and what is queued waits for it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, text = lines.join(QLatin1Char('\n'))] {
+            if (!m_closed)
+                m_form.prompts().message(
+                    &m_form, text, QStringLiteral("Tunvaro"), Prompts::Icon::Information);
+        },
+        Qt::QueuedConnection);
+}
+
+void OpenRequests::openTelling(
+    const QStringList &paths, const QString &workingDir, const QStringList &refusedBefore, Answer given)
+{
+    // Whoever handed the paths over gets the refusals; the window shows
+    // them too, in one box, since a hand-over from a file manager or a
+    // media client has no terminal to print them on.
+    Answer answer = [this, refusedBefore, given = std::move(given)](const OpenOutcome &outcome) {
+        given(outcome);
+        if (!outcome.dropped)
+            showRefusals(refusedBefore + outcome.refused);
+    };
     if (m_closed) {
         answer(OpenOutcome { {}, true });
         return;

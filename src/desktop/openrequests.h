@@ -69,6 +69,9 @@ public:
     // one line, not named.
     // Closing the window drops the checks running (answered as dropped)
     // and the requests waiting; a later call is dropped at once.
+    // Besides the answer, the window shows the refusals of a call in one
+    // message box (at most MaxRefusalsShown lines and one counting the
+    // rest), once the call's requests are queued.
     void open(const QStringList &paths, const QString &workingDir, Answer answer);
     // Opens the local files of urls, at most maxPaths of them, as a drop and
     // a media client's OpenUri do: the address of another computer's file is
@@ -80,6 +83,7 @@ public:
     static constexpr qsizetype MaxPathsPerCall = 10000;
     static constexpr qsizetype MaxFoldersPerCall = 32;
     static constexpr qsizetype MaxWaiting = 20000;
+    static constexpr qsizetype MaxRefusalsShown = 20;
 
     // Nothing being checked, nothing queued and nothing running.
     bool idle() const { return m_calls.isEmpty() && m_queue.isEmpty() && !m_running; }
@@ -106,6 +110,9 @@ private:
         Answer answer;
     };
 
+    void openTelling(
+        const QStringList &paths, const QString &workingDir, const QStringList &refusedBefore, Answer answer);
+    void showRefusals(const QStringList &refused);
     void checked(quint64 id, QList<CheckedPath> checked);
     void take(const Call &call);
     void close();

@@ -211,6 +211,14 @@ private slots:
                                          "Types in the Tools menu is checked")
                               .arg(flac) });
         QCOMPARE(f.playlist.count(), 0);
+        // The window says so too: a hand-over from a file manager has no
+        // terminal.
+        QTRY_COMPARE(rig.prompts->shown.size(), 1);
+        QCOMPARE(rig.prompts->shown.constFirst().text,
+            QStringLiteral(
+                "Tunvaro cannot open \"%1\": flac files are taken while All Sound Types in the Tools "
+                "menu is checked")
+                .arg(flac));
         QCOMPARE(rig.openAndWait({ QStringLiteral("music") }), QStringList());
         QCOMPARE(itemsOf(f.ListA),
             (QStringList {
@@ -257,6 +265,40 @@ private slots:
         QCOMPARE(f.folders.count(), 0);
         QCOMPARE(rig.dialogs->requests.size(), 0);
         QCOMPARE(rig.device->commands, QStringList());
+        QTRY_COMPARE(rig.prompts->shown.size(), 1);
+        QCOMPARE(rig.prompts->shown.constFirst().text, refused[0]);
+    }
+
+    // The refusals of one hand-over are one box, however many; past the
+    // twentieth, one line counts the rest.
+    void refusalsShownInOneBox_data()
+    {
+        QTest::addColumn<int>("missing");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("20") << 20 << 20;
+        QTest::newRow("21") << 21 << 21;
+        QTest::newRow("25") << 25 << 21;
+    }
+    void refusalsShownInOneBox()
+    {
+        QFETCH(int, missing);
+        QFETCH(int, lines);
+        DesktopRig rig;
+        QStringList paths;
+        for (int i = 0; i < missing; ++i)
+            paths.append(QStringLiteral("music/none%1.mp3").arg(i));
+        const QStringList refused = rig.openAndWait(paths);
+        QCOMPARE(refused.size(), missing);
+        QTRY_COMPARE(rig.prompts->shown.size(), 1);
+        const QStringList shown = rig.prompts->shown.constFirst().text.split(QLatin1Char('\n'));
+        QCOMPARE(shown.size(), lines);
+        QCOMPARE(shown.constFirst(), refused.constFirst());
+        if (missing > 20)
+            QCOMPARE(shown.constLast(), QStringLiteral("... and %1 more").arg(missing - 20));
+        else
+            QCOMPARE(shown.constLast(), refused.constLast());
+        QTest::qWait(50);
+        QCOMPARE(rig.prompts->shown.size(), 1);
     }
 
     // The accepted ones of a mixed list still go in.
