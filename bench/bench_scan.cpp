@@ -2,7 +2,9 @@
 // run, on a folder of 10,000 real mp3 files (copies of one small tagged
 // file, written at start-up so that they sit in the page cache):
 //   opening the folder (picking its first file) until its 10,000
-//   candidates are listed: at most 150 ms; in the window on screen, with
+//   candidates are listed: at most 150 ms; a folder of 10,000 FLAC files
+//   (copies of a small tagged one) within 1.2 times the mp3 folder's time,
+//   measured in the same run; in the window on screen, with
 //   accessibility on (as when a screen reader runs), until they are listed
 //   and painted: at most 100 ms;
 //   "all" from the first candidate into an empty playlist, with the real
@@ -35,11 +37,12 @@ namespace {
 constexpr int FileCount = 10'000;
 
 // Mixed letter case, so the list's own order has work to do.
-QString mixedCaseName(int i)
+QString mixedCaseName(int i, const QString &type)
 {
-    return QStringLiteral("%1 Track %2.mp3")
+    return QStringLiteral("%1 Track %2.%3")
         .arg(i % 3 ? QStringLiteral("side") : QStringLiteral("Side"))
-        .arg(i, 5, 10, QLatin1Char('0'));
+        .arg(i, 5, 10, QLatin1Char('0'))
+        .arg(type);
 }
 
 // The copies with their names sorted; paths keep the order written.
@@ -53,7 +56,25 @@ public:
 
 private:
     SongFolder()
-        : FixtureCopies(QStringLiteral(TUNVARO_FIXTURES_DIR "/details/id3v23.mp3"), FileCount, mixedCaseName)
+        : FixtureCopies(QStringLiteral(TUNVARO_FIXTURES_DIR "/details/id3v23.mp3"), FileCount,
+            [](int i) { return mixedCaseName(i, QStringLiteral("mp3")); })
+    {
+        names.sort();
+    }
+};
+
+class FlacFolder : public FixtureCopies {
+public:
+    static const FlacFolder &instance()
+    {
+        static const FlacFolder folder;
+        return folder;
+    }
+
+private:
+    FlacFolder()
+        : FixtureCopies(QStringLiteral(TUNVARO_FIXTURES_DIR "/details/tone.flac"), FileCount,
+            [](int i) { return mixedCaseName(i, QStringLiteral("flac")); })
     {
         names.sort();
     }
@@ -64,7 +85,7 @@ public:
     void message(QWidget *, const QString &, const QString &, Icon) override { }
 };
 
-std::unique_ptr<Player> makePlayer(const SongFolder &songs)
+std::unique_ptr<Player> makePlayer(const FixtureCopies &songs)
 {
     Form1Services services;
     // The device is not part of these budgets.
@@ -76,9 +97,8 @@ std::unique_ptr<Player> makePlayer(const SongFolder &songs)
     return std::make_unique<Player>(std::move(services));
 }
 
-void BM_OpenFolder(benchmark::State &state)
+void openFolder(benchmark::State &state, const FixtureCopies &songs)
 {
-    const SongFolder &songs = SongFolder::instance();
     auto player = makePlayer(songs);
     for (auto _ : state) {
         player->folders().ComOpen_Click();
@@ -91,7 +111,18 @@ void BM_OpenFolder(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * FileCount);
 }
+
+void BM_OpenFolder(benchmark::State &state)
+{
+    openFolder(state, SongFolder::instance());
+}
 BENCHMARK(BM_OpenFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenFolderOfFlac(benchmark::State &state)
+{
+    openFolder(state, FlacFolder::instance());
+}
+BENCHMARK(BM_OpenFolderOfFlac)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenFolderShownAccessible(benchmark::State &state)
 {
@@ -161,8 +192,12 @@ public:
         const double lookups = figure("BM_DetailsFirstLookup");
         const double addAll = figure("BM_AddAll");
         const double shown = figure("BM_OpenFolderShownAccessible");
+        const double flac = figure("BM_OpenFolderOfFlac");
         if (open > 0)
             std::printf("\nopening a folder of 10,000 files: %6.1f ms (budget <= 150 ms)\n", open);
+        if (open > 0 && flac > 0)
+            std::printf("the same of 10,000 FLAC files: %6.1f ms, %4.2f x the mp3 folder's (budget <= 1.2 x)\n",
+                flac, flac / open);
         if (shown > 0)
             std::printf("the same, shown, painted, accessibility on: %6.1f ms (budget <= 100 ms)\n", shown);
         if (lookups > 0 && addAll > 0)
@@ -186,5 +221,10 @@ int main(int argc, char **argv)
 {
     BudgetReporter reporter;
     return runWindowBenchmarks(
-        argc, argv, [] { SongFolder::instance(); }, &reporter);
+        argc, argv,
+        [] {
+            SongFolder::instance();
+            FlacFolder::instance();
+        },
+        &reporter);
 }
