@@ -70,14 +70,8 @@ GstPadProbeReturn recordBuffer(GstPad *, GstPadProbeInfo *info, gpointer data)
         }
         return GST_PAD_PROBE_OK;
     }
-    GstBuffer *arrived = GST_PAD_PROBE_INFO_BUFFER(info);
-    if (!arrived || !recording->known || GST_AUDIO_INFO_BPF(&recording->info) <= 0)
-        return GST_PAD_PROBE_OK;
-    // Only the part within the segment is played, as a sound output plays
-    // it: a decoder may hand on a whole block that a move lands inside.
-    GstBuffer *incoming = gst_audio_buffer_clip(gst_buffer_ref(arrived), &recording->segment,
-        GST_AUDIO_INFO_RATE(&recording->info), GST_AUDIO_INFO_BPF(&recording->info));
-    if (!incoming)
+    GstBuffer *incoming = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!incoming || !recording->known || GST_AUDIO_INFO_BPF(&recording->info) <= 0)
         return GST_PAD_PROBE_OK;
     OutputBuffer buffer;
     buffer.stream = qMax(recording->stream, 0);
@@ -110,7 +104,6 @@ GstPadProbeReturn recordBuffer(GstPad *, GstPadProbeInfo *info, gpointer data)
         }
         gst_buffer_unmap(incoming, &map);
     }
-    gst_buffer_unref(incoming);
     recording->recorder->append(buffer);
     return GST_PAD_PROBE_OK;
 }
