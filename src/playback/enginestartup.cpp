@@ -124,7 +124,7 @@ struct ProbeCopy {
 // of libav with its codecs' and filters' own libraries, some 30 MB that stay
 // in the process for good. mpg123 decodes mp3 just as well for a fraction of
 // that, so it is put first; libav then loads only for a file that needs it
-// (wma). Left as it is when mpg123 was ranked out (GST_PLUGIN_FEATURE_RANK).
+// (wma, and the AAC or ALAC of an M4A). Left as it is when mpg123 was ranked out (GST_PLUGIN_FEATURE_RANK).
 void preferLeanMp3Decoder()
 {
     GstPluginFeature *mpg123

@@ -38,10 +38,13 @@ MciError localFileProblem(const QString &path)
     return MciError::None;
 }
 
-// The types playbin goes on between without anything set up for them.
+// The types playbin goes on between without anything set up for them: every
+// sound type but MIDI (its synthesiser) and .asx (its reader), each told by
+// its extension with the dot, in any letter case.
 bool isChainableType(const QString &path)
 {
-    for (const char *suffix : { ".mp3", ".wav", ".wma" }) {
+    for (const char *suffix :
+        { ".mp3", ".wav", ".wma", ".flac", ".ogg", ".oga", ".opus", ".m4a", ".wv", ".aif", ".aiff" }) {
         if (path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
             return true;
     }

@@ -50,8 +50,9 @@ public:
     // failure that gave this code when there was one.
     QString errorString(int code) const override;
 
-    // Chains only between local mp3, wav and wma files, which playbin decodes
-    // the same way once started: a MIDI file needs its synthesiser set up,
+    // Chains only between local files of the types playbin decodes the same
+    // way once started (mp3, wav, wma, FLAC, Ogg, Opus, M4A, WavPack and
+    // AIFF, by extension): a MIDI file needs its synthesiser set up,
     // an .asx its reader, so either side being one of those is refused, and
     // the open file goes on by the usual close and open. Too late as well
     // (false) once the last moments of the open file are under way with no

@@ -114,6 +114,43 @@ GstPadProbeReturn noteSwitch(GstPad *, GstPadProbeInfo *info, gpointer data)
     return GST_PAD_PROBE_OK;
 }
 
+// Whether what pad pushes reaches an element: each ghost pad it passes on
+// the way out of a bin is linked on.
+bool linkedThrough(GstPad *pad)
+{
+    GstPad *peer = gst_pad_get_peer(pad);
+    // The inside of a ghost pad that leads out of a bin: on to what the
+    // ghost pad itself is linked to. A ghost pad that leads into a bin is
+    // an element's way in like any other pad.
+    while (peer && GST_IS_PROXY_PAD(peer) && !GST_IS_GHOST_PAD(peer)) {
+        GstProxyPad *ghost = gst_proxy_pad_get_internal(GST_PROXY_PAD(peer));
+        gst_object_unref(peer);
+        peer = ghost ? gst_pad_get_peer(GST_PAD(ghost)) : nullptr;
+        if (ghost)
+            gst_object_unref(ghost);
+    }
+    if (!peer)
+        return false;
+    gst_object_unref(peer);
+    return true;
+}
+
+// aiffparse sends its first sound from a thread of its own as soon as it is
+// set to PAUSED, while decodebin may still be linking its pad on to playbin
+// on the thread that found the file's type; sound sent before that is
+// refused as not linked and the file never opens. So the first sound waits
+// here until the way on is linked (some milliseconds), the pad is flushed
+// (the pipeline goes), or LinkWait has passed.
+constexpr std::chrono::milliseconds LinkWait { 1000 };
+
+GstPadProbeReturn holdFirstSoundUntilLinked(GstPad *pad, GstPadProbeInfo *, gpointer)
+{
+    const auto until = std::chrono::steady_clock::now() + LinkWait;
+    while (!linkedThrough(pad) && !GST_PAD_IS_FLUSHING(pad) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return GST_PAD_PROBE_REMOVE;
+}
+
 } // namespace
 
 GstElement *PlaybackPipeline::makeAudioSink(Elements &elements)
@@ -182,7 +219,15 @@ void PlaybackPipeline::onElementSetup(GstElement *, GstElement *element, void *d
         g_object_set(element, "max-size-time", nanoseconds(DecodedAhead), nullptr);
         return;
     }
-    if (!factory || std::strcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fluiddec") != 0)
+    const char *factoryName = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
+    if (std::strcmp(factoryName, "aiffparse") == 0) {
+        if (GstPad *source = gst_element_get_static_pad(element, "src")) {
+            gst_pad_add_probe(source, GST_PAD_PROBE_TYPE_BUFFER, holdFirstSoundUntilLinked, nullptr, nullptr);
+            gst_object_unref(source);
+        }
+        return;
+    }
+    if (std::strcmp(factoryName, "fluiddec") != 0)
         return;
     auto *elements = static_cast<Elements *>(data);
     if (elements->soundfont.isEmpty())

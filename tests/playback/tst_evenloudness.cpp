@@ -1,3 +1,4 @@
+#include "../support/outputjoin.h"
 #include "../support/playbackfixtures.h"
 #include "playback/gstmcidevice.h"
 #include "playback/mcicommand.h"
@@ -28,6 +29,7 @@ namespace {
 
 using tunvaro::test::fixture;
 using tunvaro::test::openCommand;
+using tunvaro::test::rmsOf;
 
 // -10 dB is this much of the level, in amplitude and so in RMS.
 const double MinusTenDb = std::pow(10.0, -10.0 / 20.0); // 0.316
@@ -49,22 +51,6 @@ constexpr qint64 SwitchAtNs = 400'000'000;
 constexpr qint64 SwitchHeardNs = 700'000'000;
 
 const QString Alias = QStringLiteral("MP3Play");
-
-// The RMS level of the buffers that pass, full scale being 1; -1 for none.
-double rmsOf(
-    const std::vector<OutputBuffer> &buffers,
-    const std::function<bool(const OutputBuffer &)> &counted = [](const OutputBuffer &) { return true; })
-{
-    double power = 0.0;
-    qint64 samples = 0;
-    for (const OutputBuffer &buffer : buffers) {
-        if (!counted(buffer))
-            continue;
-        power += buffer.sumOfSquares;
-        samples += buffer.frames * buffer.channels;
-    }
-    return samples > 0 ? std::sqrt(power / double(samples)) : -1.0;
-}
 
 bool tagMp3(const QString &path, const QList<std::pair<QString, QString>> &fields)
 {
@@ -213,6 +199,12 @@ private slots:
         QVERIFY(tagMp3(path(QStringLiteral("album.mp3")),
             { { QStringLiteral("REPLAYGAIN_ALBUM_GAIN"), QStringLiteral("-10.00 dB") } }));
 
+        // The other types' fixtures, each tagged -10 dB in the form its type
+        // keeps a gain in (gain.*), beside the same sound untagged (tone*).
+        for (const char *name : { "tone.flac", "gain.flac", "tone.ogg", "gain.ogg", "tone.opus", "gain.opus",
+                 "tone.wv", "gain.wv", "tone-aac.m4a", "gain.m4a" })
+            QVERIFY(copy(QString::fromUtf8(name), QString::fromUtf8(name)));
+
         QVERIFY(makeOpusTone(path(QStringLiteral("untagged.opus"))));
         for (const QString &name : { QStringLiteral("r128.opus"), QStringLiteral("both.opus") })
             QVERIFY(QFile::copy(path(QStringLiteral("untagged.opus")), path(name)));
@@ -273,6 +265,23 @@ private slots:
             << QStringLiteral("plus3.opus") << opus << true << 1000 << 1.254 << GainTolerance;
         QTest::newRow("album gain only")
             << QStringLiteral("album.mp3") << mp3 << true << 1000 << 1.0 << SameTolerance;
+        QTest::newRow("FLAC, Vorbis comment REPLAYGAIN_TRACK_GAIN")
+            << QStringLiteral("gain.flac") << QStringLiteral("tone.flac") << true << 1000 << MinusTenDb
+            << GainTolerance;
+        QTest::newRow("Ogg Vorbis, Vorbis comment REPLAYGAIN_TRACK_GAIN")
+            << QStringLiteral("gain.ogg") << QStringLiteral("tone.ogg") << true << 1000 << MinusTenDb
+            << GainTolerance;
+        QTest::newRow("Opus, R128_TRACK_GAIN written by opusenc")
+            << QStringLiteral("gain.opus") << QStringLiteral("tone.opus") << true << 1000 << MinusTenDb
+            << GainTolerance;
+        QTest::newRow("WavPack, APE tag REPLAYGAIN_TRACK_GAIN")
+            << QStringLiteral("gain.wv") << QStringLiteral("tone.wv") << true << 1000 << MinusTenDb
+            << GainTolerance;
+        QTest::newRow("WavPack, APE tag, off") << QStringLiteral("gain.wv") << QStringLiteral("tone.wv")
+                                               << false << 1000 << 1.0 << SameTolerance;
+        QTest::newRow("M4A, freeform replaygain_track_gain")
+            << QStringLiteral("gain.m4a") << QStringLiteral("tone-aac.m4a") << true << 1000 << MinusTenDb
+            << GainTolerance;
     }
     void playsAtTheTrackGain()
     {

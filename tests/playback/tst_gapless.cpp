@@ -30,6 +30,17 @@ using tunvaro::test::openCommand;
 constexpr qint64 ToneMp3Ms = 59 * 1152 * 1000 / 44100;
 constexpr qint64 ChimeMp3Ms = 40 * 1152 * 1000 / 44100;
 constexpr qint64 ToneWavMs = 1500;
+// The fixtures of make-more-types.sh hold 1500 ms of a sine at 0.8 of full
+// scale, whose RMS level is 0.8 / sqrt 2; the lossy ones keep it within a
+// few hundredths. GStreamer 1.22's AAC decoding of an M4A loses the last
+// 448 of the 24000 samples at 16 kHz: 1472 ms is heard, and the file's
+// segment still ends at 1500 ms, so 28 ms of silence follow it.
+constexpr qint64 MoreTypesMs = 1500;
+constexpr qint64 AacM4aHeardMs = (24000 - 448) * 1000 / 16000;
+constexpr qint64 JoinSilenceLimitNs = 1'000'000;
+constexpr qint64 AacM4aJoinSilenceLimitNs = JoinSilenceLimitNs + 448 * 1'000'000'000LL / 16000;
+constexpr double ToneRms = 0.565685; // 0.8 / sqrt 2
+constexpr double ToneRmsSlack = 0.03;
 constexpr qint64 LengthSlackMs = 50;
 // How far apart the end of one file and the start of the next may lie.
 constexpr qint64 GapLimitNs = 20'000'000;
@@ -159,6 +170,91 @@ private slots:
         const std::vector<OutputBuffer> all = m_recorder->buffers();
         for (size_t i = 1; i < all.size(); ++i)
             QVERIFY2(qAbs(all[i].startNs - all[i - 1].endNs()) <= GapLimitNs, qPrintable(QString::number(i)));
+    }
+
+    // Offers are taken by the extensions of the two files alone, with the
+    // dot, in any letter case; the offered file is not looked at yet.
+    void offerTakenByType_data()
+    {
+        QTest::addColumn<QString>("opened"); // a fixture
+        QTest::addColumn<QString>("offered"); // a name in the temporary folder
+        QTest::addColumn<bool>("taken");
+        const QString flac = QStringLiteral("tone.flac");
+        QTest::newRow("FLAC to FLAC") << flac << QStringLiteral("next.flac") << true;
+        QTest::newRow("FLAC in capitals") << flac << QStringLiteral("NEXT.FLAC") << true;
+        QTest::newRow("Ogg to .oga") << QStringLiteral("tone.ogg") << QStringLiteral("next.oga") << true;
+        QTest::newRow("Opus to .ogg") << QStringLiteral("tone.opus") << QStringLiteral("next.Ogg") << true;
+        QTest::newRow("M4A to .opus")
+            << QStringLiteral("tone-aac.m4a") << QStringLiteral("next.opus") << true;
+        QTest::newRow("M4A to mp3") << QStringLiteral("tone-alac.m4a") << QStringLiteral("next.mp3") << true;
+        QTest::newRow("WavPack to .m4a") << QStringLiteral("tone.wv") << QStringLiteral("next.M4A") << true;
+        QTest::newRow("AIFF to .wv") << QStringLiteral("tone.aiff") << QStringLiteral("next.wv") << true;
+        QTest::newRow("mp3 to .aif") << QStringLiteral("tone.mp3") << QStringLiteral("next.aif") << true;
+        QTest::newRow("wav to .aiff") << QStringLiteral("tone.wav") << QStringLiteral("next.aiff") << true;
+        QTest::newRow("no dot: \"nextwv\"") << flac << QStringLiteral("nextwv") << false;
+        QTest::newRow("no dot: \"nextflac\"") << flac << QStringLiteral("nextflac") << false;
+        QTest::newRow("more after the type") << flac << QStringLiteral("next.aiffx") << false;
+        QTest::newRow("a type not played") << flac << QStringLiteral("next.aac") << false;
+        QTest::newRow("FLAC to MIDI") << flac << QStringLiteral("tune.mid") << false;
+        QTest::newRow("FLAC to asx") << flac << QStringLiteral("playlist.asx") << false;
+        QTest::newRow("MIDI to FLAC") << QStringLiteral("tune.mid") << QStringLiteral("next.flac") << false;
+    }
+    void offerTakenByType()
+    {
+        QFETCH(QString, opened);
+        QFETCH(QString, offered);
+        QFETCH(bool, taken);
+        QCOMPARE(send(openCommand(fixture(opened))), 0);
+        QCOMPARE(m_device.offerNext(Alias, m_dir.filePath(offered)), taken);
+    }
+
+    // Each type heard at the output: played from a point within it, its rest
+    // is heard, then a copy of it offered follows whole, with no silence at
+    // the join (the tone's sound runs from its first sample to its last).
+    void eachTypeGoesOnToItself_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("heard"); // ms of sound in the whole file
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<qint64>("silenceLimitNs"); // at the join, not reached
+        const qint64 none = JoinSilenceLimitNs;
+        QTest::newRow("FLAC") << QStringLiteral("tone.flac") << MoreTypesMs << qint64(1000) << none;
+        QTest::newRow("Ogg Vorbis") << QStringLiteral("tone.ogg") << MoreTypesMs << qint64(900) << none;
+        QTest::newRow("Opus") << QStringLiteral("tone.opus") << MoreTypesMs << qint64(1100) << none;
+        QTest::newRow("M4A, AAC") << QStringLiteral("tone-aac.m4a") << AacM4aHeardMs << qint64(800)
+                                  << AacM4aJoinSilenceLimitNs;
+        QTest::newRow("M4A, ALAC") << QStringLiteral("tone-alac.m4a") << MoreTypesMs << qint64(1000) << none;
+        QTest::newRow("WavPack") << QStringLiteral("tone.wv") << MoreTypesMs << qint64(1200) << none;
+        QTest::newRow("AIFF") << QStringLiteral("tone.aiff") << MoreTypesMs << qint64(700) << none;
+    }
+    void eachTypeGoesOnToItself()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint64, heard);
+        QFETCH(qint64, from);
+        QFETCH(qint64, silenceLimitNs);
+        const QString second = copy(file, QStringLiteral("second.") + QFileInfo(file).suffix());
+        QCOMPARE(send(openCommand(fixture(file))), 0);
+        // The sound the open made ready, from the start, is not played.
+        m_recorder->clear();
+        QVERIFY(m_device.offerNext(Alias, second));
+        QCOMPARE(send(QStringLiteral("play MP3Play from") + SpacedNumber(from)), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_device.chainedCount(Alias), 1, int(heard - from) + 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            status(QStringLiteral("mode")), QStringLiteral("stopped"), int(heard) + 2000);
+
+        const std::vector<OutputBuffer> rest = streamBuffers(0);
+        const std::vector<OutputBuffer> next = streamBuffers(1);
+        QVERIFY2(qAbs(playedMs(rest) - (heard - from)) <= LengthSlackMs,
+            qPrintable(QString::number(playedMs(rest))));
+        QVERIFY2(qAbs(playedMs(next) - heard) <= LengthSlackMs, qPrintable(QString::number(playedMs(next))));
+        for (const auto &buffers : { rest, next }) {
+            const double rms = rmsOf(buffers);
+            QVERIFY2(qAbs(rms - ToneRms) <= ToneRmsSlack, qPrintable(QString::number(rms)));
+        }
+        const qint64 silentNs = silenceAtJoinNs(m_recorder->buffers(), 1);
+        QVERIFY2(
+            silentNs >= 0 && silentNs < silenceLimitNs, qPrintable(QStringLiteral("%1 ns").arg(silentNs)));
     }
 
     // An offer withdrawn before the end leaves the end as it was: mode

@@ -36,6 +36,24 @@ constexpr qint64 FixtureMs = 1500;
 constexpr qint64 Mp3FixtureMs = 1541;
 constexpr qint64 WmaFixtureMs = 1532;
 
+// The fixtures of the other types, made by make-more-types.sh, each with
+// FixtureMs of sound to the sample, and where a move within each goes.
+struct MoreType {
+    const char *row;
+    const char *file;
+    qint64 target;
+    bool pausedFirst;
+};
+constexpr MoreType MoreTypes[] = {
+    { "FLAC", "tone.flac", 1000, false },
+    { "Ogg Vorbis", "tone.ogg", 700, true },
+    { "Opus", "tone.opus", 1200, false },
+    { "M4A, AAC", "tone-aac.m4a", 900, true },
+    { "M4A, ALAC", "tone-alac.m4a", 500, false },
+    { "WavPack", "tone.wv", 1100, true },
+    { "AIFF", "tone.aiff", 0, false },
+};
+
 } // namespace
 
 class TestGstDevice : public QObject {
@@ -168,6 +186,8 @@ private slots:
         QTest::newRow("mid") << QStringLiteral("tune.mid") << FixtureMs;
         QTest::newRow("asx, xml form, to the mp3") << QStringLiteral("playlist.asx") << Mp3FixtureMs;
         QTest::newRow("asx, reference form, to the wav") << QStringLiteral("reference.asx") << FixtureMs;
+        for (const MoreType &type : MoreTypes)
+            QTest::newRow(type.row) << QString::fromUtf8(type.file) << FixtureMs;
     }
     void eachTypePlaysToTheEnd()
     {
@@ -237,6 +257,8 @@ private slots:
         QTest::newRow("wav") << QStringLiteral("tone.wav") << qint64(700) << false;
         QTest::newRow("wma") << QStringLiteral("tone.wma") << qint64(900) << true;
         QTest::newRow("mid") << QStringLiteral("tune.mid") << qint64(800) << false;
+        for (const MoreType &type : MoreTypes)
+            QTest::newRow(type.row) << QString::fromUtf8(type.file) << type.target << type.pausedFirst;
     }
     void playFromLandsNearTheTarget()
     {

@@ -3,6 +3,8 @@
 #include "playback/outputrecorder.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <vector>
 
 namespace tunvaro::test {
@@ -36,6 +38,22 @@ inline qint64 silenceAtJoinNs(const std::vector<OutputBuffer> &buffers, int to)
     if (!lastBefore || !firstAfter)
         return -1;
     return tail + std::max<qint64>(firstAfter->startNs - lastBefore->endNs(), 0) + head;
+}
+
+// The RMS level of the buffers that pass, full scale being 1; -1 for none.
+inline double rmsOf(
+    const std::vector<OutputBuffer> &buffers,
+    const std::function<bool(const OutputBuffer &)> &counted = [](const OutputBuffer &) { return true; })
+{
+    double power = 0.0;
+    qint64 samples = 0;
+    for (const OutputBuffer &buffer : buffers) {
+        if (!counted(buffer))
+            continue;
+        power += buffer.sumOfSquares;
+        samples += buffer.frames * buffer.channels;
+    }
+    return samples > 0 ? std::sqrt(power / double(samples)) : -1.0;
 }
 
 } // namespace tunvaro::test
