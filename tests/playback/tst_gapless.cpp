@@ -102,7 +102,13 @@ private slots:
         PlaybackPipeline::recordOutputTo(m_recorder);
     }
 
-    void init() { m_recorder->clear(); }
+    void init()
+    {
+        m_recorder->clear();
+        // A pipeline an earlier case let go of without waiting may still be
+        // going on a loaded machine; each case counts only its own.
+        QTRY_COMPARE_WITH_TIMEOUT(PlaybackPipeline::pendingTeardowns(), 0, 10000);
+    }
     void cleanup() { send(QStringLiteral("close all")); }
 
     // Each file offered while the one before plays follows it on the output
