@@ -79,10 +79,11 @@ public:
 // end for a tag or a frame that is not there. See TagReader's budgets.
 class BlockStream final : public TagLib::IOStream {
 public:
-    BlockStream(const QByteArray &fileName, const OpenedFile &file)
+    BlockStream(const QByteArray &fileName, const OpenedFile &file, long wholeReadBudget)
         : m_name(fileName)
         , m_fd(file.descriptor.get())
         , m_length(file.size)
+        , m_wholeLeft(wholeReadBudget)
     {
     }
 
@@ -115,7 +116,7 @@ public:
             = count >= BlockSize ? readDirect(data.data(), count) : readCached(data.data(), count);
         data.resize(got);
         m_pos += got;
-        budgetLeft -= got;
+        budgetLeft -= std::max<long>(got, TagReader::LeastReadCost);
         return data;
     }
 
@@ -179,7 +180,7 @@ private:
     QByteArray m_name;
     int m_fd; // owned by the caller's OpenedFile
     long m_length = 0;
-    long m_wholeLeft = TagReader::WholeReadBudget;
+    long m_wholeLeft;
     long m_scanLeft = TagReader::ScanBudget;
     long m_pos = 0;
     std::array<Block, 2> m_blocks;
@@ -310,7 +311,8 @@ TagDetails TagReader::read(const OpenedFile &file, const QString &path, Format f
 {
     installTextDecoders();
     const QByteArray fileName = QFile::encodeName(path);
-    BlockStream stream(fileName, file);
+    BlockStream stream(
+        fileName, file, format == Format::Ogg ? TagReader::OggWholeReadBudget : TagReader::WholeReadBudget);
     if (!stream.isOpen())
         return {};
 

@@ -39,8 +39,20 @@ public:
     // looks at each byte, at about 100 ns a byte. So reads of ScanReadBytes
     // or more draw on WholeReadBudget, smaller ones on ScanBudget. A real
     // file needs its tags, a frame or two and its last few KB: far less.
-    static constexpr long ScanReadBytes = 64L << 10;
+    //
+    // An Ogg file has no piece larger than a page (64 KB): TagLib joins the
+    // pages of a header packet, which holds the tag and its cover art, so
+    // the packets together are held to MaxBlockBytes, the bound of one piece.
+    // (A text of n bytes costs TagLib 4n in memory once decoded.)
+    //
+    // A read costs at least LeastReadCost, so a file made of tiny pieces (a
+    // FLAC of a million one-byte metadata blocks, each of which TagLib keeps
+    // as an object of some hundred bytes) is cut off after some 65,000 reads;
+    // a real file's tags and headers take a few hundred.
+    static constexpr long ScanReadBytes = 4L << 10;
+    static constexpr long LeastReadCost = 64;
     static constexpr long WholeReadBudget = 4 * MaxBlockBytes;
+    static constexpr long OggWholeReadBudget = MaxBlockBytes;
     static constexpr long ScanBudget = 4L << 20;
 
     // Reads the file opened as `file` (its path names it in TagLib's
