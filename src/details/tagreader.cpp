@@ -276,8 +276,7 @@ OggCodec oggCodecOf(TagLib::IOStream &stream)
         return OggCodec::Vorbis;
     if (mark.startsWith("OpusHead"))
         return OggCodec::Opus;
-    if (mark.startsWith("\x7F"
-                        "FLAC"))
+    if (mark.startsWith("\177FLAC"))
         return OggCodec::Flac;
     return OggCodec::Unknown;
 }
