@@ -1,3 +1,4 @@
+#include "../support/filebytes.h"
 #include "../support/procstatus.h"
 #include "details/tagfiledetails.h"
 #include "details/tagreader.h"
@@ -123,12 +124,8 @@ void lookUpWithin(qint64 marginKiB)
     QFETCH(qint64, size);
     QFETCH(QString, duration);
     QTemporaryDir dir;
-    {
-        QFile file(dir.filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(head), head.size());
-        QVERIFY(file.resize(size));
-    }
+    QVERIFY(writeFile(dir.filePath(name), head));
+    QVERIFY(QFile::resize(dir.filePath(name), size));
 
     resetPeak();
     const qint64 peakBefore = peakKib();
@@ -421,11 +418,7 @@ private slots:
         QFETCH(QString, artist);
         QFETCH(QString, year);
         QTemporaryDir dir;
-        {
-            QFile file(dir.filePath(name));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(bytes), bytes.size());
-        }
+        QVERIFY(writeFile(dir.filePath(name), bytes));
         TagFileDetails details;
         const FileInfo info = details.lookup(dir.path() + QLatin1Char('/'), name);
         QVERIFY(info.exists);

@@ -1,3 +1,4 @@
+#include "../support/filebytes.h"
 #include "details/tagfiledetails.h"
 #include "details/tagreader.h"
 
@@ -6,6 +7,7 @@
 #include <QTest>
 
 using namespace tunvaro;
+using namespace tunvaro::test;
 
 // The details of the sound types beyond mp3, wav and wma: FLAC, Ogg (Vorbis,
 // Opus, FLAC), MP4 (AAC, ALAC), WavPack and AIFF, read from the small
@@ -22,14 +24,7 @@ QString fixture(const QString &name)
 
 QByteArray fixtureBytes(const QString &name)
 {
-    QFile file(fixture(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    return contents(fixture(name));
 }
 
 // Where a FLAC file's audio begins: after its last metadata block.
