@@ -27,6 +27,14 @@ QByteArray fixtureBytes(const QString &name)
     return contents(fixture(name));
 }
 
+QByteArray littleEndian(quint32 value, int width)
+{
+    QByteArray bytes;
+    for (int i = 0; i < width; ++i)
+        bytes.append(static_cast<char>(value >> (8 * i) & 0xFF));
+    return bytes;
+}
+
 // Where a FLAC file's audio begins: after its last metadata block.
 qsizetype flacAudioStart(const QByteArray &bytes)
 {
@@ -265,6 +273,43 @@ private slots:
         QVERIFY(info.exists);
         QCOMPARE(info.duration, duration);
         QCOMPARE(info.artist, artist);
+        QCOMPARE(info.year, year);
+    }
+
+    // The year comes from the first DATE that gives one, else from YEAR:
+    // tone.flac with its Vorbis comment replaced.
+    void dateKeys_data()
+    {
+        QTest::addColumn<QByteArrayList>("fields");
+        QTest::addColumn<QString>("year");
+        QTest::newRow("DATE") << QByteArrayList { "DATE=2019-05-03" } << QStringLiteral("2019");
+        QTest::newRow("YEAR alone") << QByteArrayList { "YEAR=1975" } << QStringLiteral("1975");
+        QTest::newRow("DATE before YEAR")
+            << QByteArrayList { "YEAR=1975", "DATE=1980" } << QStringLiteral("1980");
+        QTest::newRow("DATE without a year, then YEAR")
+            << QByteArrayList { "DATE=May 1980", "YEAR=1975" } << QStringLiteral("1975");
+        QTest::newRow("key in small letters") << QByteArrayList { "date=2001" } << QStringLiteral("2001");
+        QTest::newRow("neither") << QByteArrayList { "ORIGINALDATE=1960" } << QString();
+    }
+    void dateKeys()
+    {
+        QFETCH(QByteArrayList, fields);
+        QFETCH(QString, year);
+        // fLaC, STREAMINFO and SEEKTABLE; then the comment, the last block.
+        const QByteArray flac = fixtureBytes(QStringLiteral("tone.flac"));
+        const qsizetype commentAt = 4 + (4 + 34) + (4 + 18);
+        QByteArray comment = littleEndian(3, 4) + "tun" + littleEndian(fields.size(), 4);
+        for (const QByteArray &field : fields)
+            comment += littleEndian(field.size(), 4) + field;
+        const QByteArray header = QByteArray(1, '\x84') + QByteArray(1, '\0')
+            + QByteArray(1, static_cast<char>(comment.size() >> 8))
+            + QByteArray(1, static_cast<char>(comment.size()));
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("song.flac")),
+            flac.left(commentAt) + header + comment + flac.mid(flacAudioStart(flac))));
+
+        const FileInfo info = lookUp(dir, QStringLiteral("song.flac"));
+        QCOMPARE(info.duration, QStringLiteral("0.00.01"));
         QCOMPARE(info.year, year);
     }
 
