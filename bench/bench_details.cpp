@@ -158,7 +158,7 @@ void BM_AsxAmpersands(benchmark::State &state)
 BENCHMARK(BM_AsxAmpersands)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Prints the usual table, then the budgets worked out from its figures.
-class BudgetReporter : public SummaryReporter {
+class BudgetReporter : public ThroughputReporter {
 public:
     void summarize() const override
     {
@@ -183,15 +183,6 @@ public:
             std::printf("sparse 4 GiB mp3, first lookup:  %5.0f ms (budget < 2000 ms)\n", 1000.0 / sparse);
         if (asx > 0)
             std::printf("1 MiB .asx of '&', references:   %5.1f ms (budget < 200 ms)\n", 1000.0 / asx);
-    }
-
-private:
-    // Files per second.
-    void record(const Run &run) override
-    {
-        const auto items = run.counters.find("items_per_second");
-        if (items != run.counters.end())
-            setFigure(run.run_name.function_name, items->second);
     }
 };
 

@@ -217,6 +217,13 @@ void SummaryReporter::ReportRuns(const std::vector<Run> &runs)
         record(run);
 }
 
+void ThroughputReporter::record(const Run &run)
+{
+    const auto items = run.counters.find("items_per_second");
+    if (items != run.counters.end())
+        setFigure(run.run_name.function_name, items->second);
+}
+
 double SummaryReporter::figure(const std::string &name) const
 {
     const auto found = m_figures.find(name);
@@ -240,7 +247,8 @@ int runBenchmarks(int &argc, char **argv, const std::function<void()> &prepare, 
     return 0;
 }
 
-int runWindowBenchmarks(int &argc, char **argv, const std::function<void()> &prepare, SummaryReporter *reporter)
+int runWindowBenchmarks(
+    int &argc, char **argv, const std::function<void()> &prepare, SummaryReporter *reporter)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

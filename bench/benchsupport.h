@@ -156,6 +156,13 @@ private:
     std::map<std::string, double> m_figures;
 };
 
+// A summary of throughputs: the figure kept for a benchmark function is its
+// items per second.
+class ThroughputReporter : public SummaryReporter {
+protected:
+    void record(const Run &run) override;
+};
+
 // What BENCHMARK_MAIN does, with `prepare` run once the options are
 // understood and before the first benchmark (what it makes is never timed)
 // and, given a reporter, the table through it and its summary after. 1 when

@@ -21,6 +21,26 @@ QString suffixOf(const QString &name)
     return dot < 0 ? QString() : name.mid(dot + 1).toLower();
 }
 
+// The types TagLib reads, by the name's text after its last dot.
+struct TagType {
+    QLatin1String suffix;
+    TagReader::Format format;
+};
+
+constexpr TagType TagTypes[] = {
+    { QLatin1String("mp3"), TagReader::Format::Mpeg },
+    { QLatin1String("wav"), TagReader::Format::Wave },
+    { QLatin1String("wma"), TagReader::Format::Asf },
+    { QLatin1String("flac"), TagReader::Format::Flac },
+    { QLatin1String("ogg"), TagReader::Format::Ogg },
+    { QLatin1String("oga"), TagReader::Format::Ogg },
+    { QLatin1String("opus"), TagReader::Format::Ogg },
+    { QLatin1String("m4a"), TagReader::Format::Mp4 },
+    { QLatin1String("wv"), TagReader::Format::WavPack },
+    { QLatin1String("aif"), TagReader::Format::Aiff },
+    { QLatin1String("aiff"), TagReader::Format::Aiff },
+};
+
 FileInfo fromTags(const TagDetails &tags)
 {
     FileInfo info { true, {}, tags.artist, tags.year };
@@ -92,12 +112,10 @@ std::optional<FileInfo> TagFileDetails::known(const QString &folder, const QStri
 FileInfo TagFileDetails::read(const OpenedFile &file, const QString &path, const QString &name)
 {
     const QString suffix = suffixOf(name);
-    if (suffix == QLatin1String("mp3"))
-        return fromTags(TagReader::read(file, path, TagReader::Format::Mpeg));
-    if (suffix == QLatin1String("wav"))
-        return fromTags(TagReader::read(file, path, TagReader::Format::Wave));
-    if (suffix == QLatin1String("wma"))
-        return fromTags(TagReader::read(file, path, TagReader::Format::Asf));
+    for (const TagType &type : TagTypes) {
+        if (suffix == type.suffix)
+            return fromTags(TagReader::read(file, path, type.format));
+    }
     if (suffix == QLatin1String("mid"))
         return fromMidi(file);
     return FileInfo { true, {}, {}, {} };

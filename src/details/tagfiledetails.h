@@ -8,9 +8,11 @@
 
 namespace tunvaro {
 
-// File details read from the files themselves: mp3, wav and wma through
-// TagLib, mid through our MIDI reader; asx and every other type exist with
-// empty details, as does a file of a known type that cannot be read. A
+// File details read from the files themselves: mp3, wav, wma, flac, ogg,
+// oga, opus, m4a, wv, aif and aiff (the text after the name's last dot,
+// letter case ignored) through TagLib, whatever types the menus take; mid
+// through our MIDI reader; asx and every other type exist with empty
+// details, as does a file of a known type that cannot be read. A
 // lookup costs one stat; the file is read again only when its size or
 // modification time changed since the last read.
 class TagFileDetails : public FileDetails {

@@ -9,14 +9,22 @@
 #include <algorithm>
 #include <array>
 
+#include <taglib/aifffile.h>
 #include <taglib/asffile.h>
+#include <taglib/flacfile.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
+#include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/oggflacfile.h>
+#include <taglib/opusfile.h>
 #include <taglib/tiostream.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
+#include <taglib/wavpackfile.h>
 
 #include <unistd.h>
 
@@ -71,10 +79,11 @@ public:
 // end for a tag or a frame that is not there. See TagReader's budgets.
 class BlockStream final : public TagLib::IOStream {
 public:
-    BlockStream(const QByteArray &fileName, const OpenedFile &file)
+    BlockStream(const QByteArray &fileName, const OpenedFile &file, long wholeReadBudget)
         : m_name(fileName)
         , m_fd(file.descriptor.get())
         , m_length(file.size)
+        , m_wholeLeft(wholeReadBudget)
     {
     }
 
@@ -107,7 +116,7 @@ public:
             = count >= BlockSize ? readDirect(data.data(), count) : readCached(data.data(), count);
         data.resize(got);
         m_pos += got;
-        budgetLeft -= got;
+        budgetLeft -= std::max<long>(got, TagReader::LeastReadCost);
         return data;
     }
 
@@ -171,7 +180,7 @@ private:
     QByteArray m_name;
     int m_fd; // owned by the caller's OpenedFile
     long m_length = 0;
-    long m_wholeLeft = TagReader::WholeReadBudget;
+    long m_wholeLeft;
     long m_scanLeft = TagReader::ScanBudget;
     long m_pos = 0;
     std::array<Block, 2> m_blocks;
@@ -219,13 +228,90 @@ TagDetails detailsOf(const TagLib::File &file, const TagLib::Tag *tag)
     return details;
 }
 
+// The year of the first "DATE" that gives one, else of the first "YEAR".
+QString yearOfProperties(const TagLib::PropertyMap &properties)
+{
+    for (const char *key : { "DATE", "YEAR" }) {
+        const TagLib::StringList values = properties.value(key);
+        if (!values.isEmpty()) {
+            if (QString year = TagReader::yearOfDate(fromTagLib(values.front())); !year.isEmpty())
+                return year;
+        }
+    }
+    return {};
+}
+
+// The formats beyond mp3, wav and wma: the artist from the file's tag, the
+// year from its property map. The map is asked of a valid file only, as
+// an MP4 that is not one has no tag at all.
+template <class File> TagDetails propertyDetails(const File &file)
+{
+    TagDetails details = detailsOf(file, nullptr);
+    if (!file.isValid())
+        return details;
+    if (const TagLib::Tag *tag = file.tag())
+        details.artist = fromTagLib(tag->artist());
+    details.year = yearOfProperties(file.properties());
+    return details;
+}
+
+enum class OggCodec { Unknown, Vorbis, Opus, Flac };
+
+// The first page of an Ogg stream holds the codec's identification packet
+// alone: a 27-byte page header, one length byte per segment, then the
+// packet, which begins with the codec's mark.
+OggCodec oggCodecOf(TagLib::IOStream &stream)
+{
+    constexpr unsigned int PageHeaderBytes = 27;
+    constexpr unsigned int MostSegments = 255;
+    constexpr unsigned int MarkBytes = 8;
+    stream.seek(0);
+    const TagLib::ByteVector head = stream.readBlock(PageHeaderBytes + MostSegments + MarkBytes);
+    stream.seek(0);
+    if (head.size() < PageHeaderBytes || !head.startsWith("OggS"))
+        return OggCodec::Unknown;
+    const TagLib::ByteVector mark
+        = head.mid(PageHeaderBytes + static_cast<unsigned char>(head[PageHeaderBytes - 1]), MarkBytes);
+    if (mark.startsWith("\x01vorbis"))
+        return OggCodec::Vorbis;
+    if (mark.startsWith("OpusHead"))
+        return OggCodec::Opus;
+    if (mark.startsWith("\177FLAC"))
+        return OggCodec::Flac;
+    return OggCodec::Unknown;
+}
+
+TagDetails readOgg(TagLib::IOStream &stream)
+{
+    switch (oggCodecOf(stream)) {
+    case OggCodec::Vorbis: return propertyDetails(TagLib::Ogg::Vorbis::File(&stream));
+    case OggCodec::Opus: return propertyDetails(TagLib::Ogg::Opus::File(&stream));
+    case OggCodec::Flac: return propertyDetails(TagLib::Ogg::FLAC::File(&stream));
+    case OggCodec::Unknown: break;
+    }
+    return {};
+}
+
 } // namespace
+
+QString TagReader::yearOfDate(const QString &date)
+{
+    constexpr qsizetype YearDigits = 4;
+    const QString text = date.trimmed();
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    if (text.size() < YearDigits || !std::all_of(text.begin(), text.begin() + YearDigits, isDigit)
+        || (text.size() > YearDigits && isDigit(text.at(YearDigits))))
+        return {};
+    const int year = text.left(YearDigits).toInt();
+    return year > 0 ? PlainNumber(year) : QString();
+}
 
 TagDetails TagReader::read(const OpenedFile &file, const QString &path, Format format)
 {
     installTextDecoders();
     const QByteArray fileName = QFile::encodeName(path);
-    BlockStream stream(fileName, file);
+    BlockStream stream(
+        fileName, file, format == Format::Ogg ? TagReader::OggWholeReadBudget : TagReader::WholeReadBudget);
     if (!stream.isOpen())
         return {};
 
@@ -247,6 +333,12 @@ TagDetails TagReader::read(const OpenedFile &file, const QString &path, Format f
         const TagLib::ASF::File file(&stream);
         return detailsOf(file, file.tag());
     }
+    case Format::Flac:
+        return propertyDetails(TagLib::FLAC::File(&stream, TagLib::ID3v2::FrameFactory::instance()));
+    case Format::Ogg: return readOgg(stream);
+    case Format::Mp4: return propertyDetails(TagLib::MP4::File(&stream));
+    case Format::WavPack: return propertyDetails(TagLib::WavPack::File(&stream));
+    case Format::Aiff: return propertyDetails(TagLib::RIFF::AIFF::File(&stream));
     }
     return {};
 }
