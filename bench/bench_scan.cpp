@@ -196,8 +196,9 @@ public:
         if (open > 0)
             std::printf("\nopening a folder of 10,000 files: %6.1f ms (budget <= 150 ms)\n", open);
         if (open > 0 && flac > 0)
-            std::printf("the same of 10,000 FLAC files: %6.1f ms, %4.2f x the mp3 folder's (budget <= 1.2 x)\n",
-                flac, flac / open);
+            std::printf(
+                "the same of 10,000 FLAC files: %6.1f ms, %4.2f x the mp3 folder's (budget <= 1.2 x)\n", flac,
+                flac / open);
         if (shown > 0)
             std::printf("the same, shown, painted, accessibility on: %6.1f ms (budget <= 100 ms)\n", shown);
         if (lookups > 0 && addAll > 0)
@@ -207,11 +208,15 @@ public:
     }
 
 private:
-    // Milliseconds of real time per iteration.
+    // Milliseconds of real time per iteration; with repetitions, their
+    // median (which comes after the repetitions themselves).
     void record(const Run &run) override
     {
-        if (!run.error_occurred)
-            setFigure(run.run_name.function_name, run.GetAdjustedRealTime());
+        if (run.error_occurred)
+            return;
+        if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+            return;
+        setFigure(run.run_name.function_name, run.GetAdjustedRealTime());
     }
 };
 

@@ -60,11 +60,17 @@ QString SoundTypeOf(const QString &name, SoundTypes types)
         return last;
     if (types != SoundTypes::All)
         return {};
+    // Compared in place, letter case ignored: a folder of thousands of such
+    // names is scanned as fast as one of mp3 files.
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         return {};
-    QString extension = name.mid(dot + 1).toLower();
-    return NewSoundTypes().contains(extension) ? extension : QString();
+    const QStringView extension = QStringView(name).mid(dot + 1);
+    for (const QString &type : NewSoundTypes()) {
+        if (extension.compare(type, Qt::CaseInsensitive) == 0)
+            return type;
+    }
+    return {};
 }
 
 bool IsSoundFileName(const QString &name, SoundTypes types)
