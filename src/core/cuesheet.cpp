@@ -16,9 +16,10 @@ namespace tunvaro {
 
 namespace {
 
-// The encoding the detector names, as a name the decoder knows, or empty
-// when the detector found nothing worth using: Unicode it would only guess
-// for bytes that are not valid UTF-8, and ASCII, which they are not either.
+// The encoding the detector names, or empty when it found nothing worth
+// using: Unicode it would only guess for bytes that are not valid UTF-8, and
+// ASCII, which they are not either. The decoder knows the detector's names
+// (Qt decodes through ICU); what it does not know reads as Windows-1252.
 QByteArray detectedEncoding(QByteArrayView bytes)
 {
     const std::unique_ptr<std::remove_pointer_t<uchardet_t>, decltype(&uchardet_delete)> detector(
@@ -30,12 +31,6 @@ QByteArray detectedEncoding(QByteArrayView bytes)
     const QByteArray name(uchardet_get_charset(detector.get()));
     if (name.isEmpty() || name == "ASCII" || name.startsWith("UTF-") || name.startsWith("X-ISO-10646"))
         return {};
-    // Latin-1 sheets come from Windows, whose code page fills 0x80..0x9F
-    // with quotes and dashes where Latin-1 has control characters.
-    if (name == "ISO-8859-1")
-        return {};
-    if (name == "UHC")
-        return QByteArrayLiteral("WINDOWS-949");
     return name;
 }
 
