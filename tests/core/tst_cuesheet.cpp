@@ -441,31 +441,27 @@ void TestCueSheet::encodings_data()
 
     // Realistic sheets in the legacy encodings their rippers wrote, made
     // with Qt's encoder: the reader has to find which encoding it was.
-    const QString russian = QStringLiteral(u"PERFORMER \"Кино\"\nTITLE \"Группа крови\"\n"
-                                           u"TRACK 01 AUDIO\n TITLE \"Группа крови\"\n"
-                                           u"TRACK 02 AUDIO\n TITLE \"Закрой за мной дверь, я ухожу\"\n"
-                                           u"TRACK 03 AUDIO\n TITLE \"Война\"\n"
-                                           u"TRACK 04 AUDIO\n TITLE \"Спокойная ночь\"\n");
-    const QString french = QStringLiteral(u"PERFORMER \"Édith Piaf\"\nTITLE \"Les plus grands succès\"\n"
-                                          u"TRACK 01 AUDIO\n TITLE \"La Vie en rose\"\n"
-                                          u"TRACK 02 AUDIO\n TITLE \"Non, je ne regrette rien\"\n"
-                                          u"TRACK 03 AUDIO\n TITLE \"L’Hymne à l’amour\"\n"
-                                          u"TRACK 04 AUDIO\n TITLE \"Mon légionnaire — été\"\n");
-    const QString japanese = QStringLiteral(u"PERFORMER \"宇多田ヒカル\"\nTITLE \"初恋\"\n"
-                                            u"TRACK 01 AUDIO\n TITLE \"あなた\"\n"
-                                            u"TRACK 02 AUDIO\n TITLE \"花束を君に\"\n"
-                                            u"TRACK 03 AUDIO\n TITLE \"誓い\"\n"
-                                            u"TRACK 04 AUDIO\n TITLE \"初恋\"\n");
-    const QString chinese = QStringLiteral(u"PERFORMER \"王菲\"\nTITLE \"只爱陌生人\"\n"
-                                           u"TRACK 01 AUDIO\n TITLE \"我也不想这样\"\n"
-                                           u"TRACK 02 AUDIO\n TITLE \"当时的月亮\"\n"
-                                           u"TRACK 03 AUDIO\n TITLE \"笑忘书\"\n"
-                                           u"TRACK 04 AUDIO\n TITLE \"开到荼蘼\"\n");
-    const QString polish = QStringLiteral(u"PERFORMER \"Czesław Niemen\"\nTITLE \"Dziwny jest ten świat\"\n"
-                                          u"TRACK 01 AUDIO\n TITLE \"Wspomnienie\"\n"
-                                          u"TRACK 02 AUDIO\n TITLE \"Jednego serca\"\n"
-                                          u"TRACK 03 AUDIO\n TITLE \"Płonąca stodoła\"\n"
-                                          u"TRACK 04 AUDIO\n TITLE \"Pół kroku stąd, żółć gęślą\"\n");
+    auto sheet = [](const QString &performer, const QString &album, const QStringList &titles) {
+        QString text = QStringLiteral("PERFORMER \"%1\"\nTITLE \"%2\"\n").arg(performer, album);
+        for (qsizetype i = 0; i < titles.size(); ++i)
+            text += QStringLiteral("TRACK %1 AUDIO\n TITLE \"%2\"\n").arg(i + 1).arg(titles.at(i));
+        return text;
+    };
+    const QString russian = sheet(QStringLiteral(u"Кино"), QStringLiteral(u"Группа крови"),
+        { QStringLiteral(u"Группа крови"), QStringLiteral(u"Закрой за мной дверь, я ухожу"),
+            QStringLiteral(u"Война"), QStringLiteral(u"Спокойная ночь") });
+    const QString french = sheet(QStringLiteral(u"Édith Piaf"), QStringLiteral(u"Les plus grands succès"),
+        { QStringLiteral(u"La Vie en rose"), QStringLiteral(u"Non, je ne regrette rien"),
+            QStringLiteral(u"L’Hymne à l’amour"), QStringLiteral(u"Mon légionnaire — été") });
+    const QString japanese = sheet(QStringLiteral(u"宇多田ヒカル"), QStringLiteral(u"初恋"),
+        { QStringLiteral(u"あなた"), QStringLiteral(u"花束を君に"), QStringLiteral(u"誓い"),
+            QStringLiteral(u"初恋") });
+    const QString chinese = sheet(QStringLiteral(u"王菲"), QStringLiteral(u"只爱陌生人"),
+        { QStringLiteral(u"我也不想这样"), QStringLiteral(u"当时的月亮"), QStringLiteral(u"笑忘书"),
+            QStringLiteral(u"开到荼蘼") });
+    const QString polish = sheet(QStringLiteral(u"Czesław Niemen"), QStringLiteral(u"Dziwny jest ten świat"),
+        { QStringLiteral(u"Wspomnienie"), QStringLiteral(u"Jednego serca"),
+            QStringLiteral(u"Płonąca stodoła"), QStringLiteral(u"Pół kroku stąd, żółć gęślą") });
     auto encoded = [](const char *encoding, const QString &text) {
         QStringEncoder encoder(encoding);
         const QByteArray bytes = encoder.encode(text);
