@@ -235,6 +235,9 @@ void SheetReader::index(QStringView rest)
     track.lastIndexFile = m_file;
     track.lastIndexFrames = time.frames;
     if (number == 1 && !track.hasIndex01) {
+        // A FILE line without a name may stand between TRACK and INDEX 01.
+        if (m_file.isEmpty())
+            track.fail(&FaultNoFile);
         track.hasIndex01 = true;
         track.track.file = m_file;
         track.track.startFrames = time.frames;

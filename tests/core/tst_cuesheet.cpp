@@ -289,6 +289,11 @@ void TestCueSheet::forms_data()
                                              "FILE \"album.flac\" WAVE\nTRACK 02 AUDIO\nINDEX 01 00:10:00\n")
                                   << QList<CueTrack> { track(2, flac, {}, {}, 750, -1) }
                                   << QStringList { QStringLiteral("a track comes before any FILE line") };
+    QTest::newRow("a FILE without a name before INDEX 01")
+        << sheetOf("FILE \"album.flac\" WAVE\nTRACK 01 AUDIO\nFILE\nINDEX 01 00:00:00\n"
+                   "FILE \"album.flac\" WAVE\nTRACK 02 AUDIO\nINDEX 01 00:10:00\n")
+        << QList<CueTrack> { track(2, flac, {}, {}, 750, -1) }
+        << QStringList { QStringLiteral("a track comes before any FILE line") };
     QTest::newRow("track numbers 0 and 1000 left out, 999 kept")
         << sheetOf("FILE a.flac\nTRACK 00 AUDIO\nINDEX 01 00:00:00\nTRACK 999 AUDIO\nINDEX 01 00:01:00\n"
                    "TRACK 1000 AUDIO\nINDEX 01 00:02:00\n")
