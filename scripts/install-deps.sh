@@ -11,6 +11,7 @@ packages=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools
   timgm6mb-soundfont
   libtag1-dev
+  libuchardet-dev
   fonts-liberation2
   libbenchmark-dev
   xdg-utils
