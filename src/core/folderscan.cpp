@@ -30,6 +30,22 @@ QString allSoundFilter(SoundTypes types)
         + QStringLiteral("|All Files (*.*)|*.*");
 }
 
+// The one of types that the name's extension is, letter case ignored, or
+// empty. Compared in place: a folder of thousands of names is scanned as
+// fast whatever their type.
+QString extensionAmong(const QString &name, const QStringList &types)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {};
+    const QStringView extension = QStringView(name).mid(dot + 1);
+    for (const QString &type : types) {
+        if (extension.compare(type, Qt::CaseInsensitive) == 0)
+            return type;
+    }
+    return {};
+}
+
 bool isTakenType(const QString &type, SoundTypes types)
 {
     return FirstFiveTypes.contains(type) || (types == SoundTypes::All && NewSoundTypes().contains(type));
@@ -60,17 +76,14 @@ QString SoundTypeOf(const QString &name, SoundTypes types)
         return last;
     if (types != SoundTypes::All)
         return {};
-    // Compared in place, letter case ignored: a folder of thousands of such
-    // names is scanned as fast as one of mp3 files.
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return {};
-    const QStringView extension = QStringView(name).mid(dot + 1);
-    for (const QString &type : NewSoundTypes()) {
-        if (extension.compare(type, Qt::CaseInsensitive) == 0)
-            return type;
-    }
-    return {};
+    return extensionAmong(name, NewSoundTypes());
+}
+
+QString SoundExtensionOf(const QString &name)
+{
+    if (QString type = extensionAmong(name, FirstFiveTypes); !type.isEmpty())
+        return type;
+    return extensionAmong(name, NewSoundTypes());
 }
 
 bool IsSoundFileName(const QString &name, SoundTypes types)

@@ -26,6 +26,12 @@ const QStringList &NewSoundTypes();
 // "aflac" and "a.flac.part" are nothing).
 QString SoundTypeOf(const QString &name, SoundTypes types);
 
+// The sound type a name's extension (after its last dot, in any case) names,
+// of all thirteen, in lower case: "a.MP3" is "mp3", "a.flac" is "flac",
+// "songmp3" and "a.flac.part" are nothing. For the engine, which goes by
+// what a file is rather than by what the menus take.
+QString SoundExtensionOf(const QString &name);
+
 // Whether SoundTypeOf gives a type.
 bool IsSoundFileName(const QString &name, SoundTypes types);
 

@@ -1,5 +1,6 @@
 #include "playback/gstmcidevice.h"
 
+#include "core/folderscan.h"
 #include "playback/asxreader.h"
 #include "playback/outputmonitor.h"
 #include "playback/playbackpipeline.h"
@@ -43,12 +44,8 @@ MciError localFileProblem(const QString &path)
 // its extension with the dot, in any letter case.
 bool isChainableType(const QString &path)
 {
-    for (const char *suffix :
-        { ".mp3", ".wav", ".wma", ".flac", ".ogg", ".oga", ".opus", ".m4a", ".wv", ".aif", ".aiff" }) {
-        if (path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
+    const QString type = SoundExtensionOf(path);
+    return !type.isEmpty() && type != QLatin1String("mid") && type != QLatin1String("asx");
 }
 
 // A pipeline opened ahead and not used goes without holding anyone: the

@@ -153,6 +153,27 @@ private slots:
         QCOMPARE(IsSoundFileName(name, typesOf(all)), !type.isEmpty());
     }
 
+    // What a file is by its extension alone, of every type.
+    void soundExtensionOf_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("mp3 in capitals") << QStringLiteral("/m/a.MP3") << QStringLiteral("mp3");
+        QTest::newRow("mid") << QStringLiteral("a.mid") << QStringLiteral("mid");
+        QTest::newRow("flac") << QStringLiteral("a.Flac") << QStringLiteral("flac");
+        QTest::newRow("wv") << QStringLiteral("a.wv") << QStringLiteral("wv");
+        QTest::newRow("mp3 without a dot") << QStringLiteral("songmp3") << QString();
+        QTest::newRow("not the last extension") << QStringLiteral("a.flac.part") << QString();
+        QTest::newRow("a dot in the folder") << QStringLiteral("/x.flac/a") << QString();
+        QTest::newRow("near: aiff") << QStringLiteral("a.aiff") << QStringLiteral("aiff");
+    }
+    void soundExtensionOf()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, type);
+        QCOMPARE(SoundExtensionOf(name), type);
+    }
+
     // The Options' type compared exactly with the name's type, the newer
     // types as the five.
     void acceptNewTypes_data()
