@@ -5,11 +5,25 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace tunvaro {
 
 // The alias the player opens each song under: the command strings name it,
 // and the extensions below are asked about it.
 inline const QString PlayerAlias = QStringLiteral("MP3Play");
+
+// A part of one sound file, a cue sheet's track: from fromMs (0 or more)
+// to toMs (greater than fromMs; -1, or any point at or past the file's end,
+// means to the file's end), played at gainDb while Even Loudness is on, in
+// place of the track gain the file's tags give (none: the tags', as for a
+// whole file). PlaySpan{} is the whole file.
+struct PlaySpan {
+    qint64 fromMs = 0;
+    qint64 toMs = -1;
+    std::optional<double> gainDb;
+    friend bool operator==(const PlaySpan &, const PlaySpan &) = default;
+};
 
 // The playback device, driven by command strings such as
 //   open "/music/a.mp3" type MPEGVideo Alias MP3Play Wait
@@ -17,6 +31,19 @@ inline const QString PlayerAlias = QStringLiteral("MP3Play");
 // One call carries out one command and gives its result code: 0 when it was
 // done, an error code otherwise. A "status" command puts its answer in
 // *reply (left empty when the command fails or reply is null).
+//
+// A span of a file opens as if it were the whole file:
+//   open "/music/album.flac" type MPEGVideo Alias MP3Play from 12000 to 245000 gain -6.5 Wait
+// (the words from, to and gain are each optional, in any order and letter
+// case; see PlaySpan). While it is open every answer speaks of the span:
+// "status ... length" is its length (to, or the file's end, less from),
+// "status ... position" and positionOf() count from its start, "play ...
+// from x" plays from x into it, and a plain "play" after its end plays it
+// again from its start. The sound stops at "to", to the sample, and then
+// the mode is "stopped" and the position its length, as at the end of a
+// file; nothing after "to" is heard. An open whose "from" is at or past the
+// file's end is refused (a code whose text says so), as is a "to" not
+// greater than "from".
 class MciDevice {
 public:
     virtual ~MciDevice() = default;
@@ -44,12 +71,29 @@ public:
     // the open one ends, off the caller's thread: one that is gone, empty,
     // unreadable or not a regular file by then is not gone on to, and the
     // open file ends as usual.
-    virtual bool offerNext(const QString &alias, const QString &path)
+    //
+    // With a span: the offer is of that part of path, whose "to" and gain
+    // count from the switch on, as an open's would. When path is the file
+    // open now and span.fromMs is where the open span ends (the next track
+    // of the same album image), the device goes straight on inside the
+    // file at that point: no new open, no flush, no silence; chainedCount
+    // goes up when the sound reaches the join, and from then on the status
+    // and positionOf describe the new span (position 0 at the join), its
+    // gain applies from the join and its "to" ends it. Another file is gone
+    // on to from its start only (span.fromMs 0), after an open span that
+    // ends at its file's end. Refused (false) otherwise: another file from
+    // a later point, the same file at another point, and another file after
+    // a span that ends before its file's end, which stops there as usual
+    // and leaves the routines to open the next file.
+    virtual bool offerNext(const QString &alias, const QString &path, const PlaySpan &span)
     {
         Q_UNUSED(alias);
         Q_UNUSED(path);
+        Q_UNUSED(span);
         return false;
     }
+    // The whole of path.
+    bool offerNext(const QString &alias, const QString &path) { return offerNext(alias, path, PlaySpan {}); }
     // How many times alias has gone on to an offered file since it was
     // opened (0 after an open, and for an alias that is not open).
     virtual int chainedCount(const QString &alias)
@@ -78,8 +122,11 @@ public:
     // As prepareOpen, for a file that is to play from fromMs ("play ... from"
     // straight after its open): the prepared file is moved there too, so that
     // the play has only to start. A point outside the file is not moved to;
-    // a plain "play" still plays from the start. A device without it
-    // prepares as prepareOpen does.
+    // a plain "play" still plays from the start. fromMs counts from the
+    // file's start, whatever span is opened: an open of path with a "from"
+    // of fromMs then a plain play, or with an earlier "from" then a "play
+    // ... from" that lands on fromMs, takes the file as it was prepared. A
+    // device without it prepares as prepareOpen does.
     virtual void prepareOpenAt(const QString &path, qint64 fromMs, const CancelToken &cancel)
     {
         Q_UNUSED(fromMs);

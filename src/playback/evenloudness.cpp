@@ -1,5 +1,7 @@
 #include "playback/evenloudness.h"
 
+#include "playback/chain.h"
+
 #include <gst/audio/audio.h>
 #include <gst/gst.h>
 
@@ -24,6 +26,15 @@ struct EvenLoudness::Probe {
     {
         auto *self = static_cast<EvenLoudness *>(data);
         if (info->type & (GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST)) {
+            // The part before a join, passed on by passJoin.
+            if (self->m_splitting)
+                return GST_PAD_PROBE_OK;
+            if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+                GstBuffer *rest = self->passJoin(pad, GST_PAD_PROBE_INFO_BUFFER(info));
+                if (!rest)
+                    return GST_PAD_PROBE_DROP;
+                GST_PAD_PROBE_INFO_DATA(info) = rest;
+            }
             // Read first: a switch is used up even when the gains are due
             // anyway.
             const bool switched = self->m_switched.exchange(false);
@@ -34,8 +45,12 @@ struct EvenLoudness::Probe {
         GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
         if (!event || self->m_giving)
             return GST_PAD_PROBE_OK;
+        self->m_stream.note(event);
         switch (GST_EVENT_TYPE(event)) {
+        case GST_EVENT_FLUSH_STOP: self->followSpan(self->m_chain.onFilterFlushed()); break;
         case GST_EVENT_STREAM_START: {
+            if (const std::optional<PlaySpan> span = self->m_chain.spanOfNewStream())
+                self->followSpan(*span);
             // The first file starts with rgvolume as it was made: no gain.
             // Another stream follows a file without a gap, whose gains
             // rgvolume still holds; the same file again has the same gains.
@@ -101,8 +116,8 @@ GstElement *EvenLoudness::makeFilter()
     // with no streaming thread left, before this object goes.
     GstPad *gained = gst_element_get_static_pad(rgvolume, "sink");
     gst_pad_add_probe(gained,
-        GstPadProbeType(
-            GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST
+            | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
         &Probe::onSinkPad, this, nullptr);
     gst_object_unref(gained);
     m_rgvolume = rgvolume;
@@ -159,9 +174,48 @@ GstEvent *EvenLoudness::takeGains(GstEvent *event)
     return gst_event_new_tag(rest);
 }
 
+void EvenLoudness::followSpan(const PlaySpan &span)
+{
+    if (span.gainDb == m_spanGain)
+        return;
+    m_spanGain = span.gainDb;
+    m_due = true;
+}
+
+GstBuffer *EvenLoudness::passJoin(GstPad *pad, GstBuffer *buffer)
+{
+    const auto times = m_stream.timesOf(buffer);
+    if (!times)
+        return buffer;
+    const std::optional<Chain::Join> join = m_chain.decodedPast(times->endNs);
+    if (!join)
+        return buffer;
+    const qint64 before = m_stream.framesBefore(*times, join->atNs);
+    if (before == 0) {
+        followSpan(join->span);
+        return buffer;
+    }
+    // The gains of the span before, for its last sound.
+    if (m_switched.exchange(false) || m_due)
+        giveGains(pad);
+    GstBuffer *first
+        = before < times->frames ? m_stream.head(gst_buffer_ref(buffer), before) : gst_buffer_ref(buffer);
+    // Passed on from here, on the streaming thread that holds this pad's
+    // stream lock; this probe lets it through untouched. Should it be
+    // refused (a flush), so is the rest.
+    m_splitting = true;
+    gst_pad_chain(pad, first);
+    m_splitting = false;
+    followSpan(join->span);
+    return before < times->frames ? m_stream.tail(buffer, before) : nullptr;
+}
+
 void EvenLoudness::giveGains(GstPad *pad)
 {
-    const AppliedGain applied = appliedGainOf(m_tags, m_on);
+    TrackGainTags told = m_tags;
+    if (m_spanGain)
+        told = { m_spanGain, std::nullopt, std::nullopt };
+    const AppliedGain applied = appliedGainOf(told, m_on);
     GstTagList *gains = gst_tag_list_new(GST_TAG_TRACK_GAIN, applied.gain, GST_TAG_TRACK_PEAK, applied.peak,
         GST_TAG_REFERENCE_LEVEL, ReferenceLevel, nullptr);
     // Sent where the stream goes, so that it comes between the sound before

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/mcidevice.h"
 #include "playback/gaintags.h"
+#include "playback/padstream.h"
 
 #include <QByteArray>
 
 #include <atomic>
+#include <optional>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
@@ -29,9 +32,18 @@ namespace tunvaro {
 // rglimiter works only while the gain applied is above 0 dB: it bends every
 // sample beyond half the full scale, so left on it would change a file played
 // at its own level or below.
+//
+// A span with a gain of its own (a cue sheet's track) plays at that gain in
+// place of the file's track gain. The filter is where the join to the next
+// span of the file is settled (Chain::decodedPast): the sound decoded before
+// the join keeps the gains before it, to the sample (the buffer that holds
+// the join is cut in two there), and the new span's gains apply from it.
 class EvenLoudness {
 public:
-    EvenLoudness() = default;
+    explicit EvenLoudness(Chain &chain)
+        : m_chain(chain)
+    {
+    }
     EvenLoudness(const EvenLoudness &) = delete;
     EvenLoudness &operator=(const EvenLoudness &) = delete;
 
@@ -54,6 +66,15 @@ private:
     // or null when it holds none.
     GstEvent *takeGains(GstEvent *event);
     void giveGains(GstPad *pad);
+    // The span's gain, from the sound it decodes next.
+    void followSpan(const PlaySpan &span);
+    // Passes on the part of buffer before a join it holds (at the gains
+    // before it) and gives the rest, or buffer itself; null when all of it
+    // came before the join and was passed on (buffer is then still the
+    // caller's to drop).
+    GstBuffer *passJoin(GstPad *pad, GstBuffer *buffer);
+
+    Chain &m_chain;
 
     std::atomic<bool> m_on { true };
     // Set by setOn: the gains are given again before the next sound.
@@ -66,6 +87,9 @@ private:
     bool m_tagsFromReplayGain = false; // the gain is REPLAYGAIN_TRACK_GAIN's
     bool m_due = false; // rgvolume holds other gains than it should
     bool m_giving = false;
+    bool m_splitting = false; // passing on the part before a join
+    std::optional<double> m_spanGain; // the gain of the span decoded, if it has one
+    PadStream m_stream;
     bool m_started = false;
     QByteArray m_streamId;
 };

@@ -167,6 +167,17 @@ int GstMciDevice::open(const MciCommand &command)
         return fail(opened.error, opened.detail);
     // Switched since the preparation began.
     opened.pipeline->setEvenLoudness(m_evenLoudness);
+    if (command.span != PlaySpan {}) {
+        PlaySpan span = command.span;
+        const qint64 file = opened.pipeline->fileLengthMs();
+        if (file > 0 && span.fromMs >= file) {
+            letGo(std::move(opened.pipeline));
+            return fail(MciError::SpanPastEnd);
+        }
+        if (file > 0 && span.toMs >= file)
+            span.toMs = -1;
+        opened.pipeline->playSpan(span);
+    }
     if (isChainableType(command.path))
         m_chainable.insert(keyOf(command.alias));
     m_pipelines.emplace(keyOf(command.alias), std::move(opened.pipeline));
@@ -297,19 +308,21 @@ void GstMciDevice::setSoundOutput(const QString &id)
         pipeline->moveToOutput();
 }
 
-bool GstMciDevice::offerNext(const QString &alias, const QString &path)
+bool GstMciDevice::offerNext(const QString &alias, const QString &path, const PlaySpan &span)
 {
     const auto found = m_pipelines.find(keyOf(alias));
     if (found == m_pipelines.end())
         return false;
     PlaybackPipeline &pipeline = *found->second;
     if (path.isEmpty())
-        return pipeline.offerNext(QUrl());
+        return pipeline.offerNext(QUrl(), {});
     // Only the name is looked at here: whether the file is there and
     // readable is looked at on the streaming thread when the end comes.
     if (!m_chainable.contains(found->first) || !isChainableType(path))
         return false;
-    return pipeline.offerNext(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    if (span.fromMs < 0 || (span.toMs >= 0 && span.toMs <= span.fromMs))
+        return false;
+    return pipeline.offerNext(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), span);
 }
 
 int GstMciDevice::chainedCount(const QString &alias)

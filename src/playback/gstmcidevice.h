@@ -32,6 +32,12 @@ class PlaybackPipeline;
 // tried once more within what is left of its bound, with the output looked
 // for again in a preparation, in silence otherwise.
 //
+// An open with a span ("from", "to", "gain": mcicommand.h) opens the file,
+// refuses a span that starts at or past its end (SpanPastEnd), and moves to
+// the span's start (or stays where a preparation of the file left it, when
+// that lies within the span) before it answers; a "to" at or past the
+// file's end is the file's end.
+//
 // status replies: length and position in decimal milliseconds, mode one of
 // "playing", "paused", "stopped" (after open, after stop, and once the end of
 // the file is reached, or of the last file it went on to). The end of the
@@ -55,9 +61,12 @@ public:
     // AIFF, by extension): a MIDI file needs its synthesiser set up,
     // an .asx its reader, so either side being one of those is refused, and
     // the open file goes on by the usual close and open. Too late as well
-    // (false) once the last moments of the open file are under way with no
-    // offer standing: it then ends as usual.
-    bool offerNext(const QString &alias, const QString &path) override;
+    // (false) once the last moments of the open file (or of its span, for
+    // the next span of it) are under way with no offer standing: it then
+    // ends as usual. The last moments are the half second of sound decoded
+    // ahead of the output.
+    using MciDevice::offerNext;
+    bool offerNext(const QString &alias, const QString &path, const PlaySpan &span) override;
     int chainedCount(const QString &alias) override;
     qint64 positionOf(const QString &alias) override;
     // Opens path's pipeline up to its first sound (or to its refusal) on

@@ -32,6 +32,31 @@ std::optional<qint64> wholeNumber(const QString &word)
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
+// A number of decibels: an optional sign, digits, and optionally a point
+// and more digits; nullopt otherwise (exponents, "inf" and "nan" included).
+std::optional<double> decibels(const QString &word)
+{
+    qsizetype i = word.startsWith(QLatin1Char('-')) || word.startsWith(QLatin1Char('+')) ? 1 : 0;
+    const auto digits = [&word, &i] {
+        const qsizetype start = i;
+        while (i < word.size() && word.at(i) >= QLatin1Char('0') && word.at(i) <= QLatin1Char('9'))
+            ++i;
+        return i > start;
+    };
+    if (!digits())
+        return std::nullopt;
+    if (i < word.size() && word.at(i) == QLatin1Char('.')) {
+        ++i;
+        if (!digits())
+            return std::nullopt;
+    }
+    if (i != word.size())
+        return std::nullopt;
+    bool ok = false;
+    const double value = word.toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
 MciParseResult parseOpen(const QStringList &words)
 {
     if (words.size() < 2)
@@ -39,23 +64,40 @@ MciParseResult parseOpen(const QStringList &words)
     MciParseResult result;
     result.command.verb = MciVerb::Open;
     result.command.path = words.at(1);
+    PlaySpan &span = result.command.span;
     for (qsizetype i = 2; i < words.size(); ++i) {
         const QString &word = words.at(i);
         if (is(word, QLatin1String("wait")))
             continue;
-        const bool takesValue = is(word, QLatin1String("type")) || is(word, QLatin1String("alias"));
+        const bool takesValue = is(word, QLatin1String("type")) || is(word, QLatin1String("alias"))
+            || is(word, QLatin1String("from")) || is(word, QLatin1String("to"))
+            || is(word, QLatin1String("gain"));
         if (!takesValue)
             return failure(MciError::UnknownKeyword, word);
         if (i + 1 >= words.size())
             return failure(MciError::MissingParameter);
         const QString &value = words.at(++i);
-        if (is(word, QLatin1String("alias")))
+        if (is(word, QLatin1String("alias"))) {
             result.command.alias = value;
-        else if (!is(value, QLatin1String("mpegvideo")))
-            return failure(MciError::UnsupportedDeviceType, value);
+        } else if (is(word, QLatin1String("gain"))) {
+            const auto gain = decibels(value);
+            if (!gain)
+                return failure(MciError::BadGain, value);
+            span.gainDb = *gain;
+        } else if (is(word, QLatin1String("type"))) {
+            if (!is(value, QLatin1String("mpegvideo")))
+                return failure(MciError::UnsupportedDeviceType, value);
+        } else {
+            const auto ms = wholeNumber(value);
+            if (!ms)
+                return failure(MciError::BadNumber, value);
+            (is(word, QLatin1String("from")) ? span.fromMs : span.toMs) = *ms;
+        }
     }
     if (result.command.alias.isEmpty())
         return failure(MciError::AliasRequired);
+    if (span.toMs >= 0 && span.toMs <= span.fromMs)
+        return failure(MciError::EmptySpan);
     return result;
 }
 

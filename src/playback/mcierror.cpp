@@ -60,6 +60,14 @@ QString mciErrorText(int code, const QString &detail)
             "The file could not be opened: it is a named pipe, a device or a socket, not a sound file");
     case MciError::OpenCancelled:
         return QStringLiteral("The file was not opened: its opening was called off");
+    case MciError::BadGain:
+        return withDetail(QStringLiteral("The gain is not a number of decibels such as -6.5"), detail);
+    case MciError::EmptySpan:
+        return QStringLiteral("The part of the file to play is empty: its end (to) must come after its "
+                              "start (from)");
+    case MciError::SpanPastEnd:
+        return QStringLiteral("The file could not be opened there: the part to play starts at or past the "
+                              "end of the file");
     }
     return QStringLiteral("Unknown device error %1").arg(code);
 }

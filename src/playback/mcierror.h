@@ -31,6 +31,9 @@ enum class MciError : int {
     DeviceFailure,
     NotARegularFile,
     OpenCancelled,
+    BadGain,
+    EmptySpan,
+    SpanPastEnd,
 };
 
 constexpr int toCode(MciError error)

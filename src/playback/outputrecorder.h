@@ -11,6 +11,9 @@ namespace tunvaro {
 struct OutputBuffer {
     // 0 for the file opened, 1 for the first file it went on to, and so on.
     int stream = 0;
+    // The moves within the stream (flushes) that came before it: a buffer
+    // made ready before a move is never played.
+    int moves = 0;
     // Running time of the buffer's first sample, in nanoseconds: the time
     // line of the whole pipeline, which goes on across a gapless switch.
     qint64 startNs = 0;

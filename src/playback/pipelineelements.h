@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playback/chain.h"
 #include "playback/evenloudness.h"
 #include "playback/playbackpipeline.h"
 
@@ -20,51 +21,12 @@ namespace tunvaro {
 // The name of the volume element in every sink the engine makes.
 constexpr const char *VolumeName = "tunvaro-volume";
 
-// What the pipeline and playbin's streaming threads share about going on to
-// an offered file. The offer is taken at about-to-finish, on a streaming
-// thread, and the switch is noted when the new file's first sound reaches the
-// output: by then the output has played out the old file (a change of rate
-// waits for that) and taken the new file's segment, so length and position
-// belong to the new file.
-struct Chain {
-    std::mutex mutex;
-    QByteArray offered; // encoded uri; empty when none
-    bool taken = false; // handed to playbin, its stream not started yet
-    bool decided = false; // about-to-finish came: the end is settled
-    bool started = false; // the taken file's stream reached the output
-    std::atomic<int> switches { 0 };
-    // The uri whose sound plays, and the one taken; for a pipeline that
-    // moves to another output, which opens again what plays.
-    QByteArray playing;
-    QByteArray takenUri;
-
-    // On the output's streaming thread, as the start of a stream passes.
-    void onStreamStart()
-    {
-        const std::lock_guard lock(mutex);
-        started = taken; // not for the opened file's own start
-    }
-
-    // On the same thread, as the first sound after it (or the end of a file
-    // that held none) passes.
-    void onStreamData()
-    {
-        const std::lock_guard lock(mutex);
-        if (!started)
-            return;
-        started = false;
-        taken = false;
-        decided = false;
-        playing = takenUri;
-        ++switches;
-    }
-};
-
 // What the caller wants of the pipeline's own thread. Only the latest counts:
 // a pause taken back before the thread came to it is never made.
 struct PlaybackPipeline::Wish {
     bool playing = false; // PLAYING; otherwise held PAUSED
     qint64 moveTo = -1; // a move within the file, in ms, not yet made
+    PlaySpan span; // the span the move lands in: the one the caller plays
     bool newOutput = false; // a move to the output in use now, not yet made
     bool quit = false; // let go of the pipeline
     quint64 serial = 0; // counts what was asked
@@ -106,7 +68,10 @@ struct PlaybackPipeline::Elements {
     GstStateChangeReturn opening = GST_STATE_CHANGE_FAILURE;
     bool released = false;
 
-    Elements() = default;
+    Elements()
+        : loudness(chain)
+    {
+    }
     Elements(const Elements &) = delete;
     Elements &operator=(const Elements &) = delete;
     // Sets the playbin to NULL and lets go of it; on the pipeline's thread,

@@ -4,6 +4,7 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <utility>
@@ -56,19 +57,27 @@ GstStateChangeReturn settle(PlaybackPipeline::Elements &e)
     }
 }
 
-// Moves within the open file. Paused first, so that no end of the file from
-// before the move can be posted after it: what is on the bus then belongs to
-// the old position, and goes. An offer to go on not yet taken stands, and
-// playbin settles the end afresh from the new position.
-void moveWithin(PlaybackPipeline::Elements &e, qint64 ms)
+// Moves within the open file, to ms of it, in span. Paused first, so that no
+// end of the file from before the move can be posted after it: what is on
+// the bus then belongs to the old position, and goes. An offer to go on not
+// yet taken stands, and playbin settles the end afresh from the new
+// position. The sound after the move plays span: the probes take it as the
+// move's flush passes them, so nothing from before the move counts in it.
+void moveWithin(PlaybackPipeline::Elements &e, qint64 ms, const PlaySpan &span)
 {
     gst_element_set_state(e.playbin, GST_STATE_PAUSED);
     settle(e);
-    gst_element_seek_simple(e.playbin, GST_FORMAT_TIME,
+    {
+        const std::lock_guard lock(e.chain.mutex);
+        e.chain.moved = span;
+    }
+    const bool moved = gst_element_seek_simple(e.playbin, GST_FORMAT_TIME,
         static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
         static_cast<gint64>(ms) * GST_MSECOND);
     settle(e);
     discardPending(e.bus);
+    if (!moved)
+        e.chain.setSpan(span);
     Chain &chain = e.chain;
     const std::lock_guard lock(chain.mutex);
     if (!chain.taken)
@@ -120,21 +129,25 @@ namespace {
 // Plays from now on at the sink made now (PlaybackPipeline::makeAudioSink):
 // playbin takes another sink only while it is not running, and opens its
 // uri again, that of the file that plays, never one taken to go on to and
-// not yet heard. An offer already taken is withdrawn, so the file ends as
-// usual and the next one follows by a close and open; one not yet taken
-// stands again once the file is back at `at`. Leaves it PAUSED; false when
-// it could not preroll there, whose reason is then left on the bus.
-template <typename MakeSink> bool moveToSink(PlaybackPipeline::Elements &e, qint64 at, MakeSink makeSink)
+// not yet heard. An offer of another file already taken is withdrawn, so
+// the file ends as usual and the next one follows by a close and open; one
+// not yet taken, or a join within the file, stands again once the file is
+// back at `at` of span. Leaves it PAUSED; false when it could not preroll
+// there, whose reason is then left on the bus.
+template <typename MakeSink>
+bool moveToSink(PlaybackPipeline::Elements &e, qint64 at, const PlaySpan &span, MakeSink makeSink)
 {
     Chain &chain = e.chain;
     bool taken = false;
     QByteArray playing;
-    QByteArray offered;
+    Offer offered;
     {
         const std::lock_guard lock(chain.mutex);
         taken = chain.taken;
         playing = chain.playing;
         offered = std::exchange(chain.offered, {});
+        if (chain.joining)
+            offered = { playing, *std::exchange(chain.joining, std::nullopt), true };
         chain.taken = false;
         chain.decided = false;
     }
@@ -163,12 +176,12 @@ template <typename MakeSink> bool moveToSink(PlaybackPipeline::Elements &e, qint
     if (gst_element_set_state(e.playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE
         || settle(e) == GST_STATE_CHANGE_FAILURE)
         return false;
-    if (at > 0)
-        moveWithin(e, at);
-    if (!offered.isEmpty()) {
-        // Unless the end was settled meanwhile (then the file ends as usual).
+    if (at > 0 || span != PlaySpan {})
+        moveWithin(e, std::max(at, span.fromMs), span);
+    if (!offered.uri.isEmpty()) {
+        // Unless the end was settled meanwhile (then it ends as usual).
         const std::lock_guard lock(chain.mutex);
-        if (!chain.decided && !chain.taken)
+        if (offered.within ? !chain.spanDecided && !chain.joining : !chain.decided && !chain.taken)
             chain.offered = offered;
     }
     return true;
@@ -202,13 +215,18 @@ void PlaybackPipeline::runOwnThread(std::shared_ptr<Elements> elements)
             e.opening = opening;
         } else if (wish.newOutput) {
             qint64 at = wish.moveTo;
+            PlaySpan span = wish.span;
             gint64 position = -1;
-            if (at < 0 && gst_element_query_position(e.playbin, GST_FORMAT_TIME, &position) && position > 0)
-                at = position / GST_MSECOND;
-            ready = moveToSink(e, at, [&e] { return makeAudioSink(e); });
+            if (at < 0) {
+                if (gst_element_query_position(e.playbin, GST_FORMAT_TIME, &position) && position > 0)
+                    at = position / GST_MSECOND;
+                const std::lock_guard lock(e.chain.mutex);
+                span = e.chain.heard;
+            }
+            ready = moveToSink(e, at, span, [&e] { return makeAudioSink(e); });
             now = GST_STATE_PAUSED;
         } else if (wish.moveTo >= 0) {
-            moveWithin(e, wish.moveTo);
+            moveWithin(e, wish.moveTo, wish.span);
             now = GST_STATE_PAUSED;
         }
         // What is wished now, which may have changed while this thread was

@@ -3,6 +3,7 @@
 #include "playback/enginestartup.h"
 #include "playback/outputmonitor.h"
 #include "playback/outputrecorder.h"
+#include "playback/padstream.h"
 #include "playback/pipelineelements.h"
 #include "playback/recordingsink.h"
 
@@ -61,16 +62,20 @@ void onAboutToFinish(GstElement *playbin, gpointer data)
     auto *chain = static_cast<Chain *>(data);
     const std::lock_guard lock(chain->mutex);
     chain->decided = true;
+    // A join within the file is no business of the file's end.
+    if (chain->offered.within)
+        return;
     // The offered file is looked at here, on the streaming thread, never on
     // the caller's: one that is gone or unreadable by now is not gone on to,
     // and the open file ends as usual.
-    if (chain->offered.isEmpty() || !isPlayableFile(chain->offered)) {
-        chain->offered.clear();
+    if (chain->offered.uri.isEmpty() || !isPlayableFile(chain->offered.uri)) {
+        chain->offered = {};
         return;
     }
-    g_object_set(playbin, "uri", chain->offered.constData(), nullptr);
-    chain->takenUri = chain->offered;
-    chain->offered.clear();
+    g_object_set(playbin, "uri", chain->offered.uri.constData(), nullptr);
+    chain->takenUri = chain->offered.uri;
+    chain->takenSpan = chain->offered.span;
+    chain->offered = {};
     chain->taken = true;
 }
 
@@ -95,23 +100,6 @@ GstBusSyncReply keepWanted(GstBus *, GstMessage *message, gpointer)
         return GST_BUS_PASS;
     gst_message_unref(message);
     return GST_BUS_DROP;
-}
-
-// Watches what enters the output for the switch to an offered file. It is
-// noted on the streaming thread itself, so that no later flush can lose it.
-GstPadProbeReturn noteSwitch(GstPad *, GstPadProbeInfo *info, gpointer data)
-{
-    auto *chain = static_cast<Chain *>(data);
-    if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
-        switch (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info))) {
-        case GST_EVENT_STREAM_START: chain->onStreamStart(); break;
-        case GST_EVENT_EOS: chain->onStreamData(); break;
-        default: break;
-        }
-    } else {
-        chain->onStreamData();
-    }
-    return GST_PAD_PROBE_OK;
 }
 
 // Whether what pad pushes reaches an element: each ghost pad it passes on
@@ -184,13 +172,6 @@ GstElement *PlaybackPipeline::makeAudioSink(Elements &elements)
             gst_object_unref(gst_object_ref_sink(volume));
         return nullptr;
     }
-    if (GstPad *entry = gst_element_get_static_pad(output, "sink")) {
-        gst_pad_add_probe(entry,
-            GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_BUFFER
-                | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-            noteSwitch, &elements.chain, nullptr);
-        gst_object_unref(entry);
-    }
     elements.output = output;
     elements.outputFactory = factory;
     elements.outputId = chosen;
@@ -198,6 +179,9 @@ GstElement *PlaybackPipeline::makeAudioSink(Elements &elements)
     gst_bin_add_many(GST_BIN(bin), volume, output, nullptr);
     gst_element_link(volume, output);
     GstPad *target = gst_element_get_static_pad(volume, "sink");
+    // The way into the output: what the output (a recorder too) receives is
+    // what passed the watch.
+    watchOutput(target, elements.chain);
     gst_element_add_pad(bin, gst_ghost_pad_new("sink", target));
     gst_object_unref(target);
     return bin;
@@ -423,9 +407,13 @@ bool PlaybackPipeline::settled() const
 void PlaybackPipeline::readBus()
 {
     if (const int switches = m_elements->chain.switches; switches != m_switchesSeen) {
-        // Playing goes on in the offered file, whose length is not known yet.
+        // Playing goes on in the offered file, whose length is not known yet,
+        // or in the next span of this one.
         m_switchesSeen = switches;
         m_length = -1;
+        Chain &chain = m_elements->chain;
+        const std::lock_guard lock(chain.mutex);
+        m_span = chain.heard;
     }
     // While the pipeline's thread is busy, what is on the bus may belong to
     // the file as it was before the move under way, which takes it away.
@@ -472,6 +460,18 @@ void PlaybackPipeline::holdPositionHere()
         m_heldAt = at;
 }
 
+void PlaybackPipeline::askMove(qint64 ms, bool play)
+{
+    ask([ms, play, span = m_span](Wish &wish) {
+        if (ms >= 0) {
+            wish.moveTo = ms;
+            wish.span = span;
+        }
+        if (play)
+            wish.playing = true;
+    });
+}
+
 qint64 PlaybackPipeline::queriedPositionMs() const
 {
     gint64 position = -1;
@@ -482,25 +482,13 @@ qint64 PlaybackPipeline::queriedPositionMs() const
 
 void PlaybackPipeline::withdrawOffer()
 {
-    Chain &chain = m_elements->chain;
-    const std::lock_guard lock(chain.mutex);
-    chain.offered.clear();
+    m_elements->chain.withdraw();
 }
 
-bool PlaybackPipeline::offerNext(const QUrl &uri)
+bool PlaybackPipeline::offerNext(const QUrl &uri, const PlaySpan &span)
 {
-    Chain &chain = m_elements->chain;
-    const std::lock_guard lock(chain.mutex);
-    if (chain.taken)
-        return false;
-    if (uri.isEmpty()) {
-        chain.offered.clear();
-        return true;
-    }
-    if (chain.decided)
-        return false;
-    chain.offered = uri.toEncoded();
-    return true;
+    readBus();
+    return m_elements->chain.offer(uri.toEncoded(), span, fileLengthMs());
 }
 
 int PlaybackPipeline::chainedCount()
@@ -533,16 +521,12 @@ void PlaybackPipeline::play()
 {
     readBus();
     // A parked pipeline stands where its song was left, not at the start.
-    const bool fromStart = m_ended || m_parkedAt > 0;
+    const bool fromStart = m_ended || (m_parkedAt >= 0 && m_parkedAt != m_span.fromMs);
     if (fromStart)
-        m_heldAt = 0;
+        m_heldAt = m_span.fromMs;
     else
         holdPositionHere();
-    ask([fromStart](Wish &wish) {
-        if (fromStart)
-            wish.moveTo = 0;
-        wish.playing = true;
-    });
+    askMove(fromStart ? m_span.fromMs : -1, true);
     m_parkedAt = -1;
     m_ended = false;
     m_mode = Mode::Playing;
@@ -552,13 +536,9 @@ void PlaybackPipeline::playFrom(qint64 ms)
 {
     readBus();
     const qint64 length = lengthMs();
-    const qint64 target = length > 0 ? qMin(ms, length) : ms;
+    const qint64 target = m_span.fromMs + (length > 0 ? qMin(ms, length) : ms);
     const bool move = m_ended || m_parkedAt != target;
-    ask([move, target](Wish &wish) {
-        if (move)
-            wish.moveTo = target;
-        wish.playing = true;
-    });
+    askMove(move ? target : -1, true);
     m_heldAt = target;
     m_parkedAt = -1;
     m_ended = false;
@@ -568,13 +548,26 @@ void PlaybackPipeline::playFrom(qint64 ms)
 void PlaybackPipeline::parkAt(qint64 ms)
 {
     readBus();
-    ask([ms](Wish &wish) { wish.moveTo = ms; });
+    askMove(ms, false);
     m_heldAt = ms;
     m_parkedAt = ms;
     m_ended = false;
     Elements &e = *m_elements;
     std::unique_lock lock(e.mutex);
     e.settled.wait_for(lock, ParkWait, [&e] { return e.done == e.wish.serial; });
+}
+
+void PlaybackPipeline::playSpan(const PlaySpan &span)
+{
+    readBus();
+    m_span = span;
+    const bool parkedWithin = m_parkedAt >= span.fromMs && (span.toMs < 0 || m_parkedAt < span.toMs);
+    // The sound decoded ahead at the open has the file's gains.
+    if (parkedWithin && !span.gainDb) {
+        m_elements->chain.setSpan(span);
+        return;
+    }
+    parkAt(parkedWithin ? m_parkedAt : span.fromMs);
 }
 
 void PlaybackPipeline::pause()
@@ -615,7 +608,7 @@ PlaybackPipeline::Mode PlaybackPipeline::mode()
     return m_mode;
 }
 
-qint64 PlaybackPipeline::lengthMs()
+qint64 PlaybackPipeline::fileLengthMs()
 {
     readBus();
     // Asked of the stream upstream of the sink, so never held by a sink that
@@ -626,14 +619,25 @@ qint64 PlaybackPipeline::lengthMs()
     return qMax<qint64>(m_length, 0);
 }
 
+qint64 PlaybackPipeline::lengthMs()
+{
+    const qint64 file = fileLengthMs();
+    qint64 end = file;
+    // A span's end past the file's (a file gone on to) is the file's end.
+    if (m_span.toMs >= 0 && (file <= 0 || m_span.toMs < file))
+        end = m_span.toMs;
+    return qMax<qint64>(end - m_span.fromMs, 0);
+}
+
 qint64 PlaybackPipeline::positionMs()
 {
     readBus();
     if (m_ended)
         return lengthMs();
-    if (!settled())
-        return m_heldAt;
-    return std::max<qint64>(queriedPositionMs(), 0);
+    const qint64 at = settled() ? queriedPositionMs() : m_heldAt;
+    const qint64 length = lengthMs();
+    const qint64 within = std::max<qint64>(at - m_span.fromMs, 0);
+    return length > 0 ? std::min(within, length) : within;
 }
 
 } // namespace tunvaro

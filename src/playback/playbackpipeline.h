@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/mcidevice.h"
 #include "core/worklane.h"
 #include "playback/mcierror.h"
 
@@ -44,8 +45,10 @@ class OutputRecorder;
 // target), so a sound server or a source that stops answering holds that
 // thread alone. What is asked for and not yet begun gives way to what is
 // asked for later. GStreamer's streaming threads run the rest: the offer is
-// handed to playbin at about-to-finish and the switch noted at the new
-// stream's start, both under the offer's own lock, and a sync handler keeps
+// handed to playbin at about-to-finish and the switch noted as the new
+// stream's first sound reaches the output, the join within the file settled
+// at the filter and noted at the output, and the span's end cut there
+// (padstream.h), all under the offer's own lock (chain.h); a sync handler keeps
 // nothing on the bus but the few messages the device acts on, so the queue
 // cannot grow while a file plays unattended. Nothing polls: the bus is read
 // when a command or a status query comes in.
@@ -148,20 +151,29 @@ public:
     void setEvenLoudness(bool on);
 
     // The commands below return at once, and mode and position answer as
-    // if each were done already.
+    // if each were done already. Their times count from the start of the
+    // span that plays (the whole file unless playSpan said otherwise).
     //
-    // Plays from the current position; after the end of the file, from the
+    // Plays from the current position; after the end of the span, from its
     // start.
     void play();
     // Moves to ms (beyond the length: to the end) and plays from there; the
-    // position reads ms straight after. A pipeline parked at ms (parkAt)
+    // position reads ms straight after. A pipeline parked there (parkAt)
     // only starts.
     void playFrom(qint64 ms);
-    // Before anything plays: moves the paused pipeline to ms, so that a later
-    // playFrom(ms) has nothing left to do but start; play() still plays from
-    // the start. Unlike the commands, waits until the sound at ms is ready
-    // (at most ParkWait): for the thread that opens a file ahead.
+    // Before anything plays: moves the paused pipeline to ms of the file,
+    // so that a later playFrom there has nothing left to do but start;
+    // play() still plays from the span's start. Unlike the commands, waits
+    // until the sound at ms is ready (at most ParkWait): for the thread that
+    // opens a file ahead.
     void parkAt(qint64 ms);
+    // Before anything plays: from now on only span of the file plays (its
+    // toMs -1, or before the file's end), as if it were the whole file; its
+    // end ends playing as the file's end does, cut to the sample. Moves
+    // there, waiting as parkAt does, unless parked within it already (and
+    // then only when the span has a gain, which the sound decoded ahead
+    // lacks).
+    void playSpan(const PlaySpan &span);
     static constexpr std::chrono::milliseconds ParkWait { 10000 };
     // Pause holds the position and only acts while playing; resume only acts
     // while paused. Stop holds the position too; the next play goes on from it.
@@ -169,19 +181,25 @@ public:
     void resume();
     void stop();
 
-    // Gapless going on: once the open file ends, uri follows with no gap,
-    // in the same stream, and length and position describe it from its
-    // first sample on. True when the offer now stands. False when it is too
-    // late to change what the end does: the end already went for an earlier
-    // offer (which then stands), or the last moments of the file are under
-    // way with no offer, and it will end as usual. An empty uri withdraws the
-    // offer (true unless an offer is already taken). Stop and pause withdraw
-    // it too; a move within the file (playFrom) keeps it standing, and the
-    // end is settled afresh from where the file then plays. The caller
-    // checks that uri is worth offering: a
-    // uri that turns out undecodable at the switch ends playing like the end
-    // of the file.
-    bool offerNext(const QUrl &uri);
+    // Gapless going on: once the open file ends, span of uri follows with
+    // no gap, in the same stream, and length and position describe it from
+    // its first sample on. True when the offer now stands. False when it is
+    // too late to change what the end does: the end already went for an
+    // earlier offer (which then stands), or the last moments of the file are
+    // under way with no offer, and it will end as usual. An empty uri
+    // withdraws the offer (true unless an offer is already taken). Stop and
+    // pause withdraw it too; a move within the file (playFrom) keeps it
+    // standing, and the end is settled afresh from where the file then
+    // plays. The caller checks that uri is worth offering: a uri that turns
+    // out undecodable at the switch ends playing like the end of the file.
+    //
+    // The file that plays, from where its span ends (the next span of it):
+    // goes straight on there, without a switch of file, once the sound
+    // reaches that point; too late once the sound decoded ahead passed that
+    // point with no offer standing. Another file (or this one again) only
+    // from its start (span.fromMs 0), and only after a span that ends at
+    // its file's end; false otherwise.
+    bool offerNext(const QUrl &uri, const PlaySpan &span);
     // How often the pipeline went on to an offered uri since its open.
     int chainedCount();
 
@@ -192,10 +210,12 @@ public:
     // the output in use now, from where it was. So does a file whose chosen
     // output is no longer listed.
     Mode mode();
-    // Milliseconds; 0 while unknown. After the end of the file the position
-    // is the length.
+    // Milliseconds, of the span; 0 while unknown. After the end of the span
+    // the position is the length.
     qint64 lengthMs();
     qint64 positionMs();
+    // The length of the whole file that plays; 0 while unknown.
+    qint64 fileLengthMs();
 
     // What a pipeline shares with its own thread and GStreamer's
     // (pipelineelements.h, for this class's files alone).
@@ -224,6 +244,9 @@ private:
     // Notes where the file stands before a command, for the position to
     // answer until the pipeline's thread has carried it out.
     void holdPositionHere();
+    // Asks for a move to ms of the file (none for -1), into the span that
+    // plays, and to play when play.
+    void askMove(qint64 ms, bool play);
     // Where the playbin says it stands, in ms; -1 when it cannot tell.
     qint64 queriedPositionMs() const;
     void withdrawOffer();
@@ -237,10 +260,12 @@ private:
     bool m_evenLoudness = true;
     GstElement *m_playbin = nullptr;
     GstBus *m_bus = nullptr;
-    // What the caller was told: the mode, whether the end was reached, and
-    // the position answered while the pipeline's thread is busy.
+    // What the caller was told: the mode, whether the end was reached, the
+    // span it plays, and the position in the file answered while the
+    // pipeline's thread is busy.
     Mode m_mode = Mode::Stopped;
     bool m_ended = false;
+    PlaySpan m_span;
     qint64 m_heldAt = 0;
     qint64 m_parkedAt = -1; // where parkAt left it, until it plays or moves
     qint64 m_length = -1;

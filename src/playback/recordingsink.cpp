@@ -21,6 +21,7 @@ struct Recording {
     GstAudioInfo info;
     bool known = false;
     int stream = -1;
+    int moves = 0;
 };
 
 // Frames quieter than the silence level at the head, at the tail and in the
@@ -59,6 +60,7 @@ GstPadProbeReturn recordBuffer(GstPad *, GstPadProbeInfo *info, gpointer data)
         event && (info->type & GST_PAD_PROBE_TYPE_EVENT_BOTH)) {
         switch (GST_EVENT_TYPE(event)) {
         case GST_EVENT_STREAM_START: ++recording->stream; break;
+        case GST_EVENT_FLUSH_STOP: ++recording->moves; break;
         case GST_EVENT_SEGMENT: gst_event_copy_segment(event, &recording->segment); break;
         case GST_EVENT_CAPS: {
             GstCaps *caps = nullptr;
@@ -75,6 +77,7 @@ GstPadProbeReturn recordBuffer(GstPad *, GstPadProbeInfo *info, gpointer data)
         return GST_PAD_PROBE_OK;
     OutputBuffer buffer;
     buffer.stream = qMax(recording->stream, 0);
+    buffer.moves = recording->moves;
     const guint64 running
         = gst_segment_to_running_time(&recording->segment, GST_FORMAT_TIME, GST_BUFFER_PTS(incoming));
     buffer.startNs = GST_CLOCK_TIME_IS_VALID(running) ? static_cast<qint64>(running) : -1;
@@ -124,7 +127,9 @@ GstElement *makeRecordingSink(std::shared_ptr<OutputRecorder> recorder)
     gst_segment_init(&recording->segment, GST_FORMAT_TIME);
     gst_audio_info_init(&recording->info);
     GstPad *pad = gst_element_get_static_pad(sink, "sink");
-    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+    gst_pad_add_probe(pad,
+        GstPadProbeType(
+            GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
         recordBuffer, recording, [](gpointer data) { delete static_cast<Recording *>(data); });
     gst_object_unref(pad);
     return sink;

@@ -7,6 +7,7 @@ using namespace tunvaro;
 Q_DECLARE_METATYPE(tunvaro::MciError)
 Q_DECLARE_METATYPE(tunvaro::MciVerb)
 Q_DECLARE_METATYPE(tunvaro::MciStatusItem)
+Q_DECLARE_METATYPE(tunvaro::PlaySpan)
 
 namespace {
 
@@ -209,6 +210,78 @@ private slots:
             QCOMPARE(parsed.command.item, item);
     }
 
+    // The part of the file an open names: each word on its own, together in
+    // any order and letter case, and what is refused.
+    void parseSpan_data()
+    {
+        QTest::addColumn<QString>("words"); // after the alias
+        QTest::addColumn<MciError>("error");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<PlaySpan>("span");
+        const auto ok = [](const char *name, const char *words, PlaySpan span) {
+            QTest::newRow(name) << QString::fromUtf8(words) + QStringLiteral(" Wait") << MciError::None
+                                << QString() << span;
+        };
+        const auto bad = [](const char *name, const char *words, MciError error, const char *detail = "") {
+            QTest::newRow(name) << QString::fromUtf8(words) << error << QString::fromUtf8(detail)
+                                << PlaySpan {};
+        };
+        ok("none: the whole file", "", PlaySpan {});
+        ok("from alone", "from 12000", PlaySpan { 12000, -1, {} });
+        ok("from 0", "from 0", PlaySpan { 0, -1, {} });
+        ok("to alone", "to 245000", PlaySpan { 0, 245000, {} });
+        ok("to 1, the least after 0", "to 1", PlaySpan { 0, 1, {} });
+        ok("from and to", "from 12000 to 245000", PlaySpan { 12000, 245000, {} });
+        ok("to one after from", "from 12000 to 12001", PlaySpan { 12000, 12001, {} });
+        ok("to before from in the words", "to 245000 from 12000", PlaySpan { 12000, 245000, {} });
+        ok("all three", "from 12000 to 245000 gain -6.5", PlaySpan { 12000, 245000, -6.5 });
+        ok("all three, other order, capitals", "GAIN -6.5 To 245000 FROM 12000",
+            PlaySpan { 12000, 245000, -6.5 });
+        ok("gain alone", "gain 3", PlaySpan { 0, -1, 3.0 });
+        ok("gain with a plus", "gain +1.25", PlaySpan { 0, -1, 1.25 });
+        ok("gain 0", "gain 0", PlaySpan { 0, -1, 0.0 });
+        ok("gain negative, whole", "gain -12", PlaySpan { 0, -1, -12.0 });
+        ok("a word given twice counts as given last", "from 5 from 7", PlaySpan { 7, -1, {} });
+        bad("from without a number", "from", MciError::MissingParameter);
+        bad("to without a number", "from 5 to", MciError::MissingParameter);
+        bad("gain without a number", "gain", MciError::MissingParameter);
+        bad("from, then wait", "from Wait", MciError::BadNumber, "Wait");
+        bad("from negative", "from -1", MciError::BadNumber, "-1");
+        bad("from a fraction", "from 1.5", MciError::BadNumber, "1.5");
+        bad("to a word", "to end", MciError::BadNumber, "end");
+        bad("to equal to from", "from 12000 to 12000", MciError::EmptySpan);
+        bad("to before from", "from 12000 to 11999", MciError::EmptySpan);
+        bad("to 0", "to 0", MciError::EmptySpan);
+        bad("gain in words", "gain loud", MciError::BadGain, "loud");
+        bad("gain with its unit", "gain -6.5dB", MciError::BadGain, "-6.5dB");
+        bad("gain with a comma", "gain -6,5", MciError::BadGain, "-6,5");
+        bad("gain, a point and no digits", "gain 6.", MciError::BadGain, "6.");
+        bad("gain, no digits before the point", "gain .5", MciError::BadGain, ".5");
+        bad("gain, a sign alone", "gain -", MciError::BadGain, "-");
+        bad("gain with an exponent", "gain 1e3", MciError::BadGain, "1e3");
+        bad("gain, not a number", "gain nan", MciError::BadGain, "nan");
+        bad("gain, two signs", "gain +-1", MciError::BadGain, "+-1");
+    }
+    void parseSpan()
+    {
+        QFETCH(QString, words);
+        QFETCH(MciError, error);
+        QFETCH(QString, detail);
+        QFETCH(PlaySpan, span);
+        const QString text = QStringLiteral("open \"/m/album.flac\" type MPEGVideo Alias MP3Play ") + words;
+        const MciParseResult parsed = parseMciCommand(text);
+        QCOMPARE(parsed.error, error);
+        QCOMPARE(parsed.detail, detail);
+        if (error != MciError::None)
+            return;
+        QCOMPARE(parsed.command.verb, MciVerb::Open);
+        QCOMPARE(parsed.command.path, QStringLiteral("/m/album.flac"));
+        QCOMPARE(parsed.command.alias, QStringLiteral("MP3Play"));
+        QCOMPARE(parsed.command.span.fromMs, span.fromMs);
+        QCOMPARE(parsed.command.span.toMs, span.toMs);
+        QCOMPARE(parsed.command.span.gainDb, span.gainDb);
+    }
+
     void errorTexts_data()
     {
         QTest::addColumn<int>("code");
@@ -233,6 +306,16 @@ private slots:
         QTest::newRow("opening called off")
             << toCode(MciError::OpenCancelled) << QString()
             << QStringLiteral("The file was not opened: its opening was called off");
+        QTest::newRow("bad gain") << toCode(MciError::BadGain) << QStringLiteral("loud")
+                                  << QStringLiteral(
+                                         "The gain is not a number of decibels such as -6.5 (loud)");
+        QTest::newRow("empty span")
+            << toCode(MciError::EmptySpan) << QString()
+            << QStringLiteral(
+                   "The part of the file to play is empty: its end (to) must come after its start (from)");
+        QTest::newRow("span past the end") << toCode(MciError::SpanPastEnd) << QString()
+                                           << QStringLiteral("The file could not be opened there: the part "
+                                                             "to play starts at or past the end of the file");
         QTest::newRow("foreign code") << 12345 << QString() << QStringLiteral("Unknown device error 12345");
     }
     void errorTexts()

@@ -25,12 +25,15 @@ public:
 
     QStringList commands;
 
-    // Going on without a gap: the paths offered (empty: withdrawn) in order,
-    // whether offers are taken, and how often the device went on.
-    bool offerNext(const QString &alias, const QString &path) override
+    // Going on without a gap: the paths offered (empty: withdrawn) in order
+    // with their spans, whether offers are taken, and how often the device
+    // went on.
+    using MciDevice::offerNext;
+    bool offerNext(const QString &alias, const QString &path, const PlaySpan &span) override
     {
         Q_UNUSED(alias);
         offers.append(path);
+        offeredSpans.append(span);
         if (committed || (!acceptOffers && !path.isEmpty()))
             return false;
         offered = path;
@@ -48,6 +51,7 @@ public:
         offered.clear();
     }
     QStringList offers;
+    QList<PlaySpan> offeredSpans;
     QString offered; // the offer that stands
     bool acceptOffers = false;
     bool committed = false; // too late: the offer that stands stays
