@@ -1,5 +1,6 @@
 #include "../support/outputjoin.h"
 #include "../support/playbackfixtures.h"
+#include "core/mciquote.h"
 #include "playback/gstmcidevice.h"
 #include "playback/mcicommand.h"
 #include "playback/outputrecorder.h"
@@ -13,12 +14,14 @@
 
 #include <gst/gst.h>
 
+#include <taglib/flacfile.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/xiphcomment.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -74,6 +77,41 @@ bool tagOpus(const QString &path, const QList<std::pair<QString, QString>> &fiel
     for (const auto &[key, value] : fields)
         file.tag()->addField(key.toStdString(), TagLib::String(value.toStdString(), TagLib::String::UTF8));
     return file.save();
+}
+
+bool tagFlac(const QString &path, const QString &key, const QString &value)
+{
+    TagLib::FLAC::File file(QFile::encodeName(path).constData());
+    if (!file.isValid())
+        return false;
+    file.xiphComment(true)->addField(
+        key.toStdString(), TagLib::String(value.toStdString(), TagLib::String::UTF8));
+    return file.save();
+}
+
+// album.flac: three parts of 1000 ms at RMS levels of 0.8, 0.4 and 0.2 over
+// the square root of 2 (make-album.sh).
+const double AlbumPartRms[] = { 0.8 / std::sqrt(2.0), 0.4 / std::sqrt(2.0), 0.2 / std::sqrt(2.0) };
+constexpr qint64 NsPerMs = 1'000'000;
+
+QString openSpan(const QString &path, const QString &words)
+{
+    return QStringLiteral("open ") + quotedArgument(path) + QStringLiteral(" type MPEGVideo Alias MP3Play ")
+        + words + QStringLiteral(" Wait");
+}
+
+// The buffers played since the last move within the stream.
+std::vector<OutputBuffer> sinceTheLastMove(const std::vector<OutputBuffer> &buffers)
+{
+    int moves = 0;
+    for (const OutputBuffer &b : buffers)
+        moves = std::max(moves, b.moves);
+    std::vector<OutputBuffer> played;
+    for (const OutputBuffer &b : buffers) {
+        if (b.moves == moves)
+            played.push_back(b);
+    }
+    return played;
 }
 
 // 1.5 s of a 440 Hz tone at 0.8 of full scale, 48 kHz mono, as Opus: the
@@ -218,6 +256,11 @@ private slots:
             { { QStringLiteral("REPLAYGAIN_TRACK_GAIN"), QStringLiteral("+3.00 dB") },
                 { QStringLiteral("REPLAYGAIN_TRACK_PEAK"), QStringLiteral("0.5") } }));
         // R128 alone would mean +5 dB; REPLAYGAIN_TRACK_GAIN wins.
+        // An album image whose tags give -10 dB, beside the same untagged.
+        QVERIFY(copy(QStringLiteral("album.flac"), QStringLiteral("album.flac")));
+        QVERIFY(copy(QStringLiteral("album.flac"), QStringLiteral("album-minus10.flac")));
+        QVERIFY(tagFlac(path(QStringLiteral("album-minus10.flac")), QStringLiteral("REPLAYGAIN_TRACK_GAIN"),
+            QStringLiteral("-10.00 dB")));
         QVERIFY(tagOpus(path(QStringLiteral("both.opus")),
             { { QStringLiteral("R128_TRACK_GAIN"), QStringLiteral("0") },
                 { QStringLiteral("REPLAYGAIN_TRACK_GAIN"), QStringLiteral("-10.00 dB") } }));
@@ -435,6 +478,76 @@ private slots:
             std::abs(first / reference - MinusTenDb) <= GainTolerance, qPrintable(QString::number(first)));
         QVERIFY2(
             std::abs(again / reference - MinusTenDb) <= GainTolerance, qPrintable(QString::number(again)));
+    }
+
+    // A span opened with a gain of its own (a cue sheet's) plays at that
+    // gain while the switch is on, in place of the file's track gain; with
+    // the switch off, at no gain; without the word, at the file's. Measured
+    // on the middle part against the untagged file with the switch off.
+    void spanAtItsOwnGain_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("gain"); // the words after "to 2000"
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<double>("ratio");
+        const QString tagged = QStringLiteral("album-minus10.flac");
+        const QString untagged = QStringLiteral("album.flac");
+        const double minusSix = std::pow(10.0, -6.0 / 20.0);
+        QTest::newRow("the span's -6 dB over the tag's -10, on")
+            << tagged << QStringLiteral("gain -6") << true << minusSix;
+        QTest::newRow("the span's -6.5 dB, untagged, on")
+            << untagged << QStringLiteral("gain -6.5") << true << std::pow(10.0, -6.5 / 20.0);
+        QTest::newRow("the span's 0 dB over the tag's -10, on")
+            << tagged << QStringLiteral("gain 0") << true << 1.0;
+        QTest::newRow("the span's -6 dB, off") << tagged << QStringLiteral("gain -6") << false << 1.0;
+        QTest::newRow("no gain word: the tag's -10 dB, on") << tagged << QString() << true << MinusTenDb;
+        QTest::newRow("no gain word, off") << tagged << QString() << false << 1.0;
+    }
+    void spanAtItsOwnGain()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, gain);
+        QFETCH(bool, on);
+        QFETCH(double, ratio);
+        m_device.setEvenLoudness(on);
+        QCOMPARE(send(openSpan(path(file), QStringLiteral("from 1000 to 2000 ") + gain)), 0);
+        QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
+        QVERIFY(waitForTheEnd());
+        const double level = rmsOf(sinceTheLastMove(m_recorder->buffers()),
+            [](const OutputBuffer &b) { return b.startNs >= SteadyFromNs && b.endNs() <= 900 * NsPerMs; });
+        const double measured = level / AlbumPartRms[1];
+        qInfo("RMS %.4f: %.4f of the part's", level, measured);
+        QVERIFY2(std::abs(measured - ratio) <= GainTolerance, qPrintable(QString::number(measured)));
+    }
+
+    // Going on within the file, the next span's gain applies from the join
+    // on, to the sample: no sound reaches the output across the join in one
+    // piece, what comes before it has the gain before, and what comes after
+    // has the next.
+    void spanGainFromTheJoin()
+    {
+        const double minusSix = std::pow(10.0, -6.0 / 20.0);
+        const double minusTwelve = std::pow(10.0, -12.0 / 20.0);
+        QCOMPARE(send(openSpan(path(QStringLiteral("album.flac")), QStringLiteral("to 2000 gain -6"))), 0);
+        QVERIFY(m_device.offerNext(Alias, path(QStringLiteral("album.flac")), PlaySpan { 2000, -1, -12.0 }));
+        QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_device.chainedCount(Alias), 1, 2000 + EndWaitMs);
+        QVERIFY(waitForTheEnd());
+        const std::vector<OutputBuffer> played = sinceTheLastMove(m_recorder->buffers());
+        const qint64 join = 2000 * NsPerMs;
+        for (const OutputBuffer &b : played)
+            QVERIFY2(b.endNs() <= join || b.startNs >= join,
+                qPrintable(QStringLiteral("%1 to %2 ns").arg(b.startNs).arg(b.endNs())));
+        const auto levelIn = [&played](qint64 fromMs, qint64 toMs) {
+            return rmsOf(played, [=](const OutputBuffer &b) {
+                return b.startNs >= fromMs * NsPerMs && b.endNs() <= toMs * NsPerMs;
+            });
+        };
+        const double middle = levelIn(1000, 2000) / AlbumPartRms[1];
+        const double last = levelIn(2000, 3000) / AlbumPartRms[2];
+        qInfo("before the join %.4f, after it %.4f", middle, last);
+        QVERIFY2(std::abs(middle - minusSix) <= GainTolerance, qPrintable(QString::number(middle)));
+        QVERIFY2(std::abs(last - minusTwelve) <= GainTolerance, qPrintable(QString::number(last)));
     }
 
     // A file opened ahead plays with the switch as it is at its open.
