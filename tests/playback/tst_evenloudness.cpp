@@ -1,6 +1,5 @@
 #include "../support/outputjoin.h"
 #include "../support/playbackfixtures.h"
-#include "core/mciquote.h"
 #include "playback/gstmcidevice.h"
 #include "playback/mcicommand.h"
 #include "playback/outputrecorder.h"
@@ -32,7 +31,9 @@ namespace {
 
 using tunvaro::test::fixture;
 using tunvaro::test::openCommand;
+using tunvaro::test::openSpanCommand;
 using tunvaro::test::rmsOf;
+using tunvaro::test::sinceTheLastMove;
 
 // -10 dB is this much of the level, in amplitude and so in RMS.
 const double MinusTenDb = std::pow(10.0, -10.0 / 20.0); // 0.316
@@ -93,26 +94,6 @@ bool tagFlac(const QString &path, const QString &key, const QString &value)
 // the square root of 2 (make-album.sh).
 const double AlbumPartRms[] = { 0.8 / std::sqrt(2.0), 0.4 / std::sqrt(2.0), 0.2 / std::sqrt(2.0) };
 constexpr qint64 NsPerMs = 1'000'000;
-
-QString openSpan(const QString &path, const QString &words)
-{
-    return QStringLiteral("open ") + quotedArgument(path) + QStringLiteral(" type MPEGVideo Alias MP3Play ")
-        + words + QStringLiteral(" Wait");
-}
-
-// The buffers played since the last move within the stream.
-std::vector<OutputBuffer> sinceTheLastMove(const std::vector<OutputBuffer> &buffers)
-{
-    int moves = 0;
-    for (const OutputBuffer &b : buffers)
-        moves = std::max(moves, b.moves);
-    std::vector<OutputBuffer> played;
-    for (const OutputBuffer &b : buffers) {
-        if (b.moves == moves)
-            played.push_back(b);
-    }
-    return played;
-}
 
 // 1.5 s of a 440 Hz tone at 0.8 of full scale, 48 kHz mono, as Opus: the
 // same sound as tone.mp3 in the form that keeps R128 gains.
@@ -510,7 +491,7 @@ private slots:
         QFETCH(bool, on);
         QFETCH(double, ratio);
         m_device.setEvenLoudness(on);
-        QCOMPARE(send(openSpan(path(file), QStringLiteral("from 1000 to 2000 ") + gain)), 0);
+        QCOMPARE(send(openSpanCommand(path(file), QStringLiteral("from 1000 to 2000 ") + gain)), 0);
         QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
         QVERIFY(waitForTheEnd());
         const double level = rmsOf(sinceTheLastMove(m_recorder->buffers()),
@@ -528,7 +509,8 @@ private slots:
     {
         const double minusSix = std::pow(10.0, -6.0 / 20.0);
         const double minusTwelve = std::pow(10.0, -12.0 / 20.0);
-        QCOMPARE(send(openSpan(path(QStringLiteral("album.flac")), QStringLiteral("to 2000 gain -6"))), 0);
+        QCOMPARE(
+            send(openSpanCommand(path(QStringLiteral("album.flac")), QStringLiteral("to 2000 gain -6"))), 0);
         QVERIFY(m_device.offerNext(Alias, path(QStringLiteral("album.flac")), PlaySpan { 2000, -1, -12.0 }));
         QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
         QTRY_COMPARE_WITH_TIMEOUT(m_device.chainedCount(Alias), 1, 2000 + EndWaitMs);

@@ -1,6 +1,5 @@
 #include "../support/outputjoin.h"
 #include "../support/playbackfixtures.h"
-#include "core/mciquote.h"
 #include "playback/gstmcidevice.h"
 #include "playback/outputrecorder.h"
 #include "playback/padstream.h"
@@ -40,28 +39,9 @@ QString album()
     return fixture("album.flac");
 }
 
-QString openSpan(const QString &path, const QString &words)
-{
-    return QStringLiteral("open ") + quotedArgument(path) + QStringLiteral(" type MPEGVideo Alias MP3Play ")
-        + words + QStringLiteral(" Wait");
-}
-
 constexpr qint64 framesOfMs(qint64 ms)
 {
     return ms * Rate / 1000;
-}
-
-// The buffers played since the last move within the stream: those before
-// it were made ready and never played.
-std::vector<OutputBuffer> sinceTheLastMove(const std::vector<OutputBuffer> &buffers)
-{
-    int moves = 0;
-    for (const OutputBuffer &b : buffers)
-        moves = std::max(moves, b.moves);
-    std::vector<OutputBuffer> played;
-    std::copy_if(buffers.begin(), buffers.end(), std::back_inserter(played),
-        [moves](const OutputBuffer &b) { return b.moves == moves; });
-    return played;
 }
 
 qint64 framesIn(const std::vector<OutputBuffer> &buffers)
@@ -104,12 +84,7 @@ class TestSpans : public QObject {
     GstMciDevice m_device;
     std::shared_ptr<OutputRecorder> m_recorder = std::make_shared<OutputRecorder>();
 
-    QString status(const QString &item)
-    {
-        QString reply;
-        m_device.sendString(QStringLiteral("status MP3Play ") + item, &reply);
-        return reply;
-    }
+    QString status(const QString &item) { return statusOf(m_device, item); }
     qint64 number(const QString &item) { return status(item).toLongLong(); }
     int send(const QString &command) { return m_device.sendString(command); }
     QString mode() { return status(QStringLiteral("mode")); }
@@ -192,7 +167,7 @@ private slots:
         QFETCH(QString, words);
         QFETCH(qint64, length);
         QFETCH(int, part);
-        QCOMPARE(send(openSpan(album(), words)), 0);
+        QCOMPARE(send(openSpanCommand(album(), words)), 0);
         QCOMPARE(number(QStringLiteral("length")), length);
         QCOMPARE(number(QStringLiteral("position")), qint64(0));
         QCOMPARE(mode(), QStringLiteral("stopped"));
@@ -216,7 +191,7 @@ private slots:
     // span's end plays it again from its start.
     void playFromWithinAndAgain()
     {
-        QCOMPARE(send(openSpan(album(), QStringLiteral("from 1000 to 2000"))), 0);
+        QCOMPARE(send(openSpanCommand(album(), QStringLiteral("from 1000 to 2000"))), 0);
         QCOMPARE(send(QStringLiteral("play MP3Play from 600")), 0);
         const qint64 landed = number(QStringLiteral("position"));
         QVERIFY2(landed >= 600 && landed <= 800, qPrintable(QString::number(landed)));
@@ -254,11 +229,11 @@ private slots:
     void startPastTheEndRefused()
     {
         QFETCH(QString, words);
-        const int code = send(openSpan(album(), words));
+        const int code = send(openSpanCommand(album(), words));
         QCOMPARE(code, toCode(MciError::SpanPastEnd));
         QVERIFY(m_device.errorString(code).contains(QLatin1String("past the end")));
         QCOMPARE(send(QStringLiteral("status MP3Play mode")), toCode(MciError::AliasNotOpen));
-        QCOMPARE(send(openSpan(album(), QStringLiteral("from 2000"))), 0);
+        QCOMPARE(send(openSpanCommand(album(), QStringLiteral("from 2000"))), 0);
     }
 
     // The parts of one file offered in turn while each plays: one stream,
@@ -266,7 +241,7 @@ private slots:
     // own start, and the last ends where the file ends.
     void goesOnWithinTheFile()
     {
-        QCOMPARE(send(openSpan(album(), QStringLiteral("to 1000"))), 0);
+        QCOMPARE(send(openSpanCommand(album(), QStringLiteral("to 1000"))), 0);
         QVERIFY(m_device.offerNext(Alias, album(), PlaySpan { 1000, 2000, {} }));
         QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
         const int movesAtPlay = sinceTheLastMove(m_recorder->buffers()).front().moves;
@@ -320,8 +295,10 @@ private slots:
     {
         QFETCH(QString, after);
         QFETCH(int, chained);
-        QCOMPARE(send(openSpan(album(), QStringLiteral("to 1000"))), 0);
-        QVERIFY(m_device.offerNext(Alias, album(), PlaySpan { 1000, 2000, {} }));
+        // Two parts, so that the sound decoded ahead at the open (about a
+        // second of it) has not reached the join, and the offer stands.
+        QCOMPARE(send(openSpanCommand(album(), QStringLiteral("to 2000"))), 0);
+        QVERIFY(m_device.offerNext(Alias, album(), PlaySpan { 2000, -1, {} }));
         QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
         if (after == QLatin1String("pause")) {
             QCOMPARE(send(QStringLiteral("pause MP3Play")), 0);
@@ -332,18 +309,18 @@ private slots:
         } else {
             QCOMPARE(send(after), 0);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(mode(), QStringLiteral("stopped"), 2000 + EndSlackMs);
+        QTRY_COMPARE_WITH_TIMEOUT(mode(), QStringLiteral("stopped"), 3000 + EndSlackMs);
         QCOMPARE(m_device.chainedCount(Alias), chained);
-        QCOMPARE(number(QStringLiteral("position")), qint64(1000));
+        QCOMPARE(number(QStringLiteral("position")), qint64(chained == 1 ? 1000 : 2000));
         const std::vector<OutputBuffer> played = sinceTheLastMove(m_recorder->buffers());
-        const qint64 heard = chained == 1 ? 1900 : 1000;
+        const qint64 heard = chained == 1 ? 2900 : 2000;
         QVERIFY2(std::abs(framesIn(played) - framesOfMs(heard)) <= FrameSlack,
             qPrintable(QString::number(framesIn(played))));
         const qint64 silence = longestSilenceNs(played);
         QVERIFY2(silence < NoSilenceNs, qPrintable(QStringLiteral("%1 ns").arg(silence)));
-        // The last sound heard is the first part's when it did not go on.
+        // The last sound heard is the second part's when it did not go on.
         const double last = rmsOf({ played.back() });
-        QVERIFY2(levelIs(last, PartRms[chained]), qPrintable(QString::number(last)));
+        QVERIFY2(levelIs(last, PartRms[1 + chained]), qPrintable(QString::number(last)));
     }
 
     // What an offer may be while a span plays.
@@ -381,7 +358,7 @@ private slots:
         QFETCH(QString, offered);
         QFETCH(PlaySpan, span);
         QFETCH(bool, stands);
-        QCOMPARE(send(openSpan(album(), words)), 0);
+        QCOMPARE(send(openSpanCommand(album(), words)), 0);
         QCOMPARE(m_device.offerNext(Alias, offered, span), stands);
     }
 
@@ -398,7 +375,7 @@ private slots:
     {
         QFETCH(PlaySpan, span);
         QFETCH(qint64, length);
-        QCOMPARE(send(openSpan(album(), QStringLiteral("from 2000"))), 0);
+        QCOMPARE(send(openSpanCommand(album(), QStringLiteral("from 2000"))), 0);
         QVERIFY(m_device.offerNext(Alias, fixture("tone.flac"), span));
         QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
         QTRY_COMPARE_WITH_TIMEOUT(m_device.chainedCount(Alias), 1, 1000 + EndSlackMs);
@@ -440,7 +417,7 @@ private slots:
         QFETCH(qint64, lowest);
         QFETCH(qint64, highest);
         m_device.prepareOpenAt(album(), preparedAt, CancelToken());
-        QCOMPARE(send(openSpan(album(), QStringLiteral("from 1000 to 2000"))), 0);
+        QCOMPARE(send(openSpanCommand(album(), QStringLiteral("from 1000 to 2000"))), 0);
         QCOMPARE(number(QStringLiteral("length")), qint64(1000));
         QCOMPARE(send(play), 0);
         const qint64 at = number(QStringLiteral("position"));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace tunvaro::test {
@@ -38,6 +39,19 @@ inline qint64 silenceAtJoinNs(const std::vector<OutputBuffer> &buffers, int to)
     if (!lastBefore || !firstAfter)
         return -1;
     return tail + std::max<qint64>(firstAfter->startNs - lastBefore->endNs(), 0) + head;
+}
+
+// The buffers played since the last move within the stream: those before
+// it were made ready and never played.
+inline std::vector<OutputBuffer> sinceTheLastMove(const std::vector<OutputBuffer> &buffers)
+{
+    int moves = 0;
+    for (const OutputBuffer &b : buffers)
+        moves = std::max(moves, b.moves);
+    std::vector<OutputBuffer> played;
+    std::copy_if(buffers.begin(), buffers.end(), std::back_inserter(played),
+        [moves](const OutputBuffer &b) { return b.moves == moves; });
+    return played;
 }
 
 // The RMS level of the buffers that pass, full scale being 1; -1 for none.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/mcidevice.h"
 #include "core/mciquote.h"
 
 #include <QString>
@@ -22,6 +23,22 @@ inline QString openCommand(const QString &path, const QString &alias = QStringLi
 {
     return QStringLiteral("open ") + quotedArgument(path) + QStringLiteral(" type MPEGVideo Alias ") + alias
         + QStringLiteral(" Wait");
+}
+
+// The open of a span of path: words ("from 1000 to 2000 gain -6") go between
+// the alias and "Wait".
+inline QString openSpanCommand(const QString &path, const QString &words)
+{
+    return QStringLiteral("open ") + quotedArgument(path) + QStringLiteral(" type MPEGVideo Alias MP3Play ")
+        + words + QStringLiteral(" Wait");
+}
+
+// The reply to "status MP3Play <item>"; empty when it failed.
+inline QString statusOf(MciDevice &device, const QString &item)
+{
+    QString reply;
+    device.sendString(QStringLiteral("status MP3Play ") + item, &reply);
+    return reply;
 }
 
 } // namespace tunvaro::test
