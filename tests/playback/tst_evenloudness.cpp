@@ -532,6 +532,26 @@ private slots:
         QVERIFY2(std::abs(last - minusTwelve) <= GainTolerance, qPrintable(QString::number(last)));
     }
 
+    // Another file gone on to after the last part plays at the gain its
+    // offer gave, from its first sound.
+    void anotherFileAtItsSpanGain()
+    {
+        QCOMPARE(send(openSpanCommand(path(QStringLiteral("album.flac")), QStringLiteral("from 2000"))), 0);
+        QVERIFY(m_device.offerNext(Alias, path(QStringLiteral("tone.flac")), PlaySpan { 0, -1, -6.0 }));
+        QCOMPARE(send(QStringLiteral("play MP3Play")), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_device.chainedCount(Alias), 1, 1000 + EndWaitMs);
+        QVERIFY(waitForTheEnd());
+        const std::vector<OutputBuffer> buffers = sinceTheLastMove(m_recorder->buffers());
+        const double part = rmsOf(buffers, [](const OutputBuffer &b) { return b.stream == 0; });
+        const double next = rmsOf(buffers, [](const OutputBuffer &b) { return b.stream == 1; });
+        const double tone = 0.8 / std::sqrt(2.0);
+        qInfo(
+            "the last part at %.4f of its level, the next file at %.4f", part / AlbumPartRms[2], next / tone);
+        QVERIFY2(std::abs(part / AlbumPartRms[2] - 1.0) <= GainTolerance, qPrintable(QString::number(part)));
+        QVERIFY2(std::abs(next / tone - std::pow(10.0, -6.0 / 20.0)) <= GainTolerance,
+            qPrintable(QString::number(next)));
+    }
+
     // A file opened ahead plays with the switch as it is at its open.
     void openedAheadFollowsTheSwitch_data()
     {
