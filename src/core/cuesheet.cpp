@@ -1,7 +1,9 @@
 #include "core/cuesheet.h"
 
+#include "core/boundedfile.h"
 #include "core/eightbittext.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QStringDecoder>
 
@@ -448,6 +450,51 @@ QString cueAudioFileName(const QString &written, const QStringList &names)
         }
     }
     return {};
+}
+
+CueSheet readCueSheetFile(const QString &path)
+{
+    const BoundedRead read = readBoundedFile(path, MaxCueSheetBytes);
+    if (read.refusal) {
+        CueSheet sheet;
+        sheet.problems.append(read.refusal->reason);
+        return sheet;
+    }
+    return readCueSheet(read.bytes);
+}
+
+QList<Entry> sheetEntries(const CueSheet &sheet, int folder, const QString &sheetName,
+    const QStringList &names, const QString &soundFile)
+{
+    QList<Entry> entries;
+    entries.reserve(sheet.tracks.size());
+    // A sheet names its files again and again: each is looked for once.
+    QHash<QString, QString> fileOf;
+    for (const CueTrack &cue : sheet.tracks) {
+        QString file = soundFile;
+        if (!sheetName.isEmpty()) {
+            auto found = fileOf.constFind(cue.file);
+            if (found == fileOf.cend()) {
+                QString name = cueAudioFileName(cue.file, names);
+                if (name.isEmpty())
+                    name = cue.file.mid(cue.file.lastIndexOf(QLatin1Char('/')) + 1);
+                found = fileOf.insert(cue.file, name);
+            }
+            file = *found;
+        }
+        SheetTrack track;
+        track.sheet = sheetName;
+        track.number = cue.number;
+        track.title = cue.title;
+        track.performer = cue.performer;
+        track.date = cue.date;
+        track.startMs = cueFramesToMs(cue.startFrames);
+        track.endMs = cueFramesToMs(cue.endFrames);
+        track.trackGain = cue.trackGain;
+        track.albumGain = cue.albumGain;
+        entries.append(TrackEntry(folder, file, std::move(track)));
+    }
+    return entries;
 }
 
 } // namespace tunvaro

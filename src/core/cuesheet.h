@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/entries.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -85,5 +87,21 @@ qint64 cueFramesToMs(qint64 frames);
 // in `written` counts. Ties go to the first name in code point order; an
 // empty string when none fits.
 QString cueAudioFileName(const QString &written, const QStringList &names);
+
+// The sheet of the file at path, read bounded (readCueSheet); a file that
+// cannot be read gives no tracks and one problem saying why.
+CueSheet readCueSheetFile(const QString &path);
+
+// The songs of a sheet as entries of folder number `folder`.
+//   A sheet beside its sound files (sheetName its file name): each track's
+//   FILE is the name among `names` (the folder's file names) that
+//   cueAudioFileName finds; a FILE that names none stays as the sheet
+//   writes it (its last part), so its tracks list as missing entries.
+//   A sheet kept inside a sound file (sheetName empty): every track is of
+//   that file, `soundFile`, whatever its FILE lines say.
+// Positions become milliseconds (cueFramesToMs); PREGAP and POSTGAP
+// silence, which the file does not hold, is not played.
+QList<Entry> sheetEntries(const CueSheet &sheet, int folder, const QString &sheetName,
+    const QStringList &names, const QString &soundFile = {});
 
 } // namespace tunvaro

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace tunvaro {
 
 // The alias the player opens each song under: the command strings name it,
@@ -17,6 +19,16 @@ inline const QString PlayerAlias = QStringLiteral("MP3Play");
 // One call carries out one command and gives its result code: 0 when it was
 // done, an error code otherwise. A "status" command puts its answer in
 // *reply (left empty when the command fails or reply is null).
+// The part of a file an offer plays (a cue track): from fromMs to toMs
+// (-1 = the end of the file), at gainDb while Even Loudness is on when
+// given (else at the file's own track gain).
+struct PlaySpan {
+    qint64 fromMs = 0;
+    qint64 toMs = -1;
+    std::optional<double> gainDb;
+    bool operator==(const PlaySpan &) const = default;
+};
+
 class MciDevice {
 public:
     virtual ~MciDevice() = default;
@@ -44,12 +56,14 @@ public:
     // the open one ends, off the caller's thread: one that is gone, empty,
     // unreadable or not a regular file by then is not gone on to, and the
     // open file ends as usual.
-    virtual bool offerNext(const QString &alias, const QString &path)
+    virtual bool offerNext(const QString &alias, const QString &path, const PlaySpan &span)
     {
         Q_UNUSED(alias);
         Q_UNUSED(path);
+        Q_UNUSED(span);
         return false;
     }
+    bool offerNext(const QString &alias, const QString &path) { return offerNext(alias, path, PlaySpan {}); }
     // How many times alias has gone on to an offered file since it was
     // opened (0 after an open, and for an alias that is not open).
     virtual int chainedCount(const QString &alias)

@@ -297,8 +297,11 @@ void GstMciDevice::setSoundOutput(const QString &id)
         pipeline->moveToOutput();
 }
 
-bool GstMciDevice::offerNext(const QString &alias, const QString &path)
+bool GstMciDevice::offerNext(const QString &alias, const QString &path, const PlaySpan &span)
 {
+    // A part of a file is not chained yet.
+    if (span != PlaySpan {})
+        return false;
     const auto found = m_pipelines.find(keyOf(alias));
     if (found == m_pipelines.end())
         return false;

@@ -57,7 +57,8 @@ public:
     // the open file goes on by the usual close and open. Too late as well
     // (false) once the last moments of the open file are under way with no
     // offer standing: it then ends as usual.
-    bool offerNext(const QString &alias, const QString &path) override;
+    using MciDevice::offerNext;
+    bool offerNext(const QString &alias, const QString &path, const PlaySpan &span) override;
     int chainedCount(const QString &alias) override;
     qint64 positionOf(const QString &alias) override;
     // Opens path's pipeline up to its first sound (or to its refusal) on

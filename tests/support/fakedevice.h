@@ -24,13 +24,16 @@ public:
     void setErrorText(int code, const QString &text) { m_errorTexts.insert(code, text); }
 
     QStringList commands;
+    QList<PlaySpan> offeredSpans; // beside offers, the part of each file offered
 
     // Going on without a gap: the paths offered (empty: withdrawn) in order,
     // whether offers are taken, and how often the device went on.
-    bool offerNext(const QString &alias, const QString &path) override
+    using MciDevice::offerNext;
+    bool offerNext(const QString &alias, const QString &path, const PlaySpan &span) override
     {
         Q_UNUSED(alias);
         offers.append(path);
+        offeredSpans.append(span);
         if (committed || (!acceptOffers && !path.isEmpty()))
             return false;
         offered = path;

@@ -16,10 +16,11 @@ public:
         return m_device.sendString(command, reply);
     }
     QString errorString(int code) const override { return m_device.errorString(code); }
-    bool offerNext(const QString &alias, const QString &path) override
+    using MciDevice::offerNext;
+    bool offerNext(const QString &alias, const QString &path, const PlaySpan &span) override
     {
         offers << path;
-        return m_device.offerNext(alias, path);
+        return m_device.offerNext(alias, path, span);
     }
     int chainedCount(const QString &alias) override { return m_device.chainedCount(alias); }
     void prepareOpen(const QString &path, const CancelToken &cancel) override
