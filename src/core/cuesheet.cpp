@@ -157,6 +157,9 @@ struct TrackRead {
     bool hasIndex = false;
     QString lastIndexFile;
     qint64 lastIndexFrames = 0;
+    // INDEX 00 before INDEX 01: where the track's pregap starts, and in which file.
+    std::optional<qint64> index00Frames;
+    QString index00File;
 
     void fail(const QString *why)
     {
@@ -236,6 +239,10 @@ void SheetReader::index(QStringView rest)
     track.hasIndex = true;
     track.lastIndexFile = m_file;
     track.lastIndexFrames = time.frames;
+    if (number == 0 && !track.hasIndex01) {
+        track.index00Frames = time.frames;
+        track.index00File = m_file;
+    }
     if (number == 1 && !track.hasIndex01) {
         // A FILE line without a name may stand between TRACK and INDEX 01.
         if (m_file.isEmpty())
@@ -289,8 +296,13 @@ CueSheet SheetReader::finish()
             note(*read.fault);
             continue;
         }
-        if (!m_sheet.tracks.isEmpty() && m_sheet.tracks.last().file == track.file)
+        const bool firstOfItsFile = m_sheet.tracks.isEmpty() || m_sheet.tracks.last().file != track.file;
+        if (!firstOfItsFile)
             m_sheet.tracks.last().endFrames = track.startFrames;
+        // A pregap at the start of a file has no track before it there to
+        // end: it is heard at the start of its own track, not passed over.
+        if (firstOfItsFile && read.index00Frames && read.index00File == track.file)
+            track.startFrames = *read.index00Frames;
         if (track.performer.isEmpty())
             track.performer = m_sheet.performer;
         if (track.date.isEmpty())

@@ -33,7 +33,9 @@ struct CueTrack {
     QString performer; // the sheet's when the track names none
     // The track is heard from its INDEX 01 to the next track's INDEX 01 in
     // the same file; a pregap marked by INDEX 00 is heard at the end of the
-    // track before, as CD players play it. -1 = the end of the file.
+    // track before, as CD players play it, or, when no track before it lies
+    // in that file, at the start of its own (the track starts at INDEX 00).
+    // -1 = the end of the file.
     qint64 startFrames = 0;
     qint64 endFrames = -1;
     // PREGAP and POSTGAP: silence the sheet asks for that is not in the file.

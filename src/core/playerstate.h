@@ -16,7 +16,7 @@ namespace tunvaro {
 // main window owns one of these for the whole run.
 struct PlayerState {
     int CurrentIndex = 0; // index in ListB of the current entry
-    QString CurrentFile; // file name part of the current entry
+    QString CurrentFile; // file name part of the current entry (ShownName: a track's too)
     QString CurrentPath; // full path of the sound file of the entry last prepared
     // The entry's track when it is a cue track, else null; and the song it
     // names as one path (SongPathOf), by which where it was left is kept.

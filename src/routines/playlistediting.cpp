@@ -257,7 +257,7 @@ void PlaylistEditing::Form_KeyDown(int KeyCode, int Shift)
     request.count = list.count();
     request.currentIndex = st.CurrentIndex;
     request.playing = m_device.IsPlaying();
-    request.selectedName = list.at(selected).name;
+    request.selectedName = ShownName(list.at(selected));
     request.currentFile = st.CurrentFile;
     const DeleteOutcome outcome = DeleteSelected(request);
     st.CurrentIndex = outcome.currentIndex;

@@ -135,12 +135,13 @@ void Transport::playCurrent(bool chained, std::function<void()> then)
     p.folder = folderOf(m_form, p.entry);
     p.chained = chained;
     p.then = std::move(then);
-    st.CurrentFile = p.entry.name;
+    // A cue track shows, and is told apart, with its track after the name.
+    st.CurrentFile = ShownName(p.entry);
     st.FolderTag = FolderNumberText(p.entry.folder);
     m_form.Origine->setText(p.folder);
     m_form.ShowCurrentFileCaption();
     enter(Transition::Showing);
-    st.CurrentPath = p.folder + st.CurrentFile;
+    st.CurrentPath = p.folder + p.entry.name;
     st.CurrentTrack = p.entry.track;
     st.CurrentSong = SongPathOf(p.folder, p.entry);
 

@@ -155,6 +155,23 @@ void TestCueSheet::forms_data()
                                                                     track(2, QStringLiteral("02.wav"), {}, {}, 0, -1),
                                                                 }
                                                              << QStringList();
+    // A pregap at the start of a file, with no track before it there: the
+    // first track's hidden one, and one per file.
+    QTest::newRow("INDEX 00 at the start of a file heard with its own track")
+        << sheetOf("FILE \"album.flac\" WAVE\n"
+                   "TRACK 01 AUDIO\n"
+                   "INDEX 00 00:00:00\n"
+                   "INDEX 01 00:00:32\n"
+                   "TRACK 02 AUDIO\n"
+                   "INDEX 00 02:00:00\n"
+                   "INDEX 01 02:02:00\n"
+                   "FILE \"02.flac\" WAVE\n"
+                   "TRACK 03 AUDIO\n"
+                   "INDEX 00 00:00:00\n"
+                   "INDEX 01 00:01:00\n")
+        << QList<CueTrack> { track(1, flac, {}, {}, 0, 9150), track(2, flac, {}, {}, 9150, -1),
+               track(3, QStringLiteral("02.flac"), {}, {}, 0, -1) }
+        << QStringList();
     // 02:00:00 = 9000, 02:02:00 = 9150: the two seconds from INDEX 00 are
     // heard at the end of track 1.
     QTest::newRow("INDEX 00 pregap heard at the end of the track before")
