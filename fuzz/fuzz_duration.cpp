@@ -2,7 +2,7 @@
 // details layer writes.
 #include "core/durationtext.h"
 #include "core/textconv.h"
-#include "details/durationformat.h"
+#include "core/durationformat.h"
 
 #include <cstdint>
 #include <cstdlib>

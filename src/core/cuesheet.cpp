@@ -1,7 +1,9 @@
 #include "core/cuesheet.h"
 
+#include "core/boundedfile.h"
 #include "core/eightbittext.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QStringDecoder>
 
@@ -155,6 +157,9 @@ struct TrackRead {
     bool hasIndex = false;
     QString lastIndexFile;
     qint64 lastIndexFrames = 0;
+    // INDEX 00 before INDEX 01: where the track's pregap starts, and in which file.
+    std::optional<qint64> index00Frames;
+    QString index00File;
 
     void fail(const QString *why)
     {
@@ -234,6 +239,10 @@ void SheetReader::index(QStringView rest)
     track.hasIndex = true;
     track.lastIndexFile = m_file;
     track.lastIndexFrames = time.frames;
+    if (number == 0 && !track.hasIndex01) {
+        track.index00Frames = time.frames;
+        track.index00File = m_file;
+    }
     if (number == 1 && !track.hasIndex01) {
         // A FILE line without a name may stand between TRACK and INDEX 01.
         if (m_file.isEmpty())
@@ -287,8 +296,13 @@ CueSheet SheetReader::finish()
             note(*read.fault);
             continue;
         }
-        if (!m_sheet.tracks.isEmpty() && m_sheet.tracks.last().file == track.file)
+        const bool firstOfItsFile = m_sheet.tracks.isEmpty() || m_sheet.tracks.last().file != track.file;
+        if (!firstOfItsFile)
             m_sheet.tracks.last().endFrames = track.startFrames;
+        // A pregap at the start of a file has no track before it there to
+        // end: it is heard at the start of its own track, not passed over.
+        if (firstOfItsFile && read.index00Frames && read.index00File == track.file)
+            track.startFrames = *read.index00Frames;
         if (track.performer.isEmpty())
             track.performer = m_sheet.performer;
         if (track.date.isEmpty())
@@ -448,6 +462,51 @@ QString cueAudioFileName(const QString &written, const QStringList &names)
         }
     }
     return {};
+}
+
+CueSheet readCueSheetFile(const QString &path)
+{
+    const BoundedRead read = readBoundedFile(path, MaxCueSheetBytes);
+    if (read.refusal) {
+        CueSheet sheet;
+        sheet.problems.append(read.refusal->reason);
+        return sheet;
+    }
+    return readCueSheet(read.bytes);
+}
+
+QList<Entry> sheetEntries(const CueSheet &sheet, int folder, const QString &sheetName,
+    const QStringList &names, const QString &soundFile)
+{
+    QList<Entry> entries;
+    entries.reserve(sheet.tracks.size());
+    // A sheet names its files again and again: each is looked for once.
+    QHash<QString, QString> fileOf;
+    for (const CueTrack &cue : sheet.tracks) {
+        QString file = soundFile;
+        if (!sheetName.isEmpty()) {
+            auto found = fileOf.constFind(cue.file);
+            if (found == fileOf.cend()) {
+                QString name = cueAudioFileName(cue.file, names);
+                if (name.isEmpty())
+                    name = cue.file.mid(cue.file.lastIndexOf(QLatin1Char('/')) + 1);
+                found = fileOf.insert(cue.file, name);
+            }
+            file = *found;
+        }
+        SheetTrack track;
+        track.sheet = sheetName;
+        track.number = cue.number;
+        track.title = cue.title;
+        track.performer = cue.performer;
+        track.date = cue.date;
+        track.startMs = cueFramesToMs(cue.startFrames);
+        track.endMs = cueFramesToMs(cue.endFrames);
+        track.trackGain = cue.trackGain;
+        track.albumGain = cue.albumGain;
+        entries.append(TrackEntry(folder, file, std::move(track)));
+    }
+    return entries;
 }
 
 } // namespace tunvaro

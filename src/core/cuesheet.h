@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/entries.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -31,7 +33,9 @@ struct CueTrack {
     QString performer; // the sheet's when the track names none
     // The track is heard from its INDEX 01 to the next track's INDEX 01 in
     // the same file; a pregap marked by INDEX 00 is heard at the end of the
-    // track before, as CD players play it. -1 = the end of the file.
+    // track before, as CD players play it, or, when no track before it lies
+    // in that file, at the start of its own (the track starts at INDEX 00).
+    // -1 = the end of the file.
     qint64 startFrames = 0;
     qint64 endFrames = -1;
     // PREGAP and POSTGAP: silence the sheet asks for that is not in the file.
@@ -85,5 +89,21 @@ qint64 cueFramesToMs(qint64 frames);
 // in `written` counts. Ties go to the first name in code point order; an
 // empty string when none fits.
 QString cueAudioFileName(const QString &written, const QStringList &names);
+
+// The sheet of the file at path, read bounded (readCueSheet); a file that
+// cannot be read gives no tracks and one problem saying why.
+CueSheet readCueSheetFile(const QString &path);
+
+// The songs of a sheet as entries of folder number `folder`.
+//   A sheet beside its sound files (sheetName its file name): each track's
+//   FILE is the name among `names` (the folder's file names) that
+//   cueAudioFileName finds; a FILE that names none stays as the sheet
+//   writes it (its last part), so its tracks list as missing entries.
+//   A sheet kept inside a sound file (sheetName empty): every track is of
+//   that file, `soundFile`, whatever its FILE lines say.
+// Positions become milliseconds (cueFramesToMs); PREGAP and POSTGAP
+// silence, which the file does not hold, is not played.
+QList<Entry> sheetEntries(const CueSheet &sheet, int folder, const QString &sheetName,
+    const QStringList &names, const QString &soundFile = {});
 
 } // namespace tunvaro

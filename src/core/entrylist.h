@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 
 namespace tunvaro {
 
@@ -71,13 +72,21 @@ public:
     qsizetype size() const { return m_slots.size(); }
     bool isEmpty() const { return m_slots.isEmpty(); }
 
-    Entry at(qsizetype row) const { return Entry { folderAt(row), nameAt(row).toString() }; }
+    Entry at(qsizetype row) const { return Entry { folderAt(row), nameAt(row).toString(), trackAt(row) }; }
     int folderAt(qsizetype row) const { return m_slots.at(row).folder; }
     QStringView nameAt(qsizetype row) const
     {
         const Slot &slot = m_slots.at(row);
         return QStringView(m_names).sliced(slot.start, slot.length);
     }
+    // The track of a cue track's row; null for a whole file.
+    std::shared_ptr<const SheetTrack> trackAt(qsizetype row) const
+    {
+        const qint64 track = m_slots.at(row).track;
+        return track == 0 ? nullptr : m_tracks.at(track - 1);
+    }
+    // Whether the list holds a cue track.
+    bool hasTracks() const { return m_tracks.size() > m_leftOverTracks; }
     // Row of the first entry equal to entry from row from on; -1 when none.
     qsizetype indexOf(const Entry &entry, qsizetype from = 0) const;
 
@@ -86,8 +95,8 @@ public:
 
     // Room for count entries whose names hold nameChars characters in all.
     void reserve(qsizetype count, qsizetype nameChars);
-    void append(int folder, QStringView name);
-    void append(const Entry &entry) { append(entry.folder, entry.name); }
+    void append(int folder, QStringView name, std::shared_ptr<const SheetTrack> track = nullptr);
+    void append(const Entry &entry) { append(entry.folder, entry.name, entry.track); }
     // Into an empty list the entries are shared, not copied.
     void append(const EntryList &entries);
     // Takes row out; a row outside the list changes nothing.
@@ -102,20 +111,29 @@ public:
     friend bool operator==(const EntryList &a, const EntryList &b);
 
 private:
+    // A cue track's values are kept once in m_tracks, and its slot holds its
+    // place there plus one; a whole file's slot holds 0.
     struct Slot {
-        qsizetype start = 0;
+        qint64 start : 40 = 0;
+        qint64 track : 24 = 0;
         qint32 length = 0;
         qint32 folder = 0;
     };
     static_assert(sizeof(Slot) == 16);
+    static constexpr qsizetype MaxTrackSlots = (qsizetype(1) << 23) - 1;
 
-    // The names of the entries in row order, with no characters left over.
+    // The names and tracks of the entries in row order, with nothing left
+    // over.
     void makeNamesAnew();
+    bool sameEntry(qsizetype row, const Entry &entry) const;
 
     QList<Slot> m_slots;
     QString m_names;
-    // Characters of m_names that no entry's name covers any more.
+    QList<std::shared_ptr<const SheetTrack>> m_tracks;
+    // Characters of m_names that no entry's name covers any more, and
+    // tracks of m_tracks that no row holds.
     qsizetype m_leftOver = 0;
+    qsizetype m_leftOverTracks = 0;
 };
 
 // "07-Take Five.mp3" of every entry, in order.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/entries.h"
 #include "core/folderscan.h"
 #include "core/resumepoints.h"
 #include "core/textconv.h"
@@ -7,14 +8,20 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace tunvaro {
 
 // Everything the player knows while it runs, with its start values. The
 // main window owns one of these for the whole run.
 struct PlayerState {
     int CurrentIndex = 0; // index in ListB of the current entry
-    QString CurrentFile; // file name part of the current entry
-    QString CurrentPath; // full path of the entry last prepared
+    QString CurrentFile; // file name part of the current entry (ShownName: a track's too)
+    QString CurrentPath; // full path of the sound file of the entry last prepared
+    // The entry's track when it is a cue track, else null; and the song it
+    // names as one path (SongPathOf), by which where it was left is kept.
+    std::shared_ptr<const SheetTrack> CurrentTrack;
+    QString CurrentSong;
     // Two-digit folder number of the entry last prepared (PlayCurrent), of
     // the playlist's last entry after its totals, or the one a .plt Save
     // found for its header; what the next Save writes when it finds none.

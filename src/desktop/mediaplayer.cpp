@@ -2,6 +2,7 @@
 
 #include "core/entries.h"
 #include "core/textconv.h"
+#include "core/trackdetails.h"
 #include "desktop/openrequests.h"
 #include "routines/deviceroutines.h"
 #include "routines/transport.h"
@@ -251,14 +252,19 @@ QVariantMap MediaPlayer::metadata() const
     const Entry &entry = m_form.playlist.at(index);
     const QString &name = entry.name;
     const QString folder = m_form.folders.registry().folderOf(entry);
-    map.insert(QStringLiteral("xesam:title"), name);
+    // A cue track is known by its title, and by its album when the sheet
+    // names one.
+    const bool titled = entry.isTrack() && !entry.track->title.isEmpty();
+    map.insert(QStringLiteral("xesam:title"), titled ? entry.track->title : ShownName(entry));
+    if (entry.isTrack())
+        map.insert(QStringLiteral("xesam:trackNumber"), entry.track->number);
     if (folder.isEmpty())
         return map;
     map.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(folder + name).toString(QUrl::FullyEncoded));
     // What the player found when it prepared the entry: the disk is not
     // asked again from here.
     const PlayerState &st = m_form.state;
-    if (folder + name != st.CurrentPath || st.FileMissing)
+    if (SongPathOf(folder, entry) != st.CurrentSong || st.FileMissing)
         return map;
     if (!st.CurrentArtist.isEmpty())
         map.insert(QStringLiteral("xesam:artist"), QStringList { st.CurrentArtist });

@@ -2,7 +2,7 @@
 
 #include "core/boundedfile.h"
 #include "core/textconv.h"
-#include "details/durationformat.h"
+#include "core/durationformat.h"
 #include "details/midireader.h"
 #include "details/tagreader.h"
 

@@ -1,5 +1,6 @@
 #include "details/tagreader.h"
 
+#include "core/durationformat.h"
 #include "core/eightbittext.h"
 #include "core/textconv.h"
 
@@ -234,7 +235,7 @@ QString yearOfProperties(const TagLib::PropertyMap &properties)
     for (const char *key : { "DATE", "YEAR" }) {
         const TagLib::StringList values = properties.value(key);
         if (!values.isEmpty()) {
-            if (QString year = TagReader::yearOfDate(fromTagLib(values.front())); !year.isEmpty())
+            if (QString year = yearOfDate(fromTagLib(values.front())); !year.isEmpty())
                 return year;
         }
     }
@@ -293,18 +294,6 @@ TagDetails readOgg(TagLib::IOStream &stream)
 }
 
 } // namespace
-
-QString TagReader::yearOfDate(const QString &date)
-{
-    constexpr qsizetype YearDigits = 4;
-    const QString text = date.trimmed();
-    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    if (text.size() < YearDigits || !std::all_of(text.begin(), text.begin() + YearDigits, isDigit)
-        || (text.size() > YearDigits && isDigit(text.at(YearDigits))))
-        return {};
-    const int year = text.left(YearDigits).toInt();
-    return year > 0 ? PlainNumber(year) : QString();
-}
 
 TagDetails TagReader::read(const OpenedFile &file, const QString &path, Format format)
 {

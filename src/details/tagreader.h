@@ -67,14 +67,6 @@ public:
     // A file that is not of that format, or whose audio is not found within
     // the read budget, gives empty details or no milliseconds.
     static TagDetails read(const OpenedFile &file, const QString &path, Format format);
-
-    // The year a tag's date begins with: its first four characters when
-    // they are digits not followed by a fifth ("2019-05-03", "2019",
-    // "2003-08-30T20:15:00" give 2019, 2019, 2003), written as a number as
-    // the other types' years are ("0999" gives 999); empty for any other
-    // text ("May 2019", "19", "20190503") and for the year 0000. Blanks
-    // around the date are ignored.
-    static QString yearOfDate(const QString &date);
 };
 
 } // namespace tunvaro

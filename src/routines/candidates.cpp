@@ -5,6 +5,7 @@
 #include "core/groups.h"
 #include "core/playlistrules.h"
 #include "core/textconv.h"
+#include "core/trackdetails.h"
 #include "routines/offthread.h"
 #include "routines/playlistediting.h"
 #include "routines/transport.h"
@@ -124,7 +125,7 @@ void Candidates::pickByMinutes(qint64 start, qint64 minutes)
                 const QString folder = folders.folderOf(entry);
                 if (folder.isEmpty())
                     return 0;
-                const FileInfo info = details->lookup(folder, entry.name);
+                const FileInfo info = LookupEntry(*details, folder, entry);
                 return info.exists ? ListedSecondsOf(info.duration) : 0;
             });
         },

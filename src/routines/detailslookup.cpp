@@ -2,6 +2,7 @@
 
 #include "core/durationtext.h"
 #include "core/textconv.h"
+#include "core/trackdetails.h"
 #include "ui/form1.h"
 
 #include <QLabel>
@@ -26,8 +27,13 @@ FoundDetails DetailsLookup::lookup(const QString &FOrigine, const QString &Funfi
 
 FoundDetails DetailsLookup::lookupIn(FileDetails &details, const QString &FOrigine, const QString &Funfile)
 {
+    return lookupIn(details, FOrigine, Entry { 0, Funfile });
+}
+
+FoundDetails DetailsLookup::lookupIn(FileDetails &details, const QString &FOrigine, const Entry &entry)
+{
     FoundDetails found;
-    const FileInfo info = details.lookup(FOrigine, Funfile);
+    const FileInfo info = LookupEntry(details, FOrigine, entry);
     if (!info.exists) {
         found.missing = true;
         return found;

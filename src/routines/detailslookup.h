@@ -5,6 +5,7 @@
 namespace tunvaro {
 
 class FileDetails;
+struct Entry;
 class Form1;
 
 // What one lookup of a sound file found, and the captions under the
@@ -28,6 +29,9 @@ public:
     // FOrigine is the folder, ending with "/"; Funfile the bare file name.
     // Touches no state and no control; the static form runs on any thread.
     static FoundDetails lookupIn(FileDetails &details, const QString &FOrigine, const QString &Funfile);
+    // The same for an entry of folder FOrigine: a cue track's details are
+    // its span's (TrackDetails).
+    static FoundDetails lookupIn(FileDetails &details, const QString &FOrigine, const Entry &entry);
     FoundDetails lookup(const QString &FOrigine, const QString &Funfile) const;
 
     // Takes found as the current file's details: leaves ListedSeconds and

@@ -2,6 +2,7 @@
 
 #include "core/mciquote.h"
 #include "core/textconv.h"
+#include "core/trackdetails.h"
 #include "ui/form1.h"
 
 #include <QAction>
@@ -14,6 +15,29 @@ namespace tunvaro {
 namespace {
 
 const QString TimeFormatCommand = QStringLiteral("set MP3Play time format milliseconds");
+
+// The part of its file a track plays.
+PlaySpan PlaySpanOf(const SheetTrack *track)
+{
+    if (!track)
+        return {};
+    return PlaySpan { track->startMs, track->endMs, track->trackGain };
+}
+
+// What the open command says of a track's part: " from 12000 to 245000
+// gain -6.5"; nothing for the whole file.
+QString spanWords(const SheetTrack *track)
+{
+    const PlaySpan span = PlaySpanOf(track);
+    QString words;
+    if (span.fromMs > 0)
+        words += QStringLiteral(" from") + SpacedNumber(span.fromMs);
+    if (span.toMs >= 0)
+        words += QStringLiteral(" to") + SpacedNumber(span.toMs);
+    if (span.gainDb)
+        words += QStringLiteral(" gain ") + QString::number(*span.gainDb);
+    return words;
+}
 
 } // namespace
 
@@ -32,7 +56,7 @@ QString DeviceRoutines::VolumeCommand() const
     return QStringLiteral("setaudio MP3Play volume to") + m_form.state.VolumeText;
 }
 
-void DeviceRoutines::MP3Play(qint32 wndHandle, const QString &sFileName)
+void DeviceRoutines::MP3Play(qint32 wndHandle, const QString &sFileName, const SheetTrack *track)
 {
     Q_UNUSED(wndHandle);
     PlayerState &st = m_form.state;
@@ -46,14 +70,14 @@ void DeviceRoutines::MP3Play(qint32 wndHandle, const QString &sFileName)
 
     // The path travels quoted, so no file name can change the command.
     const int result = send(QStringLiteral("open ") + quotedArgument(sFileName)
-        + QStringLiteral(" type MPEGVideo Alias MP3Play Wait"));
+        + QStringLiteral(" type MPEGVideo Alias MP3Play") + spanWords(track) + QStringLiteral(" Wait"));
     if (result != 0) {
         m_form.prompts().message(
             &m_form, m_form.device().errorString(result), QString(), Prompts::Icon::Critical);
         return;
     }
     SetVolume();
-    const qint64 from = resumeFrom(resume, sFileName);
+    const qint64 from = resumeFrom(resume, SongPathOf(sFileName, track));
     if (from > 0)
         send(QStringLiteral("play MP3Play from") + SpacedNumber(from));
     else
@@ -62,9 +86,9 @@ void DeviceRoutines::MP3Play(qint32 wndHandle, const QString &sFileName)
     startClockAndReadLength();
 }
 
-qint64 DeviceRoutines::resumeFrom(const SongPoint &resume, const QString &sFileName)
+qint64 DeviceRoutines::resumeFrom(const SongPoint &resume, const QString &song)
 {
-    if (resume.isEmpty() || resume.song != sFileName)
+    if (resume.isEmpty() || resume.song != song)
         return 0;
     // The file may have changed since it was left: the point must still lie
     // inside it, by the device's length and by its details'.
@@ -146,9 +170,9 @@ void DeviceRoutines::SeekTo(int Delta)
     st.ElapsedSeconds = GetPositionInSec();
 }
 
-bool DeviceRoutines::OfferNext(const QString &path)
+bool DeviceRoutines::OfferNext(const QString &path, const SheetTrack *track)
 {
-    return m_form.device().offerNext(PlayerAlias, path);
+    return m_form.device().offerNext(PlayerAlias, path, PlaySpanOf(track));
 }
 
 int DeviceRoutines::ChainedCount()

@@ -7,6 +7,7 @@
 namespace tunvaro {
 
 class Form1;
+struct SheetTrack;
 
 // The main window's side of the playback device: every command string the
 // player sends is built here. The device plays one file at a time under the
@@ -24,7 +25,12 @@ public:
     // point fits (positionFits: short of the length the device gives and of
     // ListedSeconds), and the clock starts there; otherwise from the start.
     // Any open uses ResumeAt up and forgets StoppedAt.
-    void MP3Play(qint32 wndHandle, const QString &sFileName);
+    //
+    // track: the part of the file a cue track names, or null for the whole
+    // file. The device then plays that part as if it were the file: its
+    // length, positions and moves are the track's, and the sheet's gain
+    // serves Even Loudness.
+    void MP3Play(qint32 wndHandle, const QString &sFileName, const SheetTrack *track = nullptr);
 
     // True exactly when the device's mode begins with "playing".
     bool IsPlaying();
@@ -57,7 +63,7 @@ public:
     // string). OfferNext asks the device to go straight on to path when the
     // open file ends; true when the offer stands (an empty path withdraws
     // it). ChainedCount says how often it has done so since the open.
-    bool OfferNext(const QString &path);
+    bool OfferNext(const QString &path, const SheetTrack *track = nullptr);
     int ChainedCount();
     // The device went on to the next file by itself: the clock starts for
     // it from the device's position, its length is read and the length rule
@@ -78,7 +84,7 @@ private:
     int send(const QString &command, QString *reply = nullptr);
     // Where an open of sFileName plays from: resume's point when it names
     // that file and fits it, else 0.
-    qint64 resumeFrom(const SongPoint &resume, const QString &sFileName);
+    qint64 resumeFrom(const SongPoint &resume, const QString &song);
     // What follows the start of a file: the clock, its length, the length rule.
     void startClockAndReadLength();
 

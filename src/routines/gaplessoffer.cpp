@@ -2,6 +2,7 @@
 
 #include "core/entries.h"
 #include "core/folderregistry.h"
+#include "core/trackdetails.h"
 #include "core/transitions.h"
 #include "routines/deviceroutines.h"
 #include "ui/controls.h"
@@ -13,17 +14,16 @@ namespace tunvaro {
 
 namespace {
 
-// The file of playlist entry index, or an empty path when its folder is no
-// longer listed.
-QString entryPath(const Form1 &form, int index)
+// The song of playlist entry index as one path (a cue track's tells its
+// track), or an empty path when its folder is no longer listed.
+QString songPath(const Form1 &form, int index)
 {
     const Entry &entry = form.playlist.at(index);
     const QString folder = form.folders.registry().folderOf(entry);
-    const QString &name = entry.name;
     // Hidden files count as absent, as the device routine takes them.
-    if (folder.isEmpty() || name.startsWith(QLatin1Char('.')))
+    if (folder.isEmpty() || entry.name.startsWith(QLatin1Char('.')))
         return {};
-    return folder + name;
+    return SongPathOf(folder, entry);
 }
 
 } // namespace
@@ -45,13 +45,22 @@ void GaplessOffer::sync()
     if (st.PlayMode && c.showsPause && c.clock && st.PauseState != PauseMode::Paused && !st.FileMissing
         && FileEndOutcome(st.CurrentIndex, m_form.playlist.count(), st.StopAfter) == AtFileEnd::PlayNext) {
         index = NextTarget(st.CurrentIndex, m_form.playlist.count());
-        path = entryPath(m_form, index);
+        path = songPath(m_form, index);
         if (path.isEmpty())
             index = -1;
     }
     if (index == m_offeredIndex && path == m_offeredPath)
         return;
-    if (m_device.OfferNext(path)) {
+    // The device is offered the sound file, and a track's part of it.
+    bool offered = false;
+    if (path.isEmpty()) {
+        offered = m_device.OfferNext(QString());
+    } else {
+        const Entry &entry = m_form.playlist.at(index);
+        offered
+            = m_device.OfferNext(m_form.folders.registry().folderOf(entry) + entry.name, entry.track.get());
+    }
+    if (offered) {
         m_offeredIndex = index;
         m_offeredPath = path;
         return;
@@ -80,7 +89,7 @@ GaplessOffer::WentOn GaplessOffer::look()
     m_chainsSeen = chains;
     const PlayerState &st = m_form.state;
     const int next = NextTarget(st.CurrentIndex, m_form.playlist.count());
-    const bool asOffered = next >= 0 && next == m_offeredIndex && entryPath(m_form, next) == m_offeredPath;
+    const bool asOffered = next >= 0 && next == m_offeredIndex && songPath(m_form, next) == m_offeredPath;
     m_offeredIndex = -1;
     m_offeredPath.clear();
     // Should the playlist have changed after the device took the offer, the

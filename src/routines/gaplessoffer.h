@@ -44,7 +44,7 @@ public:
 private:
     Form1 &m_form;
     DeviceRoutines &m_device;
-    // The offer that stands with the device: the entry and its path.
+    // The offer that stands with the device: the entry and its song's path.
     int m_offeredIndex = -1;
     QString m_offeredPath;
     int m_chainsSeen = 0; // the device's chained count at the last look

@@ -1,6 +1,7 @@
 #include "routines/jumptosong.h"
 
 #include "core/songmatch.h"
+#include "core/trackdetails.h"
 #include "routines/offthread.h"
 #include "routines/transport.h"
 #include "ui/form1.h"
@@ -27,8 +28,8 @@ void makeMissingKeys(QList<QByteArray> &keys, const EntryList &entries, const Fo
         if (!keys.at(row).isNull())
             continue;
         const Entry &entry = entries.at(row);
-        const std::optional<FileInfo> info = details.known(folders.folderOf(entry), entry.name);
-        keys[row] = maker.key(entry.name, info ? info->artist : QString());
+        const std::optional<FileInfo> info = KnownEntry(details, folders.folderOf(entry), entry);
+        keys[row] = maker.key(ShownName(entry), info ? info->artist : QString());
     }
 }
 

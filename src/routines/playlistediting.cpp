@@ -3,6 +3,7 @@
 #include "core/entries.h"
 #include "core/folderregistry.h"
 #include "core/playlistrules.h"
+#include "core/trackdetails.h"
 #include "routines/deviceroutines.h"
 #include "routines/offthread.h"
 #include "ui/controls.h"
@@ -153,7 +154,7 @@ PlaylistEditing::LookedUp PlaylistEditing::lookUp(FileDetails &details, const En
     QtConcurrent::blockingMap(&lookupPool(), lookups, [&token, &details](Lookup &l) {
         if (token.cancelled() || l.folder.isEmpty())
             return;
-        const FileInfo info = details.lookup(l.folder, l.entry.name);
+        const FileInfo info = LookupEntry(details, l.folder, l.entry);
         l.part = TotalPart::of(!info.exists, info.exists ? ListedSecondsOf(info.duration) : 0);
     });
     LookedUp found;
@@ -256,7 +257,7 @@ void PlaylistEditing::Form_KeyDown(int KeyCode, int Shift)
     request.count = list.count();
     request.currentIndex = st.CurrentIndex;
     request.playing = m_device.IsPlaying();
-    request.selectedName = list.at(selected).name;
+    request.selectedName = ShownName(list.at(selected));
     request.currentFile = st.CurrentFile;
     const DeleteOutcome outcome = DeleteSelected(request);
     st.CurrentIndex = outcome.currentIndex;

@@ -102,7 +102,7 @@ void ResumeKeeper::noteLeaving()
     if (!m_store || !m_form.options().values().restartLastSong)
         return;
     PlayerState &st = m_form.state;
-    m_left = leftPoint(m_device.PlayedMs(), st.CurrentPath, st.StoppedAt, st.ResumeAt);
+    m_left = leftPoint(m_device.PlayedMs(), st.CurrentSong, st.StoppedAt, st.ResumeAt);
 }
 
 std::optional<ResumeKeeper::Left> ResumeKeeper::recordLeaving()

@@ -2,6 +2,7 @@
 
 #include "core/entries.h"
 #include "core/textconv.h"
+#include "core/trackdetails.h"
 #include "routines/detailslookup.h"
 #include "routines/deviceroutines.h"
 #include "routines/offthread.h"
@@ -134,12 +135,15 @@ void Transport::playCurrent(bool chained, std::function<void()> then)
     p.folder = folderOf(m_form, p.entry);
     p.chained = chained;
     p.then = std::move(then);
-    st.CurrentFile = p.entry.name;
+    // A cue track shows, and is told apart, with its track after the name.
+    st.CurrentFile = ShownName(p.entry);
     st.FolderTag = FolderNumberText(p.entry.folder);
     m_form.Origine->setText(p.folder);
     m_form.ShowCurrentFileCaption();
     enter(Transition::Showing);
-    st.CurrentPath = p.folder + st.CurrentFile;
+    st.CurrentPath = p.folder + p.entry.name;
+    st.CurrentTrack = p.entry.track;
+    st.CurrentSong = SongPathOf(p.folder, p.entry);
 
     // The details are read off the window's thread. Until they are back the
     // entry shows as it does before its details are known, and the step
@@ -149,15 +153,18 @@ void Transport::playCurrent(bool chained, std::function<void()> then)
     // open that follows is quick; the step's token cancels that opening.
     const bool openAhead = st.PlayMode && !chained;
     // A song to play on from where it was left is opened ahead at that point.
-    const qint64 resumeMs = st.ResumeAt.song == st.CurrentPath ? st.ResumeAt.ms : 0;
-    auto lookUp = [&details = m_form.details(), &device = m_form.device(), folder = p.folder,
-                      file = st.CurrentFile, openAhead, resumeMs](const CancelToken &token) {
-        FoundDetails found = DetailsLookup::lookupIn(details, folder, file);
+    // A track is opened ahead at its start, the point inside it added.
+    const qint64 resumeMs = st.ResumeAt.song == st.CurrentSong ? st.ResumeAt.ms : 0;
+    const qint64 trackStartMs = p.entry.isTrack() ? p.entry.track->startMs : 0;
+    auto lookUp = [&details = m_form.details(), &device = m_form.device(), folder = p.folder, entry = p.entry,
+                      openAhead, resumeMs, trackStartMs](const CancelToken &token) {
+        FoundDetails found = DetailsLookup::lookupIn(details, folder, entry);
         if (openAhead && !found.missing && !token.cancelled()) {
-            if (positionFits(resumeMs, found.seconds, 0))
-                device.prepareOpenAt(folder + file, resumeMs, token);
+            const qint64 fromMs = positionFits(resumeMs, found.seconds, 0) ? resumeMs : 0;
+            if (fromMs + trackStartMs > 0)
+                device.prepareOpenAt(folder + entry.name, trackStartMs + fromMs, token);
             else
-                device.prepareOpen(folder + file, token);
+                device.prepareOpen(folder + entry.name, token);
         }
         return found;
     };
@@ -228,7 +235,7 @@ void Transport::prepared(const FoundDetails &found)
         // an open that fails leaves Stop and Clear on all the same. An
         // open withdraws whatever was offered to go on to.
         m_offer.opened();
-        m_device.MP3Play(0, st.CurrentPath);
+        m_device.MP3Play(0, st.CurrentPath, st.CurrentTrack.get());
         enter(Transition::Started);
         done();
         return;
@@ -339,7 +346,7 @@ void Transport::stop()
     // Where the song was left, for a reopened playlist to play on from.
     PlayerState &st = m_form.state;
     const qint64 played = m_device.PlayedMs();
-    st.StoppedAt = played > 0 ? SongPoint { st.CurrentPath, played } : SongPoint {};
+    st.StoppedAt = played > 0 ? SongPoint { st.CurrentSong, played } : SongPoint {};
     enter(Transition::Stopped);
     m_device.MP3Stop();
     m_device.CloseAll();

@@ -24,7 +24,7 @@ QVariant MatchListModel::data(const QModelIndex &index, int role) const
     const int row = playlistRow(index.row());
     if (row < 0 || row >= m_playlist.count())
         return {};
-    return MatchText(row, m_playlist.at(row).name);
+    return MatchText(row, ShownName(m_playlist.at(row)));
 }
 
 int MatchListModel::playlistRow(int match) const

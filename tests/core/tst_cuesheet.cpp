@@ -93,6 +93,8 @@ private slots:
     void milliseconds();
     void audioFile_data();
     void audioFile();
+    void entries_data();
+    void entries();
 };
 
 void TestCueSheet::forms_data()
@@ -153,6 +155,23 @@ void TestCueSheet::forms_data()
                                                                     track(2, QStringLiteral("02.wav"), {}, {}, 0, -1),
                                                                 }
                                                              << QStringList();
+    // A pregap at the start of a file, with no track before it there: the
+    // first track's hidden one, and one per file.
+    QTest::newRow("INDEX 00 at the start of a file heard with its own track")
+        << sheetOf("FILE \"album.flac\" WAVE\n"
+                   "TRACK 01 AUDIO\n"
+                   "INDEX 00 00:00:00\n"
+                   "INDEX 01 00:00:32\n"
+                   "TRACK 02 AUDIO\n"
+                   "INDEX 00 02:00:00\n"
+                   "INDEX 01 02:02:00\n"
+                   "FILE \"02.flac\" WAVE\n"
+                   "TRACK 03 AUDIO\n"
+                   "INDEX 00 00:00:00\n"
+                   "INDEX 01 00:01:00\n")
+        << QList<CueTrack> { track(1, flac, {}, {}, 0, 9150), track(2, flac, {}, {}, 9150, -1),
+               track(3, QStringLiteral("02.flac"), {}, {}, 0, -1) }
+        << QStringList();
     // 02:00:00 = 9000, 02:02:00 = 9150: the two seconds from INDEX 00 are
     // heard at the end of track 1.
     QTest::newRow("INDEX 00 pregap heard at the end of the track before")
@@ -586,6 +605,62 @@ void TestCueSheet::audioFile()
     QFETCH(QStringList, names);
     QFETCH(QString, found);
     QCOMPARE(cueAudioFileName(written, names), found);
+}
+
+// A sheet of two files, the first written for a .wav beside which a .flac
+// lies, the second missing: its tracks as entries, each of its own file, in
+// milliseconds, with the sheet's performer and gain where a track has none.
+void TestCueSheet::entries_data()
+{
+    QTest::addColumn<QString>("sheetName");
+    QTest::addColumn<QString>("soundFile");
+    QTest::addColumn<QStringList>("files"); // the file of each entry, in order
+    QTest::newRow("beside its files") << QStringLiteral("Album.cue") << QString()
+                                      << QStringList { QStringLiteral("Album.flac"),
+                                             QStringLiteral("Album.flac"), QStringLiteral("Bonus.wav") };
+    QTest::newRow("inside a file") << QString() << QStringLiteral("Image.wv")
+                                   << QStringList { QStringLiteral("Image.wv"), QStringLiteral("Image.wv"),
+                                          QStringLiteral("Image.wv") };
+}
+
+void TestCueSheet::entries()
+{
+    QFETCH(QString, sheetName);
+    QFETCH(QString, soundFile);
+    QFETCH(QStringList, files);
+    const QByteArray text
+        = "PERFORMER \"Band\"\r\nREM REPLAYGAIN_ALBUM_GAIN -7.5 dB\r\n"
+          "FILE \"Album.wav\" WAVE\r\n"
+          "  TRACK 01 AUDIO\r\n    TITLE \"One\"\r\n    INDEX 01 00:00:00\r\n"
+          "  TRACK 02 AUDIO\r\n    TITLE \"Two\"\r\n    PERFORMER \"Guest\"\r\n"
+          "    REM REPLAYGAIN_TRACK_GAIN -3.25 dB\r\n    INDEX 00 03:24:70\r\n    INDEX 01 03:25:37\r\n"
+          "FILE \"sub/Bonus.wav\" WAVE\r\n"
+          "  TRACK 03 AUDIO\r\n    INDEX 01 00:00:00\r\n";
+    const QList<Entry> entries = sheetEntries(readCueSheet(text), 4, sheetName,
+        { QStringLiteral("Album.cue"), QStringLiteral("Album.flac"), QStringLiteral("cover.jpg") },
+        soundFile);
+    QCOMPARE(entries.size(), 3);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const Entry &entry = entries.at(i);
+        QCOMPARE(entry.folder, 4);
+        QCOMPARE(entry.name, files.at(i));
+        QVERIFY(entry.isTrack());
+        QCOMPARE(entry.track->sheet, sheetName);
+        QCOMPARE(entry.track->number, int(i) + 1);
+        QCOMPARE(entry.track->albumGain, std::optional<double>(-7.5));
+    }
+    // 3:25 and 37 frames is 205,493.33 ms; the pregap from 3:24:70 is heard
+    // at the end of the first track.
+    QCOMPARE(entries.at(0).track->startMs, 0);
+    QCOMPARE(entries.at(0).track->endMs, 205'493);
+    QCOMPARE(entries.at(0).track->performer, QStringLiteral("Band"));
+    QCOMPARE(entries.at(1).track->startMs, 205'493);
+    QCOMPARE(entries.at(1).track->endMs, -1);
+    QCOMPARE(entries.at(1).track->title, QStringLiteral("Two"));
+    QCOMPARE(entries.at(1).track->performer, QStringLiteral("Guest"));
+    QCOMPARE(entries.at(1).track->trackGain, std::optional<double>(-3.25));
+    QCOMPARE(entries.at(2).track->startMs, 0);
+    QCOMPARE(entries.at(2).track->endMs, -1);
 }
 
 QTEST_GUILESS_MAIN(TestCueSheet)

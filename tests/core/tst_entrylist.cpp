@@ -21,11 +21,32 @@ namespace {
 //   "copy"      appends a copy of the list to it
 //   "self"      appends the list to itself
 //   "clear"     empties the list
+//   "t F N NAME"  appends track N of sound file NAME in folder F (its sheet
+//                "album.cue", its title "Song N")
+//   "nt COUNT"  appends COUNT tracks of "album.flac" in folder 1, numbered
+//               from 1 on
+//   "rr ROW COUNT"  removes COUNT rows from row ROW on
 template <typename List, typename Append> void apply(List &list, const QString &script, Append append)
 {
     for (const QString &step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList word = step.trimmed().split(QLatin1Char(' '));
-        if (word[0] == QLatin1String("a")) {
+        const auto trackEntry = [](int folder, int number, const QString &name) {
+            SheetTrack track;
+            track.sheet = QStringLiteral("album.cue");
+            track.number = number;
+            track.title = QStringLiteral("Song %1").arg(number);
+            track.startMs = number * 1000;
+            return TrackEntry(folder, name, track);
+        };
+        if (word[0] == QLatin1String("t")) {
+            list.append(trackEntry(word[1].toInt(), word[2].toInt(), word.mid(3).join(QLatin1Char(' '))));
+        } else if (word[0] == QLatin1String("nt")) {
+            for (int i = 1; i <= word[1].toInt(); ++i)
+                list.append(trackEntry(1, i, QStringLiteral("album.flac")));
+        } else if (word[0] == QLatin1String("rr")) {
+            for (int i = 0; i < word[2].toInt(); ++i)
+                list.removeAt(word[1].toInt());
+        } else if (word[0] == QLatin1String("a")) {
             list.append(Entry { word[1].toInt(), word.mid(2).join(QLatin1Char(' ')) });
         } else if (word[0] == QLatin1String("n")) {
             const int count = word[1].toInt();
@@ -89,13 +110,26 @@ QList<Entry> handedOut(const EntryList &list)
     QList<Entry> byIterating;
     for (qsizetype row = 0; row < list.size(); ++row) {
         byAt.append(list.at(row));
-        byParts.append(Entry { list.folderAt(row), list.nameAt(row).toString() });
+        byParts.append(Entry { list.folderAt(row), list.nameAt(row).toString(), list.trackAt(row) });
     }
     for (const Entry &entry : list)
         byIterating.append(entry);
     if (byParts != byAt || byIterating != byAt)
         return {};
     return byAt;
+}
+
+// Whether both lists hold the same tracks with the same values, row by row.
+bool sameTracks(const QList<Entry> &a, const QList<Entry> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype row = 0; row < a.size(); ++row) {
+        if (a.at(row).isTrack() != b.at(row).isTrack()
+            || (a.at(row).isTrack() && !(*a.at(row).track == *b.at(row).track)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -140,6 +174,15 @@ private slots:
             << QStringLiteral("n 10 1000; m 0 9; m 2 5; r 1; r 1; r 1; r 1; r 1; r 1; a 7 z.mp3; r 0; m 0 1");
         QTest::newRow("many short names, most removed")
             << QStringLiteral("n 3000 4; r 0; r 5; r 100; m 7 2000; self; r 2999; r 0");
+        QTest::newRow("tracks among files")
+            << QStringLiteral("a 1 a.mp3; t 2 1 album.flac; t 2 2 album.flac; a 1 b.mp3; m 1 3; r 0");
+        QTest::newRow("tracks appended as a list and to themselves")
+            << QStringLiteral("t 2 1 album.flac; a 1 a.mp3; r 0; t 2 3 album.flac; copy; self; r 2; m 0 4");
+        // 4,096 tracks over is not yet worth making anew, 4,097 of 8,000 is.
+        QTest::newRow("tracks left over just below making them anew")
+            << QStringLiteral("nt 8000; rr 0 4096; t 3 9 other.flac");
+        QTest::newRow("tracks left over just past making them anew")
+            << QStringLiteral("nt 8000; rr 0 4097; t 3 9 other.flac; m 0 3903");
     }
     void edits()
     {
@@ -149,6 +192,7 @@ private slots:
         QCOMPARE(list.size(), expected.size());
         QCOMPARE(list.isEmpty(), expected.isEmpty());
         QCOMPARE(handedOut(list), expected);
+        QVERIFY(sameTracks(handedOut(list), expected));
         QVERIFY(list == EntryList(expected));
         for (qsizetype row = 0; row < expected.size(); ++row)
             QCOMPARE(list.indexOf(expected.at(row)), expected.indexOf(expected.at(row)));
@@ -198,6 +242,12 @@ private slots:
         QTest::newRow("one more") << QStringLiteral("a 1 x.mp3") << QStringLiteral("a 1 x.mp3; a 1 x.mp3")
                                   << false;
         QTest::newRow("both empty") << QString() << QStringLiteral("a 1 x.mp3; r 0") << true;
+        QTest::newRow("same track") << QStringLiteral("t 1 2 a.flac") << QStringLiteral("t 1 2 a.flac")
+                                    << true;
+        QTest::newRow("another track of the file")
+            << QStringLiteral("t 1 2 a.flac") << QStringLiteral("t 1 3 a.flac") << false;
+        QTest::newRow("a track against its whole file")
+            << QStringLiteral("t 1 2 a.flac") << QStringLiteral("a 1 a.flac") << false;
     }
     void equality()
     {

@@ -1,5 +1,5 @@
 #include "core/durationtext.h"
-#include "details/durationformat.h"
+#include "core/durationformat.h"
 
 #include <QTest>
 

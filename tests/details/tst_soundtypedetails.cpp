@@ -1,4 +1,5 @@
 #include "../support/filebytes.h"
+#include "core/durationformat.h"
 #include "details/tagfiledetails.h"
 #include "details/tagreader.h"
 
@@ -337,7 +338,7 @@ private slots:
     {
         QFETCH(QString, date);
         QFETCH(QString, year);
-        QCOMPARE(TagReader::yearOfDate(date), year);
+        QCOMPARE(tunvaro::yearOfDate(date), year);
     }
 };
 

@@ -24,10 +24,10 @@ public:
     void setErrorText(int code, const QString &text) { m_errorTexts.insert(code, text); }
 
     QStringList commands;
+    QList<PlaySpan> offeredSpans; // beside offers, the part of each file offered
 
-    // Going on without a gap: the paths offered (empty: withdrawn) in order
-    // with their spans, whether offers are taken, and how often the device
-    // went on.
+    // Going on without a gap: the paths offered (empty: withdrawn) in order,
+    // whether offers are taken, and how often the device went on.
     using MciDevice::offerNext;
     bool offerNext(const QString &alias, const QString &path, const PlaySpan &span) override
     {
@@ -51,7 +51,6 @@ public:
         offered.clear();
     }
     QStringList offers;
-    QList<PlaySpan> offeredSpans;
     QString offered; // the offer that stands
     bool acceptOffers = false;
     bool committed = false; // too late: the offer that stands stays
