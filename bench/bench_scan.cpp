@@ -9,7 +9,14 @@
 //   and painted: at most 100 ms;
 //   "all" from the first candidate into an empty playlist, with the real
 //   file details and nothing cached yet: at most 1.5 times the details
-//   layer's own first lookups of the same files.
+//   layer's own first lookups of the same files;
+//   a folder of 500 albums, each one FLAC with a cue sheet of 12 tracks
+//   beside it, until its 6,000 tracks are listed: at most 1.5 times a
+//   folder of the same 500 FLAC files without sheets (whose files the scan
+//   opens, to look for a sheet inside), measured in the same run. The
+//   FLACs are 500 distinct noises encoded once a run, before the first of
+//   the two is measured, each with its tags, seek table and padding, as an
+//   album ripped to one file holds them.
 #include "../tests/support/listentries.h"
 #include "app/player.h"
 #include "benchsupport.h"
@@ -20,11 +27,14 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
 #include <QListView>
 
 #include <benchmark/benchmark.h>
+#include <gst/gst.h>
 
 #include <cstdio>
 #include <memory>
@@ -80,36 +90,145 @@ private:
     }
 };
 
+constexpr int AlbumCount = 500;
+constexpr int TracksPerAlbum = 12;
+
+// A sheet as a ripper writes it for one album: the disc's details, then
+// each track with its title, performer, pregap and start; FILE names the
+// ".wav" it was ripped to, which the ".flac" beside it stands for.
+QByteArray albumSheet(int album, const QString &wavName)
+{
+    QByteArray text = QByteArrayLiteral("REM GENRE \"Jazz\"\r\nREM DATE 1959\r\nREM DISCID 5A0B1C0D\r\n"
+                                        "REM COMMENT \"ExactAudioCopy v1.6\"\r\n");
+    text += "PERFORMER \"Band " + QByteArray::number(album) + "\"\r\nTITLE \"Album "
+        + QByteArray::number(album) + "\"\r\nFILE \"" + wavName.toUtf8() + "\" WAVE\r\n";
+    for (int t = 1; t <= TracksPerAlbum; ++t) {
+        const QByteArray n = QByteArray::number(t).rightJustified(2, '0');
+        text += "  TRACK " + n + " AUDIO\r\n    TITLE \"Song " + n + " of album " + QByteArray::number(album)
+            + "\"\r\n    PERFORMER \"Band " + QByteArray::number(album) + "\"\r\n";
+        if (t > 1)
+            text += "    INDEX 00 " + n + ":58:00\r\n";
+        text += "    INDEX 01 " + n + ":59:74\r\n";
+    }
+    return text;
+}
+
+// Encodes half a second of stereo noise, new noise each time, as a FLAC
+// with a few tags, a seek table and 8 KiB of padding; stops the program
+// when it cannot.
+void encodeNoiseFlac(const QString &path, int index)
+{
+    const QByteArray album = QByteArray::number(index);
+    const QByteArray pipeline = "audiotestsrc wave=white-noise num-buffers=22 samplesperbuffer=1024 "
+                                "! audio/x-raw,format=S16LE,rate=44100,channels=2 "
+                                "! taginject tags=\"artist=\\\"Band "
+        + album + "\\\",album=\\\"Album " + album
+        + "\\\",genre=Jazz\" ! flacenc padding=8192 ! filesink name=file";
+    GError *error = nullptr;
+    GstElement *bin = gst_parse_launch(pipeline.constData(), &error);
+    if (!bin) {
+        std::fprintf(stderr, "cannot encode the albums: %s\n", error ? error->message : "?");
+        std::exit(1);
+    }
+    GstElement *file = gst_bin_get_by_name(GST_BIN(bin), "file");
+    g_object_set(file, "location", QFile::encodeName(path).constData(), nullptr);
+    gst_object_unref(file);
+    gst_element_set_state(bin, GST_STATE_PLAYING);
+    GstBus *bus = gst_element_get_bus(bin);
+    GstMessage *end = gst_bus_timed_pop_filtered(
+        bus, 30 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool done = end && GST_MESSAGE_TYPE(end) == GST_MESSAGE_EOS;
+    if (end)
+        gst_message_unref(end);
+    gst_object_unref(bus);
+    gst_element_set_state(bin, GST_STATE_NULL);
+    gst_object_unref(bin);
+    if (!done) {
+        std::fprintf(stderr, "cannot encode %s\n", qPrintable(path));
+        std::exit(1);
+    }
+}
+
+// Two folders of the same 500 distinct FLAC albums: one with each album's
+// sheet beside it, one without any.
+class AlbumFolders {
+public:
+    static const AlbumFolders &instance()
+    {
+        static const AlbumFolders folders;
+        return folders;
+    }
+
+    QString withSheets; // each ends with "/"
+    QString plain;
+    QString firstName;
+
+private:
+    AlbumFolders()
+    {
+        gst_init(nullptr, nullptr);
+        withSheets = m_dir.path() + QStringLiteral("/albums/");
+        plain = m_dir.path() + QStringLiteral("/plain/");
+        if (!QDir().mkpath(withSheets) || !QDir().mkpath(plain))
+            std::exit(1);
+        for (int i = 0; i < AlbumCount; ++i) {
+            const QString base = mixedCaseName(i, QStringLiteral("flac")).chopped(5);
+            encodeNoiseFlac(withSheets + base + QStringLiteral(".flac"), i);
+            if (!QFile::copy(
+                    withSheets + base + QStringLiteral(".flac"), plain + base + QStringLiteral(".flac")))
+                std::exit(1);
+            writeCopy(
+                withSheets + base + QStringLiteral(".cue"), albumSheet(i, base + QStringLiteral(".wav")));
+        }
+        QStringList names = QDir(plain).entryList(QDir::Files, QDir::Name);
+        firstName = names.constFirst();
+    }
+
+    QTemporaryDir m_dir;
+};
+
 class NoPrompts : public Prompts {
 public:
     void message(QWidget *, const QString &, const QString &, Icon) override { }
 };
 
-std::unique_ptr<Player> makePlayer(const FixtureCopies &songs)
+// A player whose open dialog picks chosen.
+std::unique_ptr<Player> makePlayer(const QString &chosen)
 {
     Form1Services services;
     // The device is not part of these budgets.
     services.device = std::make_unique<QuietDevice>();
     services.details = std::make_unique<TagFileDetails>();
-    services.dialogs = std::make_unique<FixedDialogs>(songs.folder + songs.names.constFirst(), QString());
+    services.dialogs = std::make_unique<FixedDialogs>(chosen, QString());
     services.prompts = std::make_unique<NoPrompts>();
     services.opener = std::make_unique<NoOpener>();
     return std::make_unique<Player>(std::move(services));
 }
 
-void openFolder(benchmark::State &state, const FixtureCopies &songs)
+std::unique_ptr<Player> makePlayer(const FixtureCopies &songs)
 {
-    auto player = makePlayer(songs);
+    return makePlayer(songs.folder + songs.names.constFirst());
+}
+
+// Opens the folder of chosen until its `rows` candidates are listed.
+void openFolder(benchmark::State &state, const QString &chosen, int rows)
+{
+    auto player = makePlayer(chosen);
     for (auto _ : state) {
         player->folders().ComOpen_Click();
         while (pendingWork() > 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (player->form().candidates.count() != FileCount) {
+        if (player->form().candidates.count() != rows) {
             state.SkipWithError("the scan missed files");
             return;
         }
     }
-    state.SetItemsProcessed(state.iterations() * FileCount);
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void openFolder(benchmark::State &state, const FixtureCopies &songs)
+{
+    openFolder(state, songs.folder + songs.names.constFirst(), FileCount);
 }
 
 void BM_OpenFolder(benchmark::State &state)
@@ -123,6 +242,20 @@ void BM_OpenFolderOfFlac(benchmark::State &state)
     openFolder(state, FlacFolder::instance());
 }
 BENCHMARK(BM_OpenFolderOfFlac)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenFolderOfAlbums(benchmark::State &state)
+{
+    const AlbumFolders &albums = AlbumFolders::instance();
+    openFolder(state, albums.withSheets + albums.firstName, AlbumCount * TracksPerAlbum);
+}
+BENCHMARK(BM_OpenFolderOfAlbums)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenFolderOfPlainFlacAlbums(benchmark::State &state)
+{
+    const AlbumFolders &albums = AlbumFolders::instance();
+    openFolder(state, albums.plain + albums.firstName, AlbumCount);
+}
+BENCHMARK(BM_OpenFolderOfPlainFlacAlbums)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenFolderShownAccessible(benchmark::State &state)
 {
@@ -199,6 +332,12 @@ public:
             std::printf(
                 "the same of 10,000 FLAC files: %6.1f ms, %4.2f x the mp3 folder's (budget <= 1.2 x)\n", flac,
                 flac / open);
+        const double albums = figure("BM_OpenFolderOfAlbums");
+        const double plainAlbums = figure("BM_OpenFolderOfPlainFlacAlbums");
+        if (albums > 0 && plainAlbums > 0)
+            std::printf("500 FLAC albums with a 12-track sheet each: %6.1f ms, %4.2f x the same 500 without "
+                        "sheets' %6.1f ms (budget <= 1.5 x)\n",
+                albums, albums / plainAlbums, plainAlbums);
         if (shown > 0)
             std::printf("the same, shown, painted, accessibility on: %6.1f ms (budget <= 100 ms)\n", shown);
         if (lookups > 0 && addAll > 0)

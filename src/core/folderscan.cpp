@@ -1,12 +1,17 @@
 #include "core/folderscan.h"
 
+#include "core/cuesheet.h"
+#include "core/embeddedsheet.h"
 #include "core/pathbounds.h"
 #include "core/pltfile.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace tunvaro {
@@ -57,6 +62,147 @@ bool isBlanksOnly(const QString &text)
         if (c != QLatin1Char(' '))
             return false;
     }
+    return true;
+}
+
+using Track = std::shared_ptr<const SheetTrack>;
+
+bool isCueSheetName(const QString &name)
+{
+    return name.endsWith(QLatin1String(".cue"), Qt::CaseInsensitive);
+}
+
+// What the names a sheet's FILE line may mean have in common: the part
+// before the last dot (all of a name without one, or whose only dot comes
+// first), letter case folded. cueAudioFileName looks at the last part of a
+// path only.
+QString baseKey(QStringView name)
+{
+    name = name.sliced(std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\')) + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return (dot > 0 ? name.first(dot) : name).toString().toCaseFolded();
+}
+
+// The candidates' tracks that the sheets beside them give, and the tracks of
+// the files they name that the folder lacks.
+struct SheetTracks {
+    QHash<QString, QList<Entry>> ofCandidate; // by the candidate's name
+    QList<QList<Entry>> missing; // each sheet's, in the list's order of the sheets
+    QStringList missingSheets; // the sheets of `missing`
+};
+
+// Reads the sheets (sorted) of a folder holding allNames, of which
+// candidates are listed; nothing when token was cancelled before one.
+std::optional<SheetTracks> readSheets(const QString &folder, const QStringList &sheets,
+    const QStringList &allNames, const QStringList &candidates, const QString &chosenName,
+    const ScanFilter &filter, const CancelToken &token, QList<SheetProblems> &problems)
+{
+    SheetTracks found;
+    if (sheets.isEmpty())
+        return found;
+    QHash<QString, QStringList> namesByBase;
+    for (const QString &name : allNames)
+        namesByBase[baseKey(name)].append(name);
+    const QSet<QString> present(allNames.cbegin(), allNames.cend());
+    const QSet<QString> listed(candidates.cbegin(), candidates.cend());
+    QHash<QString, QString> claimedBy; // a candidate's name -> the sheet that gives its tracks
+    for (const QString &sheetName : sheets) {
+        if (token.cancelled())
+            return std::nullopt;
+        const CueSheet sheet = readCueSheetFile(folder + sheetName);
+        if (!sheet.problems.isEmpty())
+            problems.append({ sheetName, sheet.problems });
+        // A FILE line is looked for only among the names that it may mean,
+        // not among all the folder's files for each sheet.
+        QSet<QString> bases;
+        for (const CueTrack &track : sheet.tracks)
+            bases.insert(baseKey(track.file));
+        QStringList near;
+        for (const QString &base : std::as_const(bases))
+            near += namesByBase.value(base);
+        QList<Entry> lost;
+        for (Entry &entry : sheetEntries(sheet, 0, sheetName, near)) {
+            if (present.contains(entry.name)) {
+                if (!listed.contains(entry.name))
+                    continue;
+                auto owner = claimedBy.constFind(entry.name);
+                if (owner == claimedBy.cend())
+                    owner = claimedBy.insert(entry.name, sheetName);
+                if (*owner == sheetName)
+                    found.ofCandidate[entry.name].append(std::move(entry));
+            } else if (AcceptCandidate(entry.name, QString(), filter)
+                && QString::compare(sheetName, chosenName, Qt::CaseSensitive) >= 0
+                && playlistLineCanHold(entry.name) && pathFitsHere(QString(folder + entry.name))) {
+                lost.append(std::move(entry));
+            }
+        }
+        if (!lost.isEmpty()) {
+            found.missing.append(std::move(lost));
+            found.missingSheets.append(sheetName);
+        }
+    }
+    return found;
+}
+
+// The tracks of the sheet a FLAC or WavPack candidate holds inside; none
+// for any other file.
+QList<Entry> tracksInside(
+    const QString &folder, const QString &name, SoundTypes types, QList<SheetProblems> &problems)
+{
+    const QString type = SoundTypeOf(name, types);
+    if (type != QLatin1String("flac") && type != QLatin1String("wv"))
+        return {};
+    const EmbeddedSheet inside = embeddedCueSheet(folder + name, type);
+    if (!inside.problem.isEmpty())
+        problems.append({ name, { inside.problem } });
+    if (inside.bytes.isEmpty())
+        return {};
+    const CueSheet sheet = readCueSheet(inside.bytes);
+    if (!sheet.problems.isEmpty())
+        problems.append({ name, sheet.problems });
+    return sheetEntries(sheet, 0, QString(), QStringList(), name);
+}
+
+// Replaces the sorted candidate names of result by the rows they stand
+// for: a file's tracks where a sheet gives them, else the file itself, and
+// the tracks of missing files where their sheet sorts. False when token was
+// cancelled before a file was read.
+bool placeSheetTracks(ScanResult &result, const QString &folder, const SheetTracks &sheets, SoundTypes types,
+    const CancelToken &token)
+{
+    QStringList names;
+    QList<Track> tracks;
+    names.reserve(result.names.size());
+    tracks.reserve(result.names.size());
+    const auto add = [&](const QList<Entry> &entries) {
+        for (const Entry &entry : entries) {
+            names.append(entry.name);
+            tracks.append(entry.track);
+        }
+    };
+    qsizetype missing = 0;
+    for (const QString &name : std::as_const(result.names)) {
+        for (; missing < sheets.missing.size() && CandidateLess(sheets.missingSheets.at(missing), name);
+             ++missing)
+            add(sheets.missing.at(missing));
+        if (const auto given = sheets.ofCandidate.constFind(name); given != sheets.ofCandidate.cend()) {
+            add(*given);
+            continue;
+        }
+        if (token.cancelled())
+            return false;
+        if (const QList<Entry> inside = tracksInside(folder, name, types, result.problems);
+            !inside.isEmpty()) {
+            add(inside);
+            continue;
+        }
+        names.append(name);
+        tracks.append(nullptr);
+    }
+    for (; missing < sheets.missing.size(); ++missing)
+        add(sheets.missing.at(missing));
+    result.names = std::move(names);
+    result.tracks = std::move(tracks);
     return true;
 }
 
@@ -161,6 +307,9 @@ ScanResult ScanFolder(
     // Without QDir::Hidden and QDir::System, dot files, sockets, devices and
     // broken links stay out; QDir::Files alone leaves out folders and links
     // to folders, and the iterator never descends, so a link loop is harmless.
+    const bool readSheetsToo = filter.types == SoundTypes::All;
+    QStringList allNames; // every file's, for the sheets' FILE lines
+    QStringList sheets;
     QDirIterator it(folder, QDir::Files);
     while (it.hasNext()) {
         if (token.cancelled()) {
@@ -168,6 +317,11 @@ ScanResult ScanFolder(
             return result;
         }
         const QString name = it.nextFileInfo().fileName();
+        if (readSheetsToo) {
+            allNames.append(name);
+            if (isCueSheetName(name) && playlistLineCanHold(name) && pathFitsHere(QString(folder + name)))
+                sheets.append(name);
+        }
         if (!AcceptCandidate(name, chosenName, filter) || !playlistLineCanHold(name))
             continue;
         if (!pathFitsHere(QString(folder + name))) {
@@ -180,7 +334,20 @@ ScanResult ScanFolder(
             continue;
         result.names.append(name);
     }
-    result.finished = !token.cancelled();
+    if (token.cancelled()) {
+        result.finished = false;
+        return result;
+    }
+    SortCandidates(result.names);
+    if (!readSheetsToo) {
+        result.tracks.resize(result.names.size());
+        return result;
+    }
+    SortCandidates(sheets);
+    const std::optional<SheetTracks> sheetTracks
+        = readSheets(folder, sheets, allNames, result.names, chosenName, filter, token, result.problems);
+    result.finished = sheetTracks && placeSheetTracks(result, folder, *sheetTracks, filter.types, token)
+        && !token.cancelled();
     return result;
 }
 

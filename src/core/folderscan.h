@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/entries.h"
 #include "core/worklane.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 // Which files of a folder become candidates, and how the candidates and the
 // open dialog present them.
@@ -75,28 +79,58 @@ bool CandidateLess(const QString &a, const QString &b);
 // form once instead of at every comparison.
 void SortCandidates(QStringList &names);
 
+// Tracks a sheet left out, and why: the sheet's file name (for a sheet kept
+// inside a sound file, that file's name) and its reasons, each once.
+struct SheetProblems {
+    QString sheet;
+    QStringList reasons;
+
+    bool operator==(const SheetProblems &) const = default;
+};
+
 struct ScanResult {
-    QStringList names; // accepted names, in the file system's order
+    // The candidates in the list's order (SortCandidates): each row a sound
+    // file's name, with tracks[row] the sheet's track it stands for, or null
+    // for the whole file.
+    QStringList names;
+    QList<std::shared_ptr<const SheetTrack>> tracks;
     // Names AcceptCandidate took that were left out all the same because
     // their path cannot be a file here (pathFitsHere).
     qsizetype tooLong = 0;
+    // The sheets read that left tracks out, in the order they were read.
+    QList<SheetProblems> problems;
     bool finished = true; // false when the scan's token was cancelled
 };
 
 // Lists folder's files (not hidden, not special files, no folders, no links
 // to folders or broken links; subfolders are not entered) and keeps the
-// names AcceptCandidate takes. A folder that is missing or cannot be read
-// gives no names. A name whose bytes are not valid in the file system's
-// encoding cannot be named again by its decoded text and is left out, and
-// so is a name that playlistLineCanHold refuses (a folder it refuses gives
-// no names at all): a saved playlist could not hold it. A name longer than
-// MaxNameBytes, or one that makes folder + name longer than MaxPathBytes,
-// cannot be opened here: it is left out and counted in tooLong (a folder
-// whose own path is too long gives no names).
+// names AcceptCandidate takes, sorted. A folder that is missing or cannot be
+// read gives no names. A name whose bytes are not valid in the file
+// system's encoding cannot be named again by its decoded text and is left
+// out, and so is a name that playlistLineCanHold refuses (a folder it
+// refuses gives no names at all): a saved playlist could not hold it. A
+// name longer than MaxNameBytes, or one that makes folder + name longer than
+// MaxPathBytes, cannot be opened here: it is left out and counted in tooLong
+// (a folder whose own path is too long gives no names).
 //
-// token is looked at before each name and once after the last: once it is
-// cancelled the scan stops with finished false (also when the last name was
-// already listed).
+// With SoundTypes::All an album kept as one file is listed as its songs:
+//   - a candidate that a ".cue" of the folder names (cueAudioFileName: in
+//     another letter case or with another extension too) stands as that
+//     sheet's tracks of it, in the sheet's order, where the file sorts; when
+//     two sheets name it, the first in the list's order gives its tracks;
+//   - a sheet's tracks of files the folder does not hold are listed where
+//     the sheet's own name sorts, as missing entries; the filter decides on
+//     the written file's name, and whether the sheet comes from chosenName
+//     on on the sheet's name;
+//   - a FLAC or WavPack candidate that no sheet beside it names stands as
+//     the tracks of the sheet it holds inside, if any (embeddedCueSheet);
+//   - a sheet's faulty tracks are left out, the good ones kept, and each
+//     sheet that left some out is named in problems.
+// With SoundTypes::FirstFive no sheet is read.
+//
+// token is looked at before each name, before each sheet or sound file is
+// read, and once after the last: once it is cancelled the scan stops with
+// finished false (also when the last name was already listed).
 ScanResult ScanFolder(
     const QString &folder, const QString &chosenName, const ScanFilter &filter, const CancelToken &token);
 

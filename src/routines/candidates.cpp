@@ -98,7 +98,7 @@ void Candidates::appendPicked(const EntryList &candidates, const QList<qsizetype
         nameChars += candidates.nameAt(i).size();
     entries.reserve(picked.size(), nameChars);
     for (const qsizetype i : picked)
-        entries.append(candidates.folderAt(i), candidates.nameAt(i));
+        entries.append(candidates.folderAt(i), candidates.nameAt(i), candidates.trackAt(i));
     m_form.playlist.append(entries);
     finishAddition(startSize);
 }

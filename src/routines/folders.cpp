@@ -125,18 +125,16 @@ void Folders::scanFolder(const QString &folder, int number, const QString &chose
     m_scan = Scheduler::Task(m_scheduler);
     runOffThread(
         &m_connections, token,
-        [folder, chosenName, filter = currentFilter()](const CancelToken &token) {
-            ScanResult result = ScanFolder(folder, chosenName, filter, token);
-            if (result.finished)
-                SortCandidates(result.names);
-            return result;
-        },
-        [this, folder, number](ScanResult result) {
+        [folder, chosenName, filter = currentFilter()](
+            const CancelToken &token) { return ScanFolder(folder, chosenName, filter, token); },
+        [this, folder, number](const ScanResult &result) {
             m_scan.end();
             if (result.finished && scanStillWanted(folder, number)) {
-                showCandidates(result.names, number);
+                showCandidates(result, number);
                 if (result.tooLong > 0)
                     showTooLong(result.tooLong);
+                if (!result.problems.isEmpty())
+                    showSheetProblems(result.problems);
             }
         });
 }
@@ -147,9 +145,10 @@ bool Folders::scanStillWanted(const QString &folder, int number) const
     return m_form.state.OpenedFolder == number && m_form.folders.registry().folderOf(number) == folder;
 }
 
-void Folders::showCandidates(const QStringList &names, int number)
+void Folders::showCandidates(const ScanResult &scan, int number)
 {
     Form1 &f = m_form;
+    const QStringList &names = scan.names;
     f.state.CandidateCount = names.size();
     // The names come sorted the way a file manager lists them and go in as
     // one insertion: one layout pass, one change for a screen reader.
@@ -158,8 +157,8 @@ void Folders::showCandidates(const QStringList &names, int number)
     for (const QString &name : names)
         nameChars += name.size();
     entries.reserve(names.size(), nameChars);
-    for (const QString &name : names)
-        entries.append(number, name);
+    for (qsizetype row = 0; row < names.size(); ++row)
+        entries.append(number, names.at(row), scan.tracks.at(row));
     f.candidates.clear();
     f.candidates.append(entries);
     f.labelTuttiA->setText(SpacedNumber(f.state.CandidateCount) + QStringLiteral("  Candidate Files"));
@@ -178,6 +177,19 @@ void Folders::showTooLong(qsizetype count)
             .arg(MaxNameBytes)
             .arg(MaxPathBytes),
         QString(), Prompts::Icon::Information);
+}
+
+void Folders::showSheetProblems(const QList<SheetProblems> &problems)
+{
+    // One message for the whole folder, however many sheets it holds.
+    constexpr qsizetype Named = 10;
+    QString text = QStringLiteral("Some tracks of these cue sheets were left out:\n");
+    for (const SheetProblems &sheet : problems.first(qMin(Named, problems.size())))
+        text += QLatin1Char('\n') + sheet.sheet + QStringLiteral(": ")
+            + sheet.reasons.join(QStringLiteral("; "));
+    if (problems.size() > Named)
+        text += QStringLiteral("\n... and %1 more").arg(problems.size() - Named);
+    m_form.prompts().message(&m_form, text, QString(), Prompts::Icon::Information);
 }
 
 void Folders::showNoCandidates()

@@ -60,10 +60,13 @@ private:
     // Whether a scan of folder under number may still show its result: the
     // folder still holds its number and is the one opened last.
     bool scanStillWanted(const QString &folder, int number) const;
-    void showCandidates(const QStringList &names, int number);
+    // The scan's rows under folder number, in one step.
+    void showCandidates(const ScanResult &scan, int number);
     void showNoCandidates();
     // The one message for the files a scan left out as too long.
     void showTooLong(qsizetype count);
+    // The one message naming the sheets that left tracks out, and why.
+    void showSheetProblems(const QList<SheetProblems> &problems);
     // Ends a scan that is running, if any: its result is dropped.
     void endScan()
     {

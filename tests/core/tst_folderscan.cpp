@@ -40,7 +40,49 @@ QStringList sorted(QStringList names)
     return names;
 }
 
+// A sheet of one FILE line and its tracks, each starting a minute after the
+// one before.
+QByteArray cueText(const QByteArray &file, const QList<int> &numbers)
+{
+    QByteArray text = "FILE \"" + file + "\" WAVE\n";
+    for (const int n : numbers)
+        text += QByteArray("  TRACK %1 AUDIO\n    TITLE \"Song %1\"\n    INDEX 01 %2:00:00\n")
+                    .replace("%1", QByteArray::number(n).rightJustified(2, '0'))
+                    .replace("%2", QByteArray::number(n).rightJustified(2, '0'));
+    return text;
+}
+
+// The scan's rows as "name" for a whole file, "name sheet#number" for a
+// track ("inside" when the sheet is kept in the file).
+QStringList rowsOf(const ScanResult &result)
+{
+    QStringList rows;
+    for (qsizetype i = 0; i < result.names.size(); ++i) {
+        const std::shared_ptr<const SheetTrack> &track = result.tracks.at(i);
+        rows.append(track ? QStringLiteral("%1 %2#%3")
+                                .arg(result.names.at(i),
+                                    track->sheet.isEmpty() ? QStringLiteral("inside") : track->sheet)
+                                .arg(track->number)
+                          : result.names.at(i));
+    }
+    return rows;
+}
+
+QStringList problemsOf(const ScanResult &result)
+{
+    QStringList problems;
+    for (const SheetProblems &sheet : result.problems)
+        problems.append(sheet.sheet + QStringLiteral(": ") + sheet.reasons.join(QStringLiteral("; ")));
+    return problems;
+}
+
+using FolderFiles = QList<std::pair<QString, QByteArray>>;
+// A file's bytes given as this and a fixture's path are a copy of it.
+const QByteArray Fixture = "fixture:";
+
 } // namespace
+
+Q_DECLARE_METATYPE(ScanFilter)
 
 class TestFolderScan : public QObject {
     Q_OBJECT
@@ -331,6 +373,121 @@ private slots:
         const ScanResult mp3 = ScanFolder(
             folder, QString(), filterOf(true, QStringLiteral("mp3"), QStringLiteral("to")), CancelToken());
         QCOMPARE(mp3.names, QStringList { QStringLiteral("tofile.mp3") });
+    }
+
+    // Albums kept as one file with a sheet beside or inside them.
+    void sheets_data()
+    {
+        QTest::addColumn<FolderFiles>("files");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<ScanFilter>("filter");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("problems");
+        const ScanFilter all;
+        const auto q = [](const char *text) { return QString::fromUtf8(text); };
+        const QByteArray noIndex01 = "FILE \"f.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                     "  TRACK 02 AUDIO\n    INDEX 00 01:00:00\n"
+                                     "  TRACK 03 AUDIO\n    INDEX 01 02:00:00\n";
+
+        QTest::newRow("sheet beside its file, other case and extension")
+            << FolderFiles { { q("b.mp3"), {} }, { q("Album.FLAC"), {} }, { q("a.mp3"), {} },
+                   { q("album.cue"), cueText("album.wav", { 1, 2, 3 }) } }
+            << QString() << all
+            << QStringList { q("a.mp3"), q("Album.FLAC album.cue#1"), q("Album.FLAC album.cue#2"),
+                   q("Album.FLAC album.cue#3"), q("b.mp3") }
+            << QStringList();
+        QTest::newRow("two files in one sheet")
+            << FolderFiles { { q("cd1.flac"), {} }, { q("cd2.flac"), {} }, { q("c.mp3"), {} },
+                   { q("live.cue"), cueText("cd1.flac", { 1, 2 }) + cueText("cd2.flac", { 3, 4 }) } }
+            << QString() << all
+            << QStringList { q("c.mp3"), q("cd1.flac live.cue#1"), q("cd1.flac live.cue#2"),
+                   q("cd2.flac live.cue#3"), q("cd2.flac live.cue#4") }
+            << QStringList();
+        QTest::newRow("missing file listed where its sheet sorts")
+            << FolderFiles { { q("a.mp3"), {} }, { q("c.mp3"), {} },
+                   { q("B.cue"), cueText("gone.wav", { 1, 2 }) } }
+            << QString() << all
+            << QStringList { q("a.mp3"), q("gone.wav B.cue#1"), q("gone.wav B.cue#2"), q("c.mp3") }
+            << QStringList();
+        QTest::newRow("missing file after the last candidate")
+            << FolderFiles { { q("a.mp3"), {} }, { q("z.cue"), cueText("gone.flac", { 1 }) } } << QString()
+            << all << QStringList { q("a.mp3"), q("gone.flac z.cue#1") } << QStringList();
+        QTest::newRow("two sheets name one file: the first in order gives its tracks")
+            << FolderFiles { { q("x.flac"), {} }, { q("y.flac"), {} },
+                   { q("b.cue"), cueText("x.flac", { 1, 2, 3 }) + cueText("y.flac", { 4 }) },
+                   { q("a.cue"), cueText("x.flac", { 1, 2 }) } }
+            << QString() << all
+            << QStringList { q("x.flac a.cue#1"), q("x.flac a.cue#2"), q("y.flac b.cue#4") } << QStringList();
+        QTest::newRow("faulty tracks left out, the good ones kept")
+            << FolderFiles { { q("f.flac"), {} }, { q("f.cue"), noIndex01 } } << QString() << all
+            << QStringList { q("f.flac f.cue#1"), q("f.flac f.cue#3") }
+            << QStringList { q("f.cue: a track has no INDEX 01") };
+        QTest::newRow("sheet naming a file that is no candidate") << FolderFiles {
+            { q("notes.txt"), {} }, { q("a.mp3"), {} }, { q("n.cue"), cueText("notes.txt", { 1 }) }
+        } << QString() << all << QStringList { q("a.mp3") } << QStringList();
+        QTest::newRow("sheet inside a FLAC and a WavPack")
+            << FolderFiles { { q("in.flac"), Fixture + "cuesheets/embedded.flac" },
+                   { q("in.wv"), Fixture + "cuesheets/embedded.wv" },
+                   { q("plain.flac"), Fixture + "details/tone.flac" } }
+            << QString() << all
+            << QStringList { q("in.flac inside#1"), q("in.flac inside#2"), q("in.wv inside#1"),
+                   q("in.wv inside#2"), q("plain.flac") }
+            << QStringList();
+        QTest::newRow("a sheet beside comes before the one inside")
+            << FolderFiles { { q("in.flac"), Fixture + "cuesheets/embedded.flac" },
+                   { q("in.cue"), cueText("in.flac", { 5 }) } }
+            << QString() << all << QStringList { q("in.flac in.cue#5") } << QStringList();
+        QTest::newRow("first five: no sheet is read")
+            << FolderFiles { { q("b.mp3"), {} }, { q("album.wav"), {} }, { q("a.mp3"), {} },
+                   { q("album.cue"), cueText("album.wav", { 1, 2 }) },
+                   { q("m.cue"), cueText("gone.wav", { 1 }) }, { q("f.cue"), noIndex01 } }
+            << QString() << filterOf(false, QStringLiteral("all"), QString())
+            << QStringList { q("a.mp3"), q("album.wav"), q("b.mp3") } << QStringList();
+        QTest::newRow("typed type flac: the sound files' types decide")
+            << FolderFiles { { q("album.flac"), {} }, { q("b.mp3"), {} },
+                   { q("album.cue"), cueText("album.wav", { 1 }) },
+                   { q("m.cue"), cueText("gone.wav", { 1 }) + cueText("gone.flac", { 2 }) } }
+            << QString() << filterOf(true, QStringLiteral("flac"), QString(), SoundTypes::All)
+            << QStringList { q("album.flac album.cue#1"), q("gone.flac m.cue#2") } << QStringList();
+        QTest::newRow("typed type mp3: a sheet's mp3 only")
+            << FolderFiles { { q("album.flac"), {} }, { q("x.mp3"), {} },
+                   { q("album.cue"), cueText("album.flac", { 1 }) },
+                   { q("x.cue"), cueText("x.mp3", { 1, 2 }) } }
+            << QString() << filterOf(true, QStringLiteral("mp3"), QString(), SoundTypes::All)
+            << QStringList { q("x.mp3 x.cue#1"), q("x.mp3 x.cue#2") } << QStringList();
+        QTest::newRow("from the chosen file on")
+            << FolderFiles { { q("album.flac"), {} }, { q("b.mp3"), {} }, { q("c.mp3"), {} },
+                   { q("album.cue"), cueText("album.flac", { 1 }) },
+                   { q("a.cue"), cueText("gone.wav", { 1 }) }, { q("bz.cue"), cueText("gone.mp3", { 1 }) } }
+            << q("b.mp3") << all << QStringList { q("b.mp3"), q("gone.mp3 bz.cue#1"), q("c.mp3") }
+            << QStringList();
+    }
+    void sheets()
+    {
+        QFETCH(FolderFiles, files);
+        QFETCH(QString, chosen);
+        QFETCH(ScanFilter, filter);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, problems);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = dir.path() + QLatin1Char('/');
+        for (const auto &[name, bytes] : files) {
+            if (bytes.startsWith(Fixture)) {
+                QVERIFY(QFile::copy(QStringLiteral(TUNVARO_FIXTURES_DIR "/")
+                        + QString::fromUtf8(bytes.sliced(Fixture.size())),
+                    folder + name));
+                continue;
+            }
+            QFile file(folder + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        const ScanResult result = ScanFolder(folder, chosen, filter, CancelToken());
+        QVERIFY(result.finished);
+        QCOMPARE(result.tracks.size(), result.names.size());
+        QCOMPARE(rowsOf(result), rows);
+        QCOMPARE(problemsOf(result), problems);
     }
 
     void oddBytes()

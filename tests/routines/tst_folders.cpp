@@ -404,6 +404,70 @@ private slots:
         QCOMPARE(rig.prompts->shown.constFirst().icon, Prompts::Icon::Information);
     }
 
+    // An album kept as one file lists as its tracks, which a group adds as
+    // tracks; the sheets that left tracks out are named in one message.
+    void sheetTracks_data()
+    {
+        QTest::addColumn<int>("faultySheets");
+        QTest::addColumn<QString>("message"); // empty: none
+        const QString head = QStringLiteral("Some tracks of these cue sheets were left out:\n");
+        const auto named = [](int from, int to) {
+            QString lines;
+            for (int i = from; i <= to; ++i)
+                lines
+                    += QStringLiteral("\nbad%1.cue: a track has no INDEX 01").arg(i, 2, 10, QLatin1Char('0'));
+            return lines;
+        };
+        QTest::newRow("no faulty sheet") << 0 << QString();
+        QTest::newRow("one") << 1 << head + named(1, 1);
+        QTest::newRow("ten") << 10 << head + named(1, 10);
+        QTest::newRow("eleven") << 11 << head + named(1, 10) + QStringLiteral("\n... and 1 more");
+    }
+    void sheetTracks()
+    {
+        QFETCH(int, faultySheets);
+        QFETCH(QString, message);
+        Folder folder({ QStringLiteral("album.flac"), QStringLiteral("b.mp3") });
+        const auto write = [&](const QString &name, const QByteArray &text) {
+            QFile sheet(folder.path + name);
+            return sheet.open(QIODevice::WriteOnly) && sheet.write(text) == text.size();
+        };
+        QVERIFY(write(QStringLiteral("album.cue"),
+            "FILE \"album.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+            "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 01:00:00\n"));
+        // Each faulty sheet names a missing file; its first track is kept.
+        for (int i = 1; i <= faultySheets; ++i)
+            QVERIFY(write(QStringLiteral("bad%1.cue").arg(i, 2, 10, QLatin1Char('0')),
+                "FILE \"gone.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                "  TRACK 02 AUDIO\n    INDEX 00 01:00:00\n"));
+        PlayerRig rig;
+        Form1 &f = rig.form();
+        open(rig, folder.path + QStringLiteral("album.flac"));
+        // The missing files' tracks come after, where their sheets sort.
+        const QStringList rows { QStringLiteral("01-album.flac 01. One"),
+            QStringLiteral("01-album.flac 02. Two"), QStringLiteral("01-b.mp3") };
+        QCOMPARE(itemsOf(f.ListA).first(3), rows);
+        QCOMPARE(itemsOf(f.ListA).size(), 3 + faultySheets);
+        QCOMPARE(f.labelTuttiA->text(), QStringLiteral(" %1  Candidate Files").arg(3 + faultySheets));
+        if (message.isEmpty()) {
+            QCOMPARE(rig.prompts->shown.size(), 0);
+        } else {
+            QCOMPARE(rig.prompts->shown.size(), 1);
+            QCOMPARE(rig.prompts->shown.constFirst().text, message);
+            QCOMPARE(rig.prompts->shown.constFirst().icon, Prompts::Icon::Information);
+        }
+
+        // A group of all of them adds the tracks, not their files.
+        f.DaQui->setText(QStringLiteral("1"));
+        f.Quanti->setText(QStringLiteral("2"));
+        f.Tempo->setText(QStringLiteral("0"));
+        rig.player->candidates().comAddG_Click();
+        rig.settle();
+        QCOMPARE(itemsOf(f.ListB), rows.first(2));
+        QVERIFY(f.playlist.entries().at(1).isTrack());
+        QCOMPARE(f.playlist.entries().at(1).track->startMs, 60'000);
+    }
+
     // Something done while a scan lets events run ends that scan; the
     // candidates then are those of what was done last.
     void interruptedScan_data()
