@@ -35,7 +35,7 @@ QString spanWords(const SheetTrack *track)
     if (span.toMs >= 0)
         words += QStringLiteral(" to") + SpacedNumber(span.toMs);
     if (span.gainDb)
-        words += QStringLiteral(" gain ") + QString::number(*span.gainDb);
+        words += QStringLiteral(" gain ") + QString::number(*span.gainDb, 'f', 2);
     return words;
 }
 

@@ -80,7 +80,7 @@ private slots:
                                                                      << "Artist: Guest"
                                                                      << "Year: 2001"
                                                                      << " 3' 20\"";
-        QTest::newRow("a track inside the file, with its gain") << 1 << " from 200000 to 400000 gain -3.5"
+        QTest::newRow("a track inside the file, with its gain") << 1 << " from 200000 to 400000 gain -3.50"
                                                                 << "File nr.2 - Album.flac 02. Two"
                                                                 << "Artist: Ann"
                                                                 << "Year: 1999"
