@@ -598,6 +598,30 @@ private slots:
         QVERIFY(back.kept.whole);
     }
 
+    // An XSPF with no room for a track in place (an empty <trackList/>, as
+    // we write an empty playlist, or no track list at all) is written anew,
+    // so a track added to it is not put outside the track list.
+    void xspfWithoutTrackListWrittenAnew_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty track list") << playlistBytes(PlaylistType::Xspf, {});
+        QTest::newRow("no track list") << QByteArray("<playlist version=\"1\"><title>T</title></playlist>");
+        QTest::newRow("empty playlist") << QByteArray("<playlist/>");
+    }
+    void xspfWithoutTrackListWrittenAnew()
+    {
+        QFETCH(QByteArray, bytes);
+        const PlaylistFiles files = readPlaylistFiles(PlaylistType::Xspf, bytes, Folder);
+        QVERIFY(files.paths.isEmpty());
+        QCOMPARE(files.error, QString());
+        const QString added = QStringLiteral("/music/lists/new.mp3");
+        const QByteArray written
+            = playlistBytesKeeping(PlaylistType::Xspf, Folder, { { added, {}, {}, 4 } }, files.kept);
+        const PlaylistFiles back = readPlaylistFiles(PlaylistType::Xspf, written, Folder);
+        QCOMPARE(back.paths, QStringList { added });
+        QVERIFY2(back.error.isEmpty(), qPrintable(back.error));
+    }
+
     // The title and length an M3U entry had, as written in another folder:
     // those of its last "#EXTINF" line, whatever stands between the length
     // and the comma.
