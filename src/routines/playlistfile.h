@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/otherplaylists.h"
+#include "core/otherplayliststracks.h"
 #include "core/playlistsaving.h"
 #include "core/pltfile.h"
 #include "core/worklane.h"
@@ -100,7 +101,9 @@ private:
         QString failure; // why the file could not be read; empty when it was
         QStringList lines; // a .plt's header, folder and entry lines
         qsizetype entriesPast = 0; // a .plt's entry lines past the most a playlist takes
-        PlaylistFiles foreign; // what another player's playlist names
+        PlaylistFiles foreign; // what another player's playlist (or a cue sheet) names
+        TrackRows tracks; // the rows of foreign.paths that are cue tracks
+        QStringList sheetProblems; // a cue sheet's: why tracks were left out
         // The file's entries numbered against base, worked out with the read.
         LoadBase base;
         PlaylistLoad load;
@@ -114,7 +117,9 @@ private:
     void showPlaylist(const QString &chosen, const PlaylistRead &read);
     // Another player's files as entries numbered on after the folders in
     // use, no more than room of them.
-    static PlaylistLoad loadForeign(const QStringList &paths, FolderRegistry folders, qsizetype room);
+    // The rows of tracks are made entries of those tracks.
+    static PlaylistLoad loadForeign(
+        const QStringList &paths, const TrackRows &tracks, FolderRegistry folders, qsizetype room);
     PlaylistContent contentNow() const;
 
     // One save: what to write where, taken from the window when it starts.
