@@ -61,6 +61,13 @@ struct Playlist {
         file().mOpenPlist_Click();
         rig.settle();
     }
+    // Save As, the dialog answered with path.
+    void saveAs(const QString &path)
+    {
+        rig.dialogs->answers = { path };
+        file().mSavePlist_Click();
+        rig.settle();
+    }
 
     PlayerRig rig;
 };
@@ -513,9 +520,7 @@ private slots:
             gone.number = 4;
             p.form().playlist.append(EntryList { TrackEntry(1, QStringLiteral("Gone.cue"), gone) });
             QCOMPARE(itemsOf(p.form().ListB), expected);
-            p.rig.dialogs->answers = { list };
-            p.file().mSavePlist_Click();
-            p.rig.settle();
+            p.saveAs(list);
             QVERIFY(p.rig.prompts->shown.isEmpty());
             QVERIFY2(contents(list).contains(line), contents(list).constData());
         }
@@ -567,9 +572,7 @@ private slots:
         QVERIFY(p.rig.dialogs->requests.constLast().save);
 
         const QString copy = path(QStringLiteral("album/copy.cue"));
-        p.rig.dialogs->answers = { copy };
-        p.file().mSavePlist_Click();
-        p.rig.settle();
+        p.saveAs(copy);
         QVERIFY(!QFile::exists(copy));
         QCOMPARE(p.rig.prompts->shown.size(), 1);
         const QString refusal = p.rig.prompts->shown.constFirst().text;
@@ -651,9 +654,7 @@ private slots:
         QFile::remove(plt);
         Playlist p({}, {}, albumFiles());
         p.open(sheet);
-        p.rig.dialogs->answers = { plt };
-        p.file().mSavePlist_Click();
-        p.rig.settle();
+        p.saveAs(plt);
         QVERIFY(!QFile::exists(plt));
         QCOMPARE(p.rig.prompts->shown.size(), 1);
         QCOMPARE(p.rig.prompts->shown.constFirst().text,
