@@ -27,7 +27,8 @@ class Transport;
 
 // Saving the playlist to a ".plt" file and opening one, replacing or
 // extending the playlist and restarting at the song last played; the
-// playlists of other players (M3U, PLS, XSPF) are opened and written too.
+// playlists of other players (M3U, PLS, XSPF) are opened and written too,
+// and a cue sheet opens as the playlist of its tracks (never written).
 // The formats themselves are core/pltfile and core/otherplaylists;
 // these handlers read and write the controls around them. A file that
 // cannot be read or written is named in a critical message box with the
@@ -73,7 +74,7 @@ public:
     // A save is on its way.
     bool saving() const { return m_writer.writing(); }
     // Reads the playlist file at path off the window's thread (a regular
-    // file of at most 64 MiB), then replaces or extends the playlist with it
+    // file of at most 64 MiB; a cue sheet of at most 4 MiB), then replaces or extends the playlist with it
     // and, as the Options say, prepares the song last played. A newer open,
     // a clear or closing the window meanwhile drops what was read. A file
     // that could not be taken whole (folders past the limit, entries that
