@@ -146,8 +146,6 @@ QString resolveEntry(const QString &text, EntryText kind, const QString &folder)
     if (path.isEmpty())
         return {};
     path = QDir::cleanPath(path);
-    if (const std::optional<TrackLocation> track = trackLocationOf(path))
-        path = trackLocationText(*track);
     // An escape may spell a line break ("%0A").
     return playlistLineCanHold(path) && pathFitsHere(path) ? path : QString();
 }

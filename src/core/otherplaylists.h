@@ -103,9 +103,8 @@ struct KeptPlaylist {
 struct PlaylistFiles {
     // The local files it names, in playlist order, absolute and cleaned
     // ("/m/./a/../b.mp3" -> "/m/b.mp3"); whether they exist is not looked at.
-    // A cue track's location keeps its track number, written without
-    // leading zeros ("/m/Album.cue?3", also of "file:///m/Album.cue?03";
-    // trackLocationOf).
+    // A cue track's location keeps its track number as written
+    // ("/m/Album.cue?3", also of "file:///m/Album.cue?3"; trackLocationOf).
     QStringList paths;
     // Entries not taken: stream addresses and other URLs than file:// on
     // this machine, Windows drive paths ("C:\..."), names playlistLineCanHold

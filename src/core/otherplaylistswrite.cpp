@@ -67,7 +67,7 @@ QString uriPathText(const QString &path, const QByteArray &kept)
     // A cue track's "?" and number stay as they are: they are the query
     // that names the track.
     if (const std::optional<TrackLocation> track = trackLocationOf(path))
-        return uriPathText(track->path, kept) + QLatin1Char('?') + QString::number(track->number);
+        return uriPathText(track->path, kept) + path.sliced(track->path.size());
     return QString::fromLatin1(QUrl::toPercentEncoding(path, kept));
 }
 

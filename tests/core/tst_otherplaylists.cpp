@@ -160,7 +160,7 @@ private slots:
             << PlaylistType::M3u8
             << QByteArray("/m/Album.cue?1\nAlbum.cue?03\n/m/Album.CUE?999\n/m/Image.flac?2\n"
                           "/m/Album.cue?0\n/m/Album.cue?1000\n/m/notes.txt?3\n")
-            << list({ "/m/Album.cue?1", "/music/lists/Album.cue?3", "/m/Album.CUE?999", "/m/Image.flac?2",
+            << list({ "/m/Album.cue?1", "/music/lists/Album.cue?03", "/m/Album.CUE?999", "/m/Image.flac?2",
                    "/m/Album.cue?0", "/m/Album.cue?1000", "/m/notes.txt?3" })
             << 0;
         QTest::newRow("xspf cue tracks")
@@ -172,7 +172,7 @@ private slots:
                           "<track><location>file:///m/a.cue?x</location></track>"
                           "<track><location>file:///m/a.cue%3F4</location></track>"
                           "</trackList></playlist>")
-            << list({ "/m/My Album.cue?3", "/music/lists/Album.cue?12", "/m/a.mp3?3", "/m/a.cue",
+            << list({ "/m/My Album.cue?3", "/music/lists/Album.cue?012", "/m/a.mp3?3", "/m/a.cue",
                    "/m/a.cue?4" })
             << 0;
         QTest::newRow("xspf with a namespace prefix")
@@ -360,7 +360,7 @@ private slots:
             "/m/dir with space/\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80.mp3", "/m/a?b=c;d[1]{2}.mp3",
             "/m/ edges .mp3 ", "/m/%41%zz.mp3", "/m/file:x.mp3", "/m/#hash.mp3", "/m/C:\\x.mp3",
             "/m/\xC2\xA0nbsp&amp;.mp3", "/m/]]>.mp3", "/m/\xEF\xBF\xBD.mp3",
-            "/m/\xEF\xBF\xBE\xEF\xBF\xBF.mp3" });
+            "/m/\xEF\xBF\xBE\xEF\xBF\xBF.mp3", "/m/Cue #1.cue?03", "/m/b%41.flac?7", "/m/c.txt?3" });
         QList<PlaylistTrack> tracks;
         for (const QString &name : names)
             tracks.append({ name, QStringLiteral("<t>&\x01"), QString::fromUtf8("a\x7F\xEF\xBF\xBF"), 7 });
