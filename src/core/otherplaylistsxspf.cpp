@@ -92,6 +92,10 @@ QString readXspf(const QString &text, QByteArrayView bytes, Collector &out, Kept
                             out.add(path, entry);
                         if (trackRefused)
                             out.leaveOut();
+                        // A track of no location is no entry: written
+                        // back, it would be lost.
+                        if (!trackTaken && !trackRefused)
+                            kept.whole = false;
                     }
                     if (!out.goOn())
                         return {};

@@ -510,6 +510,12 @@ private slots:
             << QByteArray("<playlist><trackList><track><location>http://radio/x</location>"
                           "<location>a.mp3</location></track></trackList></playlist>")
             << false;
+        // Its track would be lost when written back: it is no entry.
+        QTest::newRow("xspf track without a location is not whole")
+            << PlaylistType::Xspf
+            << QByteArray("<playlist><trackList><track><title>T</title></track>"
+                          "<track><location>a.mp3</location></track></trackList></playlist>")
+            << false;
         QTest::newRow("xspf in another encoding is not whole")
             << PlaylistType::Xspf
             << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><playlist><trackList><track>"
