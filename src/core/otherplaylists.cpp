@@ -1,6 +1,7 @@
 #include "core/otherplaylists.h"
 
 #include "core/otherplaylistsdetail.h"
+#include "core/otherplayliststracks.h"
 #include "core/pathbounds.h"
 #include "core/pltfile.h"
 
@@ -105,7 +106,15 @@ QString localFileOf(QUrl url)
     const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     if (!bytes.isValidUtf8() || !bytes.startsWith('/'))
         return {};
-    return QString::fromUtf8(bytes);
+    const QString path = QString::fromUtf8(bytes);
+    // A cue track's number follows its sheet's path as the query
+    // ("file:///m/Album.cue?3"); any other query names nothing in a file.
+    if (url.hasQuery()) {
+        const QString track = path + QLatin1Char('?') + url.query(QUrl::FullyDecoded);
+        if (trackLocationOf(track))
+            return track;
+    }
+    return path;
 }
 
 // The absolute, cleaned path an entry names, or empty when it is left out.
@@ -349,6 +358,8 @@ PlaylistType playlistTypeOf(const QString &path)
         return PlaylistType::Pls;
     if (suffix == QLatin1String("xspf"))
         return PlaylistType::Xspf;
+    if (suffix == QLatin1String("cue"))
+        return PlaylistType::Cue;
     return PlaylistType::Plt;
 }
 
@@ -370,6 +381,10 @@ PlaylistFiles readPlaylistFiles(
     switch (type) {
     case PlaylistType::Plt:
         files.error = QStringLiteral("a .plt playlist is read with its folders");
+        kept.whole = false;
+        break;
+    case PlaylistType::Cue:
+        files.error = QStringLiteral("a cue sheet is read as its tracks");
         kept.whole = false;
         break;
     case PlaylistType::M3u:

@@ -10,14 +10,15 @@
 #include <limits>
 
 // Playlists other programs write and read: M3U (".m3u", ".m3u8"), PLS and
-// XSPF, beside our own ".plt" (pltfile.h). From these we take the
+// XSPF, beside our own ".plt" (pltfile.h), and cue sheets (".cue"), which are
+// only read (otherplayliststracks.h). From these we take the
 // local files they name, as absolute paths, and keep where each entry
 // stands, so that a playlist written back to its file keeps what it held. A
 // new file is written with absolute paths, each line ended by LF alone (as
 // these programs write them), in UTF-8.
 namespace tunvaro {
 
-enum class PlaylistType { Plt, M3u, M3u8, Pls, Xspf };
+enum class PlaylistType { Plt, M3u, M3u8, Pls, Xspf, Cue };
 
 // The type a playlist's file name gives by its extension, letter case
 // ignored: ".m3u", ".m3u8", ".pls", ".xspf"; Plt for every other name
@@ -102,6 +103,8 @@ struct KeptPlaylist {
 struct PlaylistFiles {
     // The local files it names, in playlist order, absolute and cleaned
     // ("/m/./a/../b.mp3" -> "/m/b.mp3"); whether they exist is not looked at.
+    // A cue track's location keeps its track number as written
+    // ("/m/Album.cue?3", also of "file:///m/Album.cue?3"; trackLocationOf).
     QStringList paths;
     // Entries not taken: stream addresses and other URLs than file:// on
     // this machine, Windows drive paths ("C:\..."), names playlistLineCanHold
@@ -138,6 +141,8 @@ struct PlaylistFiles {
 //        names (any namespace prefix); a URI, relative ones taken from
 //        folder. A DTD refuses the file (its entities could grow it without
 //        end).
+//   Cue sheets are not read here (sheetPlaylistAt): a Cue type gives an
+//   error.
 // Blanks around a path belong to it (a name may end with one). No more than
 // MaxPlaylistEntries entries are taken. The work is one pass over the bytes;
 // the entries are kept with where their texts stand (KeptPlaylist), the
@@ -155,7 +160,8 @@ struct PlaylistTrack {
 };
 
 // The bytes of a playlist of type M3u or M3u8 (the same UTF-8 text), Pls or
-// Xspf; empty for Plt, which playlistFileBytes writes. Lines end with LF.
+// Xspf; empty for Plt, which playlistFileBytes writes, and for Cue, which is
+// never written. Lines end with LF.
 //   M3U:  "#EXTM3U", then per track "#EXTINF:<seconds>,<artist> - <title>"
 //         (just the title without an artist; -1 seconds when unknown) and
 //         its path.
@@ -163,7 +169,9 @@ struct PlaylistTrack {
 //         LengthN (-1 when unknown), N from 1; "NumberOfEntries=<count>",
 //         "Version=2".
 //   XSPF: <playlist version="1" xmlns="http://xspf.org/ns/0/"> with a
-//         <trackList> of <track>s: <location> (a fully encoded file:// URL),
+//         <trackList> of <track>s: <location> (a fully encoded file:// URL;
+//         a cue track's "?" and number follow it unescaped,
+//         "file:///m/Album.cue?3"),
 //         <title>, <creator> (when there is an artist), <duration> in
 //         milliseconds (when known).
 // Paths are written cleaned (as readPlaylistFiles gives them back). A track

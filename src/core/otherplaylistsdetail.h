@@ -130,6 +130,10 @@ struct Written {
 // The tracks as written, those whose paths would not read back left out.
 std::vector<Written> writable(const QList<PlaylistTrack> &tracks);
 
+// path as a URI's path, its UTF-8 bytes escaped but for the characters
+// kept; a cue track's "?" and number stay as they are.
+QString uriPathText(const QString &path, const QByteArray &kept);
+
 // The file:// URL of an absolute path, its UTF-8 bytes escaped where a URL's
 // path cannot hold them ("/m/a b.mp3" -> "file:///m/a%20b.mp3").
 QString fileUrlOf(const QString &path);

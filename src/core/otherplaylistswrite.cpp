@@ -1,6 +1,7 @@
 #include "core/otherplaylists.h"
 
 #include "core/otherplaylistsdetail.h"
+#include "core/otherplayliststracks.h"
 #include "core/pathbounds.h"
 #include "core/pltfile.h"
 
@@ -61,13 +62,22 @@ std::vector<Written> writable(const QList<PlaylistTrack> &tracks)
     return kept;
 }
 
+QString uriPathText(const QString &path, const QByteArray &kept)
+{
+    // A cue track's "?" and number stay as they are: they are the query
+    // that names the track.
+    if (const std::optional<TrackLocation> track = trackLocationOf(path))
+        return uriPathText(track->path, kept) + path.sliced(track->path.size());
+    return QString::fromLatin1(QUrl::toPercentEncoding(path, kept));
+}
+
 QString fileUrlOf(const QString &path)
 {
     // Not QUrl::fromLocalFile: it spells a noncharacter past U+FFFF
     // (U+10FFFF) as a lone surrogate's bytes, which name no file. The
     // characters kept as they are are those QUrl keeps, so a path without
     // such a character is written as it always was.
-    return QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/!$&'()*+,;=:@[]"));
+    return QStringLiteral("file://") + uriPathText(path, "/!$&'()*+,;=:@[]");
 }
 
 QByteArray extinfLine(const Written &track, const QByteArray &lineEnd)
@@ -145,7 +155,8 @@ using namespace playlistdetail;
 QByteArray playlistBytes(PlaylistType type, const QList<PlaylistTrack> &tracks)
 {
     switch (type) {
-    case PlaylistType::Plt: return {};
+    case PlaylistType::Plt:
+    case PlaylistType::Cue: return {};
     case PlaylistType::M3u:
     case PlaylistType::M3u8: return m3uBytes(writable(tracks));
     case PlaylistType::Pls: return plsBytes(writable(tracks));

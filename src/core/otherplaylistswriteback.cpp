@@ -138,7 +138,8 @@ KeptLabel labelOf(const KeptPlaylist &kept, const KeptEntry &entry)
         }
         break;
     }
-    case PlaylistType::Plt: break;
+    case PlaylistType::Plt:
+    case PlaylistType::Cue: break;
     }
     return label;
 }
@@ -150,9 +151,7 @@ QString entryText(const QString &path, const QString &folder, EntryText kind)
     const QString dir = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     if (path.startsWith(dir) && path.size() > dir.size()) {
         const QString relative = path.mid(dir.size());
-        const QString text = kind == EntryText::UriReference
-            ? QString::fromLatin1(QUrl::toPercentEncoding(relative, "/"))
-            : relative;
+        const QString text = kind == EntryText::UriReference ? uriPathText(relative, "/") : relative;
         // An M3U line opening with "#" is a comment.
         if (!text.startsWith(QLatin1Char('#')) && resolveEntry(text, kind, folder) == path)
             return text;
@@ -293,7 +292,8 @@ QByteArray playlistBytesKeeping(
         case PlaylistType::M3u8: return m3uBack(kept, written, origin);
         case PlaylistType::Pls: return plsBack(kept, written, origin);
         case PlaylistType::Xspf: return xspfBack(kept, written, origin);
-        case PlaylistType::Plt: break;
+        case PlaylistType::Plt:
+        case PlaylistType::Cue: break;
         }
         return {};
     }

@@ -25,6 +25,9 @@ QString readXspf(const QString &text, QByteArrayView bytes, Collector &out, Kept
     qsizetype tokenStart = 0; // where the token being read starts, near enough
     qsizetype trackStart = 0;
     qsizetype leadStart = -1; // where the text before the next track starts
+    // A track list that new tracks can be written into: opened and closed
+    // by two tags, not one empty element.
+    bool roomForTracks = false;
     QString path;
     while (!xml.atEnd()) {
         tokenStart = xml.characterOffset();
@@ -89,12 +92,20 @@ QString readXspf(const QString &text, QByteArrayView bytes, Collector &out, Kept
                             out.add(path, entry);
                         if (trackRefused)
                             out.leaveOut();
+                        // A track of no location is no entry: written
+                        // back, it would be lost.
+                        if (!trackTaken && !trackRefused)
+                            kept.whole = false;
                     }
                     if (!out.goOn())
                         return {};
                 }
-                if (matched == 2 && leadStart < 0)
-                    leadStart = kept.head.size;
+                if (matched == 2) {
+                    // "<trackList/>" ends where it starts.
+                    roomForTracks = xml.characterOffset() > kept.head.size;
+                    if (leadStart < 0)
+                        leadStart = kept.head.size;
+                }
                 matched = depth;
             }
             break;
@@ -104,6 +115,10 @@ QString readXspf(const QString &text, QByteArrayView bytes, Collector &out, Kept
     if (leadStart < 0)
         leadStart = kept.head.size;
     kept.tail = spanOf(leadStart, text.size());
+    // Without such a list a new track would stand outside it: the file is
+    // written anew instead.
+    if (!roomForTracks)
+        kept.whole = false;
     if (!xml.hasError())
         return {};
     kept.whole = false;

@@ -34,8 +34,16 @@ enum class ExitSave {
 };
 ExitSave exitSaveOf(bool saveOnExit, bool changed, const QString &playlistPath);
 
-// The whole paths the entries name through their folders, in order; an
-// entry of a folder not listed gives an empty path.
+// The whole paths the entries name through their folders, in order, a cue
+// track's as its song path ("/m/Album.cue?3", SongPathOf); an entry of a
+// folder not listed gives an empty path.
 QStringList entryPaths(const QStringList &folders, const EntryList &entries);
+
+// Why a playlist of folderCount folders, holding a cue track or not, cannot
+// be saved as type; empty when it can. A ".plt" numbers at most
+// MaxFolderNumber folders with two digits and has no line for a track; a
+// cue sheet is only ever read. Each refusal points to M3U8 and XSPF, which
+// hold both.
+QString saveRefusal(PlaylistType type, qsizetype folderCount, bool hasTracks);
 
 } // namespace tunvaro

@@ -18,7 +18,8 @@ namespace {
 
 bool isPlaylistName(const QString &name)
 {
-    for (const char *type : { ".plt", ".m3u", ".m3u8", ".pls", ".xspf" }) {
+    // A cue sheet opens as the playlist of its tracks.
+    for (const char *type : { ".plt", ".m3u", ".m3u8", ".pls", ".xspf", ".cue" }) {
         if (name.endsWith(QLatin1String(type), Qt::CaseInsensitive))
             return true;
     }
@@ -102,7 +103,8 @@ QString RefusalText(const Arrival &arrival, SoundTypes types)
         if (types == SoundTypes::All)
             taken += QStringLiteral(", ") + NewSoundTypes().join(QStringLiteral(", "));
         return what
-            + QStringLiteral("not a sound file (%1) nor a playlist (plt, m3u, m3u8, pls, xspf)").arg(taken);
+            + QStringLiteral("not a sound file (%1) nor a playlist (plt, m3u, m3u8, pls, xspf, cue)")
+                  .arg(taken);
     }
     case ArrivalKind::TypeNotTaken:
         return what

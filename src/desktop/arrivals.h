@@ -16,7 +16,7 @@ namespace tunvaro {
 // the window takes it.
 enum class ArrivalKind {
     SoundFile, // added as "Load a File to Playlist" does
-    Playlist, // a ".plt", ".m3u", ".m3u8", ".pls" or ".xspf" file, opened as "Open Playlist" does
+    Playlist, // a ".plt", ".m3u", ".m3u8", ".pls", ".xspf" or ".cue" file, opened as "Open Playlist" does
     Folder, // opened as the Open button does, from firstFile on
     Missing, // nothing there (or a name that cannot be spelled here)
     NotSound, // a file of another type
@@ -34,9 +34,9 @@ struct Arrival {
 
 // Looks at path as it stands on disk now; a relative path is taken from
 // workingDir. A sound file is known by its name (SoundTypeOf, with the types
-// taken), a playlist by ".plt", ".m3u", ".m3u8", ".pls" or ".xspf" in any case. A folder's first sound
-// file is the first in character-code order ("B.mp3" before "a.mp3"), hidden files and subfolders left out,
-// as the folder scan would take them all from it (and so are names no playlist line can hold, and names
+// taken), a playlist by ".plt", ".m3u", ".m3u8", ".pls", ".xspf" or ".cue" in any case. A folder's first
+// sound file is the first in character-code order ("B.mp3" before "a.mp3"), hidden files and subfolders left
+// out, as the folder scan would take them all from it (and so are names no playlist line can hold, and names
 // too long to be a file there). A path that pathFitsHere refuses, as given or once made absolute, is
 // TooLong, and one no playlist line can hold UnlistableName, both before the disk is looked at.
 Arrival ClassifyArrival(const QString &path, const QString &workingDir, SoundTypes types);

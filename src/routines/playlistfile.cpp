@@ -5,8 +5,10 @@
 #include "core/filedetails.h"
 #include "core/folderregistry.h"
 #include "core/folderscan.h"
+#include "core/otherplayliststracks.h"
 #include "core/pathbounds.h"
 #include "core/playlistrules.h"
+#include "core/trackdetails.h"
 #include "routines/offthread.h"
 #include "routines/playlistediting.h"
 #include "routines/transport.h"
@@ -33,9 +35,10 @@ namespace tunvaro {
 namespace {
 
 // Our own playlists first; the other players' are opened and written too.
+// A cue sheet opens as the playlist of its tracks.
 const QString OpenFilter = QStringLiteral("Playlist Files (*.plt)|*.plt|"
-                                          "Other Players' Playlists (*.m3u;*.m3u8;*.pls;*.xspf)|"
-                                          "*.m3u;*.m3u8;*.pls;*.xspf|All Files (*.*)|*.*");
+                                          "Other Players' Playlists (*.m3u;*.m3u8;*.pls;*.xspf;*.cue)|"
+                                          "*.m3u;*.m3u8;*.pls;*.xspf;*.cue|All Files (*.*)|*.*");
 const QString SaveFilter = QStringLiteral("Playlist Files (*.plt)|*.plt|M3U Playlist (*.m3u8)|*.m3u8|"
                                           "PLS Playlist (*.pls)|*.pls|XSPF Playlist (*.xspf)|*.xspf|"
                                           "All Files (*.*)|*.*");
@@ -140,16 +143,10 @@ void PlaylistFile::startSave(const QString &path, PlaylistType type, bool saveAs
     job.saveAs = saveAs;
     job.content = contentNow();
     job.kept = m_kept;
-    if (type == PlaylistType::Plt && job.content.folders.size() > MaxFolderNumber) {
-        // Its lines number a folder with two digits, and the 99th is
-        // refused when the file is read again.
-        showFailure(QStringLiteral("The playlist could not be saved to"), path,
-            QStringLiteral(
-                "It takes its files from %1 folders, and a .plt playlist holds at most %2. Nothing "
-                "was written. Save As an M3U8 or XSPF playlist instead: they hold any number of "
-                "folders.")
-                .arg(job.content.folders.size())
-                .arg(MaxFolderNumber));
+    if (const QString refusal
+        = saveRefusal(type, job.content.folders.size(), job.content.entries.hasTracks());
+        !refusal.isEmpty()) {
+        showFailure(QStringLiteral("The playlist could not be saved to"), path, refusal);
         return;
     }
     if (type == PlaylistType::Plt) {
@@ -206,17 +203,22 @@ PlaylistFile::SaveResult PlaylistFile::writeJob(const SaveJob &job, FileDetails 
         QSet<QString> known;
         if (writingBack)
             known = QSet<QString>(kept.paths.cbegin(), kept.paths.cend());
-        const QStringList paths = entryPaths(job.content.folders, job.content.entries);
+        const EntryList &entries = job.content.entries;
+        const QStringList paths = entryPaths(job.content.folders, entries);
         QList<PlaylistTrack> tracks;
         tracks.reserve(paths.size());
-        for (const QString &path : paths) {
+        for (qsizetype row = 0; row < paths.size(); ++row) {
+            const QString &path = paths.at(row);
             if (path.isEmpty())
                 continue;
             PlaylistTrack track;
             track.path = path;
+            // A cue track is named by its own title, not by its sheet's name.
+            const Entry entry = entries.at(row);
+            if (entry.isTrack())
+                track.title = entry.track->title.isEmpty() ? ShownName(entry) : entry.track->title;
             if (!known.contains(path)) {
-                const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-                const FileInfo info = details.lookup(path.left(slash + 1), path.mid(slash + 1));
+                const FileInfo info = LookupEntry(details, job.content.folders.at(entry.folder - 1), entry);
                 track.artist = info.artist;
                 const qint32 seconds = ListedSecondsOf(info.duration);
                 track.seconds = info.exists && seconds > 0 ? seconds : -1;
@@ -316,7 +318,7 @@ PlaylistLoad PlaylistFile::loadOf(const PlaylistRead &read, const LoadBase &base
 {
     if (read.type == PlaylistType::Plt)
         return readPlaylist(read.lines, base.folders, base.folderCount, base.room);
-    return loadForeign(read.foreign.paths, base.folders, base.room);
+    return loadForeign(read.foreign.paths, read.tracks, base.folders, base.room);
 }
 
 PlaylistFile::PlaylistRead PlaylistFile::readPlaylistAt(
@@ -324,14 +326,23 @@ PlaylistFile::PlaylistRead PlaylistFile::readPlaylistAt(
 {
     PlaylistRead read;
     read.type = playlistTypeOf(path);
-    const BoundedRead file = readBoundedFile(path, MaxPlaylistFileBytes);
-    if (file.refusal) {
+    if (read.type == PlaylistType::Cue) {
+        // Read bounded as every sheet is; only ever read.
+        SheetPlaylist sheet = sheetPlaylistAt(path);
+        if (sheet.paths.isEmpty()) {
+            read.failure = sheet.problems.join(QStringLiteral("; "));
+            return read;
+        }
+        read.foreign.paths = std::move(sheet.paths);
+        read.tracks = std::move(sheet.tracks);
+        read.sheetProblems = std::move(sheet.problems);
+    } else if (const BoundedRead file = readBoundedFile(path, MaxPlaylistFileBytes); file.refusal) {
         read.failure = file.refusal->reason;
         return read;
-    }
-    if (read.type != PlaylistType::Plt) {
+    } else if (read.type != PlaylistType::Plt) {
         read.foreign = readPlaylistFiles(read.type, file.bytes,
             QFileInfo(path).absolutePath() + QLatin1Char('/'), [&token] { return !token.cancelled(); });
+        read.tracks = trackRowsOf(read.foreign.paths, [&token] { return !token.cancelled(); });
     } else {
         QByteArray bytes = file.bytes;
         QBuffer buffer(&bytes);
@@ -355,6 +366,8 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
     PlayerState &st = f.state;
     const Options options = f.options().values();
     const bool plt = read.type == PlaylistType::Plt;
+    // A cue sheet is only read: its tracks are never saved over it.
+    const bool sheet = read.type == PlaylistType::Cue;
     // A file that gives no playlist (a text file chosen by mistake, an XSPF
     // with a DTD) changes nothing and never becomes the file Save writes to.
     QString refusal = read.failure;
@@ -404,9 +417,9 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
     // to: saving the rest over it would lose the user's entries.
     const qsizetype leftOut = read.foreign.leftOut + load.leftOut;
     const qsizetype pastLimit = read.foreign.pastLimit + load.pastLimit + read.entriesPast;
-    const bool notKeptInPlace = !plt && !read.foreign.kept.whole;
-    const bool lossy = load.folderRefused || leftOut > 0 || pastLimit > 0 || !read.foreign.error.isEmpty()
-        || notKeptInPlace || load.unwritable > 0;
+    const bool notKeptInPlace = !plt && !sheet && !read.foreign.kept.whole;
+    const bool lossy = sheet || load.folderRefused || leftOut > 0 || pastLimit > 0
+        || !read.foreign.error.isEmpty() || notKeptInPlace || load.unwritable > 0;
     if (lossy) {
         st.PlaylistPath.clear();
         m_kept.reset();
@@ -451,6 +464,14 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
         if (problems.size() > 1 || !load.folderRefused)
             problems.append(QStringLiteral("Save will ask for a file name, so that the playlist file keeps "
                                            "what could not be taken."));
+    }
+    // One box for all: what the sheet left out comes first.
+    if (!read.sheetProblems.isEmpty()) {
+        problems.prepend(
+            QStringLiteral("Some tracks of the cue sheet\n%1\nwere left out: %2")
+                .arg(QDir::toNativeSeparators(chosen), read.sheetProblems.join(QStringLiteral("; "))));
+    }
+    if (!problems.isEmpty()) {
         f.prompts().message(
             &f, problems.join(QStringLiteral("\n\n")), QStringLiteral("Error"), Prompts::Icon::Critical);
     }
@@ -471,7 +492,8 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
         m_saved = contentNow();
 }
 
-PlaylistLoad PlaylistFile::loadForeign(const QStringList &paths, FolderRegistry folders, qsizetype room)
+PlaylistLoad PlaylistFile::loadForeign(
+    const QStringList &paths, const TrackRows &tracks, FolderRegistry folders, qsizetype room)
 {
     // Another program's playlist names its files by path and is never
     // written with two-digit folder numbers: its folders are all registered
@@ -488,14 +510,18 @@ PlaylistLoad PlaylistFile::loadForeign(const QStringList &paths, FolderRegistry 
     qsizetype nameChars = 0;
     for (qsizetype i = 0; i < taken; ++i) {
         const QString &path = paths.at(i);
-        nameChars += path.size() - path.lastIndexOf(QLatin1Char('/')) - 1;
+        const auto track = tracks.constFind(i);
+        nameChars += track != tracks.cend() ? track->name.size()
+                                            : path.size() - path.lastIndexOf(QLatin1Char('/')) - 1;
     }
     load.entries.reserve(taken, nameChars);
-    for (const QString &path : paths) {
+    for (qsizetype row = 0; row < paths.size(); ++row) {
         if (load.entries.size() >= room) {
             ++load.pastLimit;
             continue;
         }
+        const QString &path = paths.at(row);
+        // A track's location names its sheet in the sound file's folder.
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
         const QStringView folder = QStringView(path).first(slash + 1);
         if (lastFolder.isNull() || folder != lastFolder) {
@@ -504,7 +530,10 @@ PlaylistLoad PlaylistFile::loadForeign(const QStringList &paths, FolderRegistry 
             if (lastNumber == 0)
                 lastNumber = folders.add(lastFolder);
         }
-        load.entries.append(lastNumber, QStringView(path).sliced(slash + 1));
+        if (const auto track = tracks.constFind(row); track != tracks.cend())
+            load.entries.append(lastNumber, track->name, track->track);
+        else
+            load.entries.append(lastNumber, QStringView(path).sliced(slash + 1));
     }
     load.newFolders = folders.paths().sliced(inUse);
     load.folderCount = folders.count();
@@ -540,8 +569,13 @@ void PlaylistFile::restartAt(const std::optional<Entry> &entry, const std::optio
     const int index = entry ? std::max(0, f.playlist.indexOf(*entry)) : 0;
     // The song plays on from where it was left only when the point was kept
     // for this very file.
-    const QString song
-        = index < f.playlist.count() ? f.folders.registry().pathOf(f.playlist.at(index)) : QString();
+    QString song;
+    if (index < f.playlist.count()) {
+        const Entry at = f.playlist.at(index);
+        const QString folder = f.folders.registry().folderOf(at);
+        if (!folder.isEmpty())
+            song = SongPathOf(folder, at);
+    }
     m_transport.Restart(index, ResumeKeeper::resumeFor(kept, song));
     if (f.candidates.count() == 0)
         f.GroupInputsOff();

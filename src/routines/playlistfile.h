@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/otherplaylists.h"
+#include "core/otherplayliststracks.h"
 #include "core/playlistsaving.h"
 #include "core/pltfile.h"
 #include "core/worklane.h"
@@ -26,7 +27,8 @@ class Transport;
 
 // Saving the playlist to a ".plt" file and opening one, replacing or
 // extending the playlist and restarting at the song last played; the
-// playlists of other players (M3U, PLS, XSPF) are opened and written too.
+// playlists of other players (M3U, PLS, XSPF) are opened and written too,
+// and a cue sheet opens as the playlist of its tracks (never written).
 // The formats themselves are core/pltfile and core/otherplaylists;
 // these handlers read and write the controls around them. A file that
 // cannot be read or written is named in a critical message box with the
@@ -72,7 +74,7 @@ public:
     // A save is on its way.
     bool saving() const { return m_writer.writing(); }
     // Reads the playlist file at path off the window's thread (a regular
-    // file of at most 64 MiB), then replaces or extends the playlist with it
+    // file of at most 64 MiB; a cue sheet of at most 4 MiB), then replaces or extends the playlist with it
     // and, as the Options say, prepares the song last played. A newer open,
     // a clear or closing the window meanwhile drops what was read. A file
     // that could not be taken whole (folders past the limit, entries that
@@ -100,7 +102,9 @@ private:
         QString failure; // why the file could not be read; empty when it was
         QStringList lines; // a .plt's header, folder and entry lines
         qsizetype entriesPast = 0; // a .plt's entry lines past the most a playlist takes
-        PlaylistFiles foreign; // what another player's playlist names
+        PlaylistFiles foreign; // what another player's playlist (or a cue sheet) names
+        TrackRows tracks; // the rows of foreign.paths that are cue tracks
+        QStringList sheetProblems; // a cue sheet's: why tracks were left out
         // The file's entries numbered against base, worked out with the read.
         LoadBase base;
         PlaylistLoad load;
@@ -114,7 +118,9 @@ private:
     void showPlaylist(const QString &chosen, const PlaylistRead &read);
     // Another player's files as entries numbered on after the folders in
     // use, no more than room of them.
-    static PlaylistLoad loadForeign(const QStringList &paths, FolderRegistry folders, qsizetype room);
+    // The rows of tracks are made entries of those tracks.
+    static PlaylistLoad loadForeign(
+        const QStringList &paths, const TrackRows &tracks, FolderRegistry folders, qsizetype room);
     PlaylistContent contentNow() const;
 
     // One save: what to write where, taken from the window when it starts.

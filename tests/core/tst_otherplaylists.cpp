@@ -37,6 +37,7 @@ private slots:
         QTest::newRow("extension before another") << QStringLiteral("/m/a.m3u.bak") << PlaylistType::Plt;
         QTest::newRow("folder with an extension") << QStringLiteral("/m/a.pls/list") << PlaylistType::Plt;
         QTest::newRow("m3u9") << QStringLiteral("a.m3u9") << PlaylistType::Plt;
+        QTest::newRow("cue sheet in capitals") << QStringLiteral("/m/Album.CUE") << PlaylistType::Cue;
     }
     void typeOfName()
     {
@@ -153,6 +154,27 @@ private slots:
                    "  <track><location>/music/plain path.mp3</location></track>\n"
                    " </trackList>\n</playlist>\n")
             << list({ "/music/A é.mp3", "/music/lists/sub/b c.mp3", "/music/plain path.mp3" }) << 0;
+        // Cue tracks as Audacious writes them: the sheet's path, "?" and
+        // the number; a number in no track's range names a file.
+        QTest::newRow("m3u8 cue tracks")
+            << PlaylistType::M3u8
+            << QByteArray("/m/Album.cue?1\nAlbum.cue?03\n/m/Album.CUE?999\n/m/Image.flac?2\n"
+                          "/m/Album.cue?0\n/m/Album.cue?1000\n/m/notes.txt?3\n")
+            << list({ "/m/Album.cue?1", "/music/lists/Album.cue?03", "/m/Album.CUE?999", "/m/Image.flac?2",
+                   "/m/Album.cue?0", "/m/Album.cue?1000", "/m/notes.txt?3" })
+            << 0;
+        QTest::newRow("xspf cue tracks")
+            << PlaylistType::Xspf
+            << QByteArray("<playlist><trackList>"
+                          "<track><location>file:///m/My%20Album.cue?3</location></track>"
+                          "<track><location>Album.cue?012</location></track>"
+                          "<track><location>file:///m/a.mp3?3</location></track>"
+                          "<track><location>file:///m/a.cue?x</location></track>"
+                          "<track><location>file:///m/a.cue%3F4</location></track>"
+                          "</trackList></playlist>")
+            << list({ "/m/My Album.cue?3", "/music/lists/Album.cue?012", "/m/a.mp3?3", "/m/a.cue",
+                   "/m/a.cue?4" })
+            << 0;
         QTest::newRow("xspf with a namespace prefix")
             << PlaylistType::Xspf
             << QByteArray("<x:playlist version=\"1\" xmlns:x=\"http://xspf.org/ns/0/\"><x:trackList>"
@@ -294,6 +316,33 @@ private slots:
         QTEST(written, "bytes");
     }
 
+    // A cue track is written as its location, in XSPF with the "?" and the
+    // number after the escaped path, and reads back as written.
+    void cueTracksWritten_data()
+    {
+        QTest::addColumn<PlaylistType>("type");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("m3u8") << PlaylistType::M3u8 << QByteArray("\n/m/My Album.cue?999\n");
+        QTest::newRow("pls") << PlaylistType::Pls << QByteArray("File1=/m/My Album.cue?999\n");
+        QTest::newRow("xspf") << PlaylistType::Xspf
+                              << QByteArray("<location>file:///m/My%20Album.cue?999</location>");
+    }
+    void cueTracksWritten()
+    {
+        QFETCH(PlaylistType, type);
+        QFETCH(QByteArray, line);
+        const QString track = QStringLiteral("/m/My Album.cue?999");
+        const QByteArray bytes = playlistBytes(type, { { track, QStringLiteral("Last"), QString(), 61 } });
+        QVERIFY2(bytes.contains(line), bytes.constData());
+        QCOMPARE(readPlaylistFiles(type, bytes, Folder).paths, QStringList { track });
+        // A new entry written back beside the files the playlist names.
+        const PlaylistFiles files = readPlaylistFiles(type, playlistBytes(type, {}), Folder);
+        const QString inFolder = QStringLiteral("/music/lists/Album.cue?3");
+        const QByteArray back
+            = playlistBytesKeeping(type, Folder, { { inFolder, QStringLiteral("T"), {}, 4 } }, files.kept);
+        QCOMPARE(readPlaylistFiles(type, back, Folder).paths, QStringList { inFolder });
+    }
+
     // Names with every character these formats make special are read back
     // as written; names that would read back differently are not written.
     void roundTrip_data()
@@ -311,7 +360,7 @@ private slots:
             "/m/dir with space/\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80.mp3", "/m/a?b=c;d[1]{2}.mp3",
             "/m/ edges .mp3 ", "/m/%41%zz.mp3", "/m/file:x.mp3", "/m/#hash.mp3", "/m/C:\\x.mp3",
             "/m/\xC2\xA0nbsp&amp;.mp3", "/m/]]>.mp3", "/m/\xEF\xBF\xBD.mp3",
-            "/m/\xEF\xBF\xBE\xEF\xBF\xBF.mp3" });
+            "/m/\xEF\xBF\xBE\xEF\xBF\xBF.mp3", "/m/Cue #1.cue?03", "/m/b%41.flac?7", "/m/c.txt?3" });
         QList<PlaylistTrack> tracks;
         for (const QString &name : names)
             tracks.append({ name, QStringLiteral("<t>&\x01"), QString::fromUtf8("a\x7F\xEF\xBF\xBF"), 7 });
@@ -382,7 +431,8 @@ private slots:
         case PlaylistType::Xspf:
             kept = "<playlist><trackList><track><location>a.mp3</location></track></trackList></playlist>";
             break;
-        case PlaylistType::Plt: break;
+        case PlaylistType::Plt:
+        case PlaylistType::Cue: break;
         }
         const PlaylistFiles files = readPlaylistFiles(type, kept, Folder);
         QVERIFY(canWriteBack(files.kept, type, Folder));
@@ -459,6 +509,12 @@ private slots:
             << PlaylistType::Xspf
             << QByteArray("<playlist><trackList><track><location>http://radio/x</location>"
                           "<location>a.mp3</location></track></trackList></playlist>")
+            << false;
+        // Its track would be lost when written back: it is no entry.
+        QTest::newRow("xspf track without a location is not whole")
+            << PlaylistType::Xspf
+            << QByteArray("<playlist><trackList><track><title>T</title></track>"
+                          "<track><location>a.mp3</location></track></trackList></playlist>")
             << false;
         QTest::newRow("xspf in another encoding is not whole")
             << PlaylistType::Xspf
@@ -596,6 +652,30 @@ private slots:
         const PlaylistFiles back = readPlaylistFiles(type, written, Folder);
         QCOMPARE(back.paths, files.paths + QStringList { path });
         QVERIFY(back.kept.whole);
+    }
+
+    // An XSPF with no room for a track in place (an empty <trackList/>, as
+    // we write an empty playlist, or no track list at all) is written anew,
+    // so a track added to it is not put outside the track list.
+    void xspfWithoutTrackListWrittenAnew_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty track list") << playlistBytes(PlaylistType::Xspf, {});
+        QTest::newRow("no track list") << QByteArray("<playlist version=\"1\"><title>T</title></playlist>");
+        QTest::newRow("empty playlist") << QByteArray("<playlist/>");
+    }
+    void xspfWithoutTrackListWrittenAnew()
+    {
+        QFETCH(QByteArray, bytes);
+        const PlaylistFiles files = readPlaylistFiles(PlaylistType::Xspf, bytes, Folder);
+        QVERIFY(files.paths.isEmpty());
+        QCOMPARE(files.error, QString());
+        const QString added = QStringLiteral("/music/lists/new.mp3");
+        const QByteArray written
+            = playlistBytesKeeping(PlaylistType::Xspf, Folder, { { added, {}, {}, 4 } }, files.kept);
+        const PlaylistFiles back = readPlaylistFiles(PlaylistType::Xspf, written, Folder);
+        QCOMPARE(back.paths, QStringList { added });
+        QVERIFY2(back.error.isEmpty(), qPrintable(back.error));
     }
 
     // The title and length an M3U entry had, as written in another folder:

@@ -28,6 +28,15 @@ Entry entry(const char *text)
     return EntryOfText(QString::fromUtf8(text));
 }
 
+// Track number of the sheet "Album.cue" of the file "Album.flac" in folder.
+Entry track(int folder, int number)
+{
+    SheetTrack t;
+    t.sheet = QStringLiteral("Album.cue");
+    t.number = number;
+    return TrackEntry(folder, QStringLiteral("Album.flac"), t);
+}
+
 const PlaylistContent Saved { list({ "/m/", "/s/" }), entries({ "01-a.mp3", "02-b.mp3", "01-c.mp3" }),
     QStringLiteral("02-b.mp3") };
 
@@ -97,6 +106,67 @@ private slots:
         QTEST(playlistChanged(type, Saved, now), "changed");
     }
 
+    // Two tracks of one file are two songs, told apart under any folder
+    // numbers.
+    void changedTracks_data()
+    {
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::addColumn<bool>("renumbered");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("the same") << QList<int> { 1, 2 } << false << false;
+        QTest::newRow("the same, other numbers") << QList<int> { 1, 2 } << true << false;
+        QTest::newRow("swapped, other numbers") << QList<int> { 2, 1 } << true << true;
+        QTest::newRow("another track, other numbers") << QList<int> { 1, 3 } << true << true;
+    }
+    void changedTracks()
+    {
+        QFETCH(QList<int>, numbers);
+        QFETCH(bool, renumbered);
+        const PlaylistContent saved { list({ "/m/", "/s/" }), { track(1, 1), track(1, 2) }, {} };
+        PlaylistContent now { renumbered ? list({ "/s/", "/m/" }) : saved.folders, {}, {} };
+        for (const int number : numbers)
+            now.entries.append(track(renumbered ? 2 : 1, number));
+        QTEST(playlistChanged(PlaylistType::M3u8, saved, now), "changed");
+    }
+
+    // Why a playlist cannot be saved as a type: a .plt numbers at most 98
+    // folders and holds no track; a cue sheet is never written.
+    void saveRefusal_data()
+    {
+        QTest::addColumn<PlaylistType>("type");
+        QTest::addColumn<int>("folders");
+        QTest::addColumn<bool>("tracks");
+        QTest::addColumn<QString>("refusal");
+        const QString instead
+            = QStringLiteral("Nothing was written. Save As an M3U8 or XSPF playlist instead: ");
+        const QString tooMany
+            = QStringLiteral("It takes its files from 99 folders, and a .plt playlist holds at most 98. ");
+        const QString holdsTracks
+            = QStringLiteral("It holds tracks of cue sheets, which a .plt playlist cannot hold. ");
+        QTest::newRow("plt of 98 folders") << PlaylistType::Plt << 98 << false << QString();
+        QTest::newRow("plt of 99 folders")
+            << PlaylistType::Plt << 99 << false
+            << tooMany + instead + QStringLiteral("they hold any number of folders.");
+        QTest::newRow("plt with a track")
+            << PlaylistType::Plt << 1 << true << holdsTracks + instead + QStringLiteral("they hold tracks.");
+        QTest::newRow("plt of 99 folders with a track") << PlaylistType::Plt << 99 << true
+                                                        << tooMany + holdsTracks + instead
+                + QStringLiteral("they hold any number of folders and tracks.");
+        QTest::newRow("m3u8 of 99 folders with a track") << PlaylistType::M3u8 << 99 << true << QString();
+        QTest::newRow("xspf with a track") << PlaylistType::Xspf << 1 << true << QString();
+        QTest::newRow("cue sheet") << PlaylistType::Cue << 1 << false
+                                   << QStringLiteral(
+                                          "A cue sheet is only read by this player, never written. ")
+                + instead + QStringLiteral("they hold the tracks of cue sheets.");
+    }
+    void saveRefusal()
+    {
+        QFETCH(PlaylistType, type);
+        QFETCH(int, folders);
+        QFETCH(bool, tracks);
+        QTEST(tunvaro::saveRefusal(type, folders, tracks), "refusal");
+    }
+
     void exitSave_data()
     {
         QTest::addColumn<bool>("ticked");
@@ -132,6 +202,9 @@ private slots:
         QCOMPARE(tunvaro::entryPaths(many,
                      { Entry { 131, QStringLiteral("06.mp3") }, Entry { 99, QStringLiteral("a.mp3") } }),
             list({ "/album 131/06.mp3", "/album 99/a.mp3" }));
+        // A track as its sheet's path and its number.
+        QCOMPARE(tunvaro::entryPaths(list({ "/m/" }), { track(1, 3), track(1, 999) }),
+            list({ "/m/Album.cue?3", "/m/Album.cue?999" }));
     }
 };
 

@@ -46,11 +46,11 @@ private slots:
     {
         // "B.mp3" comes before "a.mp3" by character codes; the hidden file
         // and the text file are not sound files the scan would take.
-        for (const char *name :
-            { "music/a.mp3", "music/B.mp3", "music/.hidden.mp3", "music/notes.txt", "music/sub/0.mp3",
-                "quiet/readme.txt", "hiddenonly/.x.wav", "x/SONG.WAV", "x/list.PLT", "x/songmp3",
-                "x/cover.jpg", "x/a.mp", "x/list.m3u", "x/list.M3U8", "x/list.pls", "x/list.xspf",
-                "x/song.FLAC", "x/tune.opus", "x/take.wv", "flaconly/b.flac", "mixed/a.mp3", "mixed/Z.flac" })
+        for (const char *name : { "music/a.mp3", "music/B.mp3", "music/.hidden.mp3", "music/notes.txt",
+                 "music/sub/0.mp3", "quiet/readme.txt", "hiddenonly/.x.wav", "x/SONG.WAV", "x/list.PLT",
+                 "x/songmp3", "x/cover.jpg", "x/a.mp", "x/list.m3u", "x/list.M3U8", "x/list.pls",
+                 "x/list.xspf", "x/Album.CUE", "x/song.FLAC", "x/tune.opus", "x/take.wv", "flaconly/b.flac",
+                 "mixed/a.mp3", "mixed/Z.flac" })
             touch(QLatin1String(name));
         // Names no playlist line can hold; "0\n.mp3" comes first by codes.
         for (const char *name : { "x/a\nb.mp3", "esc\x1B/c.mp3", "nl/0\n.mp3", "nl/1.mp3" })
@@ -78,6 +78,7 @@ private slots:
         QTest::newRow("M3U8 playlist") << "x/list.M3U8" << ArrivalKind::Playlist << "";
         QTest::newRow("PLS playlist") << "x/list.pls" << ArrivalKind::Playlist << "";
         QTest::newRow("XSPF playlist") << "x/list.xspf" << ArrivalKind::Playlist << "";
+        QTest::newRow("cue sheet in capitals") << "x/Album.CUE" << ArrivalKind::Playlist << "";
         QTest::newRow("picture") << "x/cover.jpg" << ArrivalKind::NotSound << "";
         QTest::newRow("two letters of a type") << "x/a.mp" << ArrivalKind::NotSound << "";
         QTest::newRow("missing") << "music/none.mp3" << ArrivalKind::Missing << "";
@@ -136,6 +137,8 @@ private slots:
         QTest::newRow("wv, five only") << "x/take.wv" << false << ArrivalKind::TypeNotTaken << "";
         QTest::newRow("mp3, five only") << "music/a.mp3" << false << ArrivalKind::SoundFile << "";
         QTest::newRow("picture, five only") << "x/cover.jpg" << false << ArrivalKind::NotSound << "";
+        // A sheet opens as a playlist whichever types are taken.
+        QTest::newRow("cue sheet, five only") << "x/Album.CUE" << false << ArrivalKind::Playlist << "";
         QTest::newRow("folder of flac") << "flaconly" << true << ArrivalKind::Folder << "flaconly/b.flac";
         QTest::newRow("folder of flac, five only") << "flaconly" << false << ArrivalKind::NoSoundFiles << "";
         QTest::newRow("mixed folder") << "mixed" << true << ArrivalKind::Folder << "mixed/Z.flac";
@@ -151,8 +154,8 @@ private slots:
         const Arrival a = ClassifyArrival(path, m_dir.path(), types);
         QCOMPARE(a.kind, kind);
         QCOMPARE(a.firstFile, firstFile.isEmpty() ? QString() : m_dir.filePath(firstFile));
-        QCOMPARE(
-            RefusalText(a, types).isEmpty(), kind == ArrivalKind::Folder || kind == ArrivalKind::SoundFile);
+        QCOMPARE(RefusalText(a, types).isEmpty(),
+            kind == ArrivalKind::Folder || kind == ArrivalKind::SoundFile || kind == ArrivalKind::Playlist);
     }
 
     void absolutePathIgnoresTheWorkingFolder()
@@ -175,12 +178,12 @@ private slots:
         const Arrival picture = ClassifyArrival(QStringLiteral("x/cover.jpg"), m_dir.path(), SoundTypes::All);
         QCOMPARE(RefusalText(picture, SoundTypes::FirstFive),
             QStringLiteral("Tunvaro cannot open \"%1\": not a sound file (mp3, wav, wma, asx, mid) nor a "
-                           "playlist (plt, m3u, m3u8, pls, xspf)")
+                           "playlist (plt, m3u, m3u8, pls, xspf, cue)")
                 .arg(m_dir.filePath(QStringLiteral("x/cover.jpg"))));
         QCOMPARE(RefusalText(picture, SoundTypes::All),
             QStringLiteral(
                 "Tunvaro cannot open \"%1\": not a sound file (mp3, wav, wma, asx, mid, flac, ogg, "
-                "oga, opus, m4a, wv, aif, aiff) nor a playlist (plt, m3u, m3u8, pls, xspf)")
+                "oga, opus, m4a, wv, aif, aiff) nor a playlist (plt, m3u, m3u8, pls, xspf, cue)")
                 .arg(m_dir.filePath(QStringLiteral("x/cover.jpg"))));
         QCOMPARE(
             RefusalText(ClassifyArrival(QStringLiteral("x/song.FLAC"), m_dir.path(), SoundTypes::FirstFive),

@@ -188,6 +188,35 @@ private slots:
         QVERIFY(f.ListB->isEnabled());
     }
 
+    // A cue sheet handed over (the command line, Open With) or dropped opens
+    // as the playlist of its tracks, and is never the file Save writes to.
+    void cueSheetOpensAsItsTracks_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("handed over") << false;
+        QTest::newRow("dropped") << true;
+    }
+    void cueSheetOpensAsItsTracks()
+    {
+        QFETCH(bool, dropped);
+        DesktopRig rig;
+        const QString sheet = rig.folder + QStringLiteral("Album.cue");
+        const QByteArray text
+            = "FILE \"b.mp3\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+              "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 01:00:00\n";
+        writeFile(sheet, text);
+        if (dropped) {
+            QVERIFY(dropOn(rig.form().ListB->viewport(), urlsOf({ sheet })));
+            QTRY_VERIFY(rig.desktop().requests().idle());
+        } else {
+            QCOMPARE(rig.openAndWait({ sheet }), QStringList());
+        }
+        QTRY_COMPARE(itemsOf(rig.form().ListB),
+            (QStringList { QStringLiteral("01-b.mp3 01. One"), QStringLiteral("01-b.mp3 02. Two") }));
+        QCOMPARE(rig.form().state.PlaylistPath, QString());
+        QVERIFY(rig.prompts->shown.isEmpty());
+    }
+
     // Tools -> All Sound Types decides, as each call comes, whether files of
     // the newer types are sound files: for a folder's candidates, a file
     // handed over and the open dialog's filter.

@@ -5,6 +5,7 @@
 #include "ui/form3.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,6 +61,13 @@ struct Playlist {
         file().mOpenPlist_Click();
         rig.settle();
     }
+    // Save As, the dialog answered with path.
+    void saveAs(const QString &path)
+    {
+        rig.dialogs->answers = { path };
+        file().mSavePlist_Click();
+        rig.settle();
+    }
 
     PlayerRig rig;
 };
@@ -72,6 +80,27 @@ class TestPlaylistFile : public QObject {
 private:
     QTemporaryDir m_dir;
     QString path(const QString &name) const { return m_dir.filePath(name); }
+    // A cue sheet of three tracks of Album.flac (written for Album.wav), in
+    // its own folder beside b.mp3; the sheet's path.
+    QString albumSheet(const QByteArray &tracks = {})
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("album"));
+        const QString sheet = path(QStringLiteral("album/Album.cue"));
+        const QByteArray text = tracks.isNull()
+            ? QByteArray("PERFORMER \"Ann\"\nFILE \"Album.wav\" WAVE\n"
+                         "  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+                         "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 01:00:00\n"
+                         "  TRACK 999 AUDIO\n    TITLE \"Last\"\n    INDEX 01 02:00:00\n")
+            : tracks;
+        if (!writeFile(sheet, text) || !writeFile(path(QStringLiteral("album/Album.flac")), "fLaC")
+            || !writeFile(path(QStringLiteral("album/b.mp3")), "ID3"))
+            return {};
+        return sheet;
+    }
+    QStringList albumFiles() const
+    {
+        return { path(QStringLiteral("album/Album.flac")), path(QStringLiteral("album/b.mp3")) };
+    }
 
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
@@ -454,6 +483,201 @@ private slots:
         QCOMPARE(p.rig.prompts->shown.size(), 2);
         QCOMPARE(p.rig.prompts->shown.constLast().text, QStringLiteral("Folder number exedes 99 ..."));
         QCOMPARE(f.folders.count(), 131);
+    }
+
+    // A cue sheet opened as a playlist, with a plain file and a track of a
+    // sheet that is gone added, saved as M3U8 or XSPF and opened again: the
+    // same entries, each track named by its sheet's path and number. Saved
+    // again with nothing changed, the file is written back as it was.
+    void cueTracksRoundTrip_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QByteArray>("line"); // how the last track of the sheet is written
+        QTest::newRow("m3u8") << QStringLiteral("m3u8") << QByteArray("/album/Album.cue?999\n");
+        QTest::newRow("xspf") << QStringLiteral("xspf") << QByteArray("/album/Album.cue?999</location>");
+    }
+    void cueTracksRoundTrip()
+    {
+        QFETCH(QString, type);
+        QFETCH(QByteArray, line);
+        const QString sheet = albumSheet();
+        QVERIFY(!sheet.isEmpty());
+        const QString list = path(QStringLiteral("album tracks.") + type);
+        const QStringList expected { QStringLiteral("01-Album.flac 01. One"),
+            QStringLiteral("01-Album.flac 02. Two"), QStringLiteral("01-Album.flac 999. Last"),
+            QStringLiteral("01-b.mp3"), QStringLiteral("01-Gone.cue 04") };
+        {
+            Playlist p({}, {}, albumFiles());
+            p.open(sheet);
+            const QString filter = p.rig.dialogs->requests.constFirst().filter;
+            QVERIFY2(filter.contains(QStringLiteral("*.xspf;*.cue)|*.m3u;*.m3u8;*.pls;*.xspf;*.cue|")),
+                qPrintable(filter));
+            QVERIFY(p.rig.prompts->shown.isEmpty());
+            p.rig.player->folders().addFiles({ path(QStringLiteral("album/b.mp3")) });
+            p.rig.settle();
+            SheetTrack gone;
+            gone.sheet = QStringLiteral("Gone.cue");
+            gone.number = 4;
+            p.form().playlist.append(EntryList { TrackEntry(1, QStringLiteral("Gone.cue"), gone) });
+            QCOMPARE(itemsOf(p.form().ListB), expected);
+            p.saveAs(list);
+            QVERIFY(p.rig.prompts->shown.isEmpty());
+            QVERIFY2(contents(list).contains(line), contents(list).constData());
+        }
+        Playlist later({}, {}, albumFiles());
+        later.open(list);
+        QVERIFY(later.rig.prompts->shown.isEmpty());
+        Form1 &f = later.form();
+        QCOMPARE(
+            itemsOf(f.ListOrigini), QStringList { QStringLiteral("01-") + path(QStringLiteral("album/")) });
+        QCOMPARE(itemsOf(f.ListB), expected);
+        const QList<int> numbers { 1, 2, 999, 0, 4 };
+        for (int row = 0; row < numbers.size(); ++row) {
+            const Entry entry = f.playlist.at(row);
+            QCOMPARE(entry.isTrack() ? entry.track->number : 0, numbers.at(row));
+        }
+        QCOMPARE(f.playlist.at(0).track->performer, QStringLiteral("Ann"));
+        QCOMPARE(f.playlist.at(2).track->startMs, 120000);
+        QCOMPARE(later.state().PlaylistPath, list);
+
+        const QByteArray written = contents(list);
+        later.file().mSavePlistok_Click();
+        later.rig.settle();
+        QVERIFY(later.rig.prompts->shown.isEmpty());
+        QCOMPARE(contents(list), written);
+    }
+
+    // A cue sheet is only read: Save asks for a name, Save As refuses the
+    // sheet's type, and neither these nor the save on closing touch it.
+    void cueSheetIsOnlyRead()
+    {
+        const QString sheet = albumSheet();
+        QVERIFY(!sheet.isEmpty());
+        const QByteArray bytes = contents(sheet);
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        {
+            QFile file(sheet);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(before, QFileDevice::FileModificationTime));
+        }
+        Playlist p({}, {}, albumFiles());
+        p.options().oSaveOnExit->setChecked(true);
+        p.open(sheet);
+        QCOMPARE(p.form().playlist.count(), 3);
+        QCOMPARE(p.state().PlaylistPath, QString());
+
+        p.file().mSavePlistok_Click(); // asks; cancelled
+        p.rig.settle();
+        QCOMPARE(p.rig.dialogs->requests.size(), 2);
+        QVERIFY(p.rig.dialogs->requests.constLast().save);
+
+        const QString copy = path(QStringLiteral("album/copy.cue"));
+        p.saveAs(copy);
+        QVERIFY(!QFile::exists(copy));
+        QCOMPARE(p.rig.prompts->shown.size(), 1);
+        const QString refusal = p.rig.prompts->shown.constFirst().text;
+        QVERIFY2(
+            refusal.contains(QStringLiteral("only read")) && refusal.contains(QStringLiteral("M3U8 or XSPF")),
+            qPrintable(refusal));
+
+        // A change, then closing: Save As asks for a name (cancelled).
+        p.rig.player->folders().addFiles({ path(QStringLiteral("album/b.mp3")) });
+        p.rig.settle();
+        QSignalSpy ended(&p.form(), &Form1::unloaded);
+        p.form().close();
+        p.rig.settle();
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(p.rig.dialogs->requests.size(), 4);
+        QVERIFY(p.rig.dialogs->requests.constLast().save);
+        QCOMPARE(contents(sheet), bytes);
+        QCOMPARE(QFileInfo(sheet).lastModified().toUTC(), before);
+    }
+
+    // Faulty tracks are left out and the good ones kept, with one message
+    // that names the sheet and the reason.
+    void faultyCueSheet()
+    {
+        const QString sheet = albumSheet("FILE \"Album.flac\" WAVE\n"
+                                         "  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+                                         "  TRACK 02 AUDIO\n    TITLE \"No start\"\n"
+                                         "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 02:00:00\n");
+        QVERIFY(!sheet.isEmpty());
+        Playlist p({}, {}, albumFiles());
+        p.open(sheet);
+        QCOMPARE(itemsOf(p.form().ListB),
+            (QStringList {
+                QStringLiteral("01-Album.flac 01. One"), QStringLiteral("01-Album.flac 03. Three") }));
+        QCOMPARE(p.rig.prompts->shown.size(), 1);
+        const QString text = p.rig.prompts->shown.constFirst().text;
+        QVERIFY2(text.startsWith(QStringLiteral("Some tracks of the cue sheet\n") + sheet
+                     + QStringLiteral("\nwere left out: ")),
+            qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("INDEX 01")), qPrintable(text));
+        QCOMPARE(p.state().PlaylistPath, QString());
+    }
+
+    // A sheet that cannot be read, or holds no track, is refused as any
+    // playlist is, and nothing changes.
+    void unreadableCueSheet_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("larger than a sheet can be") << QByteArray(4 * 1024 * 1024 + 1, ' ') << QString();
+        QTest::newRow("no track") << QByteArray("REM DATE 1999\n")
+                                  << QStringLiteral("It names no file this player can play.");
+    }
+    void unreadableCueSheet()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString sheet = albumSheet(bytes);
+        QVERIFY(!sheet.isEmpty());
+        Playlist p({ QStringLiteral("01-/m/") }, { QStringLiteral("01-a.mp3") });
+        p.open(sheet);
+        QCOMPARE(itemsOf(p.form().ListB), QStringList { QStringLiteral("01-a.mp3") });
+        QCOMPARE(p.rig.prompts->shown.size(), 1);
+        const QString text = p.rig.prompts->shown.constFirst().text;
+        const QString opening
+            = QStringLiteral("The playlist could not be opened:\n") + sheet + QStringLiteral("\n\n");
+        QVERIFY2(text.startsWith(opening) && text.size() > opening.size(), qPrintable(text));
+        if (!reason.isEmpty())
+            QCOMPARE(text, opening + reason);
+    }
+
+    // A .plt has no line for a cue track: Save As and Save to one are
+    // refused with one message pointing to M3U8 or XSPF; nothing is written.
+    void cueTracksNotSavedAsPlt()
+    {
+        const QString sheet = albumSheet();
+        QVERIFY(!sheet.isEmpty());
+        const QString plt = path(QStringLiteral("album/tracks.plt"));
+        QFile::remove(plt);
+        Playlist p({}, {}, albumFiles());
+        p.open(sheet);
+        p.saveAs(plt);
+        QVERIFY(!QFile::exists(plt));
+        QCOMPARE(p.rig.prompts->shown.size(), 1);
+        QCOMPARE(p.rig.prompts->shown.constFirst().text,
+            QStringLiteral("The playlist could not be saved to\n") + plt
+                + QStringLiteral(
+                    "\n\nIt holds tracks of cue sheets, which a .plt playlist cannot hold. Nothing "
+                    "was written. Save As an M3U8 or XSPF playlist instead: they hold tracks."));
+
+        // A .plt opened, then a track added to it: Save leaves it as it was.
+        const QByteArray old
+            = "@ 01-b.mp3\r\n# 01-" + path(QStringLiteral("album/")).toUtf8() + "\r\n$ 01-b.mp3\r\n";
+        QVERIFY(writeFile(plt, old));
+        Playlist q({}, {}, albumFiles());
+        q.open(plt);
+        QCOMPARE(q.state().PlaylistPath, plt);
+        SheetTrack one;
+        one.sheet = QStringLiteral("Album.cue");
+        one.number = 1;
+        q.form().playlist.append(EntryList { TrackEntry(1, QStringLiteral("Album.flac"), one) });
+        q.file().mSavePlistok_Click();
+        q.rig.settle();
+        QCOMPARE(q.rig.prompts->shown.size(), 1);
+        QCOMPARE(contents(plt), old);
     }
 
     // A file that cannot be read is named in a critical box with the reason,

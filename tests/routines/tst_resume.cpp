@@ -415,6 +415,34 @@ private slots:
         QCOMPARE(kept(), (ResumePoints { { saved, song("a.mp3"), 20000 } }));
     }
 
+    // A reopened M3U8 of cue tracks plays on inside the very track that was
+    // left, which it names by its sheet's path and number.
+    void cueTrackInAnM3u8()
+    {
+        const QString album = song("Album.mp3");
+        QVERIFY(writeFile(album, "ID3"));
+        QVERIFY(writeFile(song("Album.cue"),
+            "FILE \"Album.mp3\" MP3\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+            "  TRACK 02 AUDIO\n    INDEX 01 01:00:00\n"));
+        const QString list = m_dir.filePath(QStringLiteral("tracks.m3u8"));
+        QVERIFY(
+            writeFile(list, "#EXTM3U\n" + QFile::encodeName(m_songs) + "Album.cue?1\nsongs/Album.cue?2\n"));
+        {
+            Run run(m_resume, { album });
+            run.open(list);
+            QCOMPARE(run.rig.form().playlist.count(), 2);
+            run.play();
+            run.rig.device->position = 20000;
+            run.close();
+        }
+        QCOMPARE(kept(), (ResumePoints { { list, song("Album.cue?1"), 20000 } }));
+
+        Run run(m_resume, { album });
+        run.open(list);
+        run.play();
+        QCOMPARE(run.plays(), QStringList { QStringLiteral("play MP3Play from 20000") });
+    }
+
     // The save on closing is held past the closing's bound (a slow disk):
     // the song's point is written all the same, by the time the player has
     // closed.
