@@ -1,6 +1,7 @@
 #include "core/otherplayliststracks.h"
 
 #include "core/cuesheet.h"
+#include "core/embeddedsheet.h"
 #include "core/folderscan.h"
 
 #include <QDir>
@@ -73,6 +74,23 @@ SheetRead readSheetEntries(const QString &path)
     return read;
 }
 
+// The tracks of the sheet the sound file at path keeps inside (a FLAC's or a
+// WavPack's); none for a file that holds none.
+SheetRead readEmbeddedEntries(const QString &path)
+{
+    SheetRead read;
+    const auto [folder, name] = splitPath(path);
+    const EmbeddedSheet inside = embeddedCueSheet(path, SoundExtensionOf(name));
+    if (!inside.problem.isEmpty())
+        read.problems.append(inside.problem);
+    if (inside.bytes.isEmpty())
+        return read;
+    const CueSheet sheet = readCueSheet(inside.bytes);
+    read.problems.append(sheet.problems);
+    read.entries = sheetEntries(sheet, 0, QString(), QStringList(), name);
+    return read;
+}
+
 TrackRows trackRowsOf(const QStringList &paths, const std::function<bool()> &keepGoing)
 {
     TrackRows rows;
@@ -84,15 +102,14 @@ TrackRows trackRowsOf(const QStringList &paths, const std::function<bool()> &kee
         if (!location)
             continue;
         const auto [folder, name] = splitPath(location->path);
-        if (!name.endsWith(QLatin1String(".cue"), Qt::CaseInsensitive)) {
-            rows.insert(row, unreadTrack(name, location->number, false));
-            continue;
-        }
+        // A sheet beside its files, or one a sound file keeps inside.
+        const bool beside = name.endsWith(QLatin1String(".cue"), Qt::CaseInsensitive);
         auto sheet = sheets.constFind(location->path);
         if (sheet == sheets.cend()) {
             if (keepGoing && !keepGoing())
                 break;
-            const SheetRead read = readSheetEntries(location->path);
+            const SheetRead read
+                = beside ? readSheetEntries(location->path) : readEmbeddedEntries(location->path);
             if (cached + read.entries.size() > MaxCachedSheetTracks) {
                 sheets.clear();
                 cached = 0;
@@ -106,7 +123,7 @@ TrackRows trackRowsOf(const QStringList &paths, const std::function<bool()> &kee
             sheet = sheets.insert(location->path, std::move(tracks));
         }
         const auto track = sheet->constFind(location->number);
-        rows.insert(row, track != sheet->cend() ? *track : unreadTrack(name, location->number, true));
+        rows.insert(row, track != sheet->cend() ? *track : unreadTrack(name, location->number, beside));
     }
     return rows;
 }

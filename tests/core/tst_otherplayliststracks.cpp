@@ -63,6 +63,8 @@ private slots:
         // The sheet was written for album.wav; the album is a FLAC now.
         QVERIFY(writeFile(m_folder + QStringLiteral("Album.cue"), Sheet));
         QVERIFY(writeFile(m_folder + QStringLiteral("album.flac"), QByteArray()));
+        QVERIFY(QFile::copy(QStringLiteral(TUNVARO_FIXTURES_DIR "/cuesheets/embedded.flac"),
+            m_folder + QStringLiteral("embedded.flac")));
     }
 
     void location_data()
@@ -110,10 +112,11 @@ private slots:
         const QStringList paths { sheet + QStringLiteral("?2"), m_folder + QStringLiteral("plain.mp3"),
             sheet + QStringLiteral("?999"), sheet + QStringLiteral("?3"),
             m_folder + QStringLiteral("Gone.cue?4"), m_folder + QStringLiteral("Image.flac?5"),
-            sheet + QStringLiteral("?1") };
+            sheet + QStringLiteral("?1"), m_folder + QStringLiteral("embedded.flac?2"),
+            m_folder + QStringLiteral("embedded.flac?3") };
         int asked = 0;
         const TrackRows rows = trackRowsOf(paths, [&asked] { return ++asked > 0; });
-        QCOMPARE(rows.size(), 6);
+        QCOMPARE(rows.size(), 8);
         QVERIFY(!rows.contains(1));
         compareRow(rows.value(0),
             { QStringLiteral("album.flac"), QStringLiteral("Album.cue"), 2, QStringLiteral("Two") });
@@ -124,10 +127,16 @@ private slots:
         compareRow(rows.value(5), { QStringLiteral("Image.flac"), QString(), 5, QString() });
         compareRow(rows.value(6),
             { QStringLiteral("album.flac"), QStringLiteral("Album.cue"), 1, QStringLiteral("One") });
+        // The sheet a FLAC keeps inside gives its track; a track it lacks
+        // stays named by the file.
+        compareRow(rows.value(7), { QStringLiteral("embedded.flac"), QString(), 2, QStringLiteral("Two") });
+        QCOMPARE(rows.value(7).track->startMs, 266);
+        compareRow(rows.value(8), { QStringLiteral("embedded.flac"), QString(), 3, QString() });
         QCOMPARE(rows.value(0).track->performer, QStringLiteral("Ann"));
         QCOMPARE(rows.value(2).track->startMs, 120000);
-        // Album.cue and Gone.cue: each sheet looked for once.
-        QCOMPARE(asked, 2);
+        // Album.cue, Gone.cue, Image.flac and embedded.flac: each sheet
+        // looked for once.
+        QCOMPARE(asked, 4);
         // Stopped before the first sheet: nothing read.
         QVERIFY(trackRowsOf(paths, [] { return false; }).isEmpty());
     }
