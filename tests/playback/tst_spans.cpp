@@ -335,8 +335,11 @@ private slots:
             << QStringLiteral("to 1000") << album() << PlaySpan { 1000, 2000, {} } << true;
         QTest::newRow("the next part, to past the file's end")
             << QStringLiteral("from 1000 to 2000") << album() << PlaySpan { 2000, 9000, {} } << true;
+        // A gain of its own is taken only while the join is not decoded
+        // yet: the engine decodes up to about a second ahead of what is
+        // heard, already before play, so the join lies two seconds in.
         QTest::newRow("the next part, with its gain")
-            << QStringLiteral("to 1000") << album() << PlaySpan { 1000, -1, -3.5 } << true;
+            << QStringLiteral("to 2000") << album() << PlaySpan { 2000, -1, -3.5 } << true;
         QTest::newRow("the same file at another point")
             << QStringLiteral("to 1000") << album() << PlaySpan { 2000, -1, {} } << false;
         QTest::newRow("the same file from before the end")
