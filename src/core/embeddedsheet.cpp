@@ -1,6 +1,7 @@
 #include "core/embeddedsheet.h"
 
 #include "core/boundedfile.h"
+#include "core/cuesheet.h"
 
 #include <QtEndian>
 
@@ -244,6 +245,18 @@ EmbeddedSheet embeddedCueSheet(const QString &path, const QString &type)
         return total;
     };
     return flac ? flacCueSheet(read) : wavPackCueSheet(read, opened.size);
+}
+
+QList<Entry> embeddedSheetEntries(const QString &path, const QString &type, QStringList &problems)
+{
+    const EmbeddedSheet inside = embeddedCueSheet(path, type);
+    if (!inside.problem.isEmpty())
+        problems.append(inside.problem);
+    if (inside.bytes.isEmpty())
+        return {};
+    const CueSheet sheet = readCueSheet(inside.bytes);
+    problems.append(sheet.problems);
+    return sheetEntries(sheet, 0, QString(), QStringList(), path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
 } // namespace tunvaro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/entries.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -47,5 +49,11 @@ EmbeddedSheet wavPackCueSheet(const ReadAt &read, qint64 fileSize);
 // SoundTypeOf gives it ("flac" or "wv"; any other type holds none). A file
 // that cannot be opened or read holds none.
 EmbeddedSheet embeddedCueSheet(const QString &path, const QString &type);
+
+// The tracks of the sheet the sound file at path (of type "flac" or "wv")
+// keeps inside, as entries of that file (sheetEntries, folder number 0);
+// none when it keeps none. Why a sheet or some of its tracks were not read
+// is added to problems.
+QList<Entry> embeddedSheetEntries(const QString &path, const QString &type, QStringList &problems);
 
 } // namespace tunvaro

@@ -152,15 +152,11 @@ QList<Entry> tracksInside(
     const QString type = SoundTypeOf(name, types);
     if (type != QLatin1String("flac") && type != QLatin1String("wv"))
         return {};
-    const EmbeddedSheet inside = embeddedCueSheet(folder + name, type);
-    if (!inside.problem.isEmpty())
-        problems.append({ name, { inside.problem } });
-    if (inside.bytes.isEmpty())
-        return {};
-    const CueSheet sheet = readCueSheet(inside.bytes);
-    if (!sheet.problems.isEmpty())
-        problems.append({ name, sheet.problems });
-    return sheetEntries(sheet, 0, QString(), QStringList(), name);
+    QStringList why;
+    QList<Entry> tracks = embeddedSheetEntries(folder + name, type, why);
+    if (!why.isEmpty())
+        problems.append({ name, why });
+    return tracks;
 }
 
 // Replaces the sorted candidate names of result by the rows they stand

@@ -79,15 +79,7 @@ SheetRead readSheetEntries(const QString &path)
 SheetRead readEmbeddedEntries(const QString &path)
 {
     SheetRead read;
-    const auto [folder, name] = splitPath(path);
-    const EmbeddedSheet inside = embeddedCueSheet(path, SoundExtensionOf(name));
-    if (!inside.problem.isEmpty())
-        read.problems.append(inside.problem);
-    if (inside.bytes.isEmpty())
-        return read;
-    const CueSheet sheet = readCueSheet(inside.bytes);
-    read.problems.append(sheet.problems);
-    read.entries = sheetEntries(sheet, 0, QString(), QStringList(), name);
+    read.entries = embeddedSheetEntries(path, SoundExtensionOf(splitPath(path).second), read.problems);
     return read;
 }
 

@@ -7,20 +7,17 @@ namespace tunvaro {
 
 QString SongPathOf(const QString &folder, const Entry &entry)
 {
-    if (!entry.isTrack())
-        return folder + entry.name;
-    const QString &file = entry.track->sheet.isEmpty() ? entry.name : entry.track->sheet;
-    return folder + file + QLatin1Char('?') + QString::number(entry.track->number);
+    return SongPathOf(folder + entry.name, entry.track.get());
 }
 
 QString SongPathOf(const QString &soundPath, const SheetTrack *track)
 {
     if (!track)
         return soundPath;
-    const qsizetype slash = soundPath.lastIndexOf(QLatin1Char('/'));
-    const QString folder = soundPath.left(slash + 1);
-    return SongPathOf(
-        folder, Entry { 0, soundPath.mid(slash + 1), std::make_shared<const SheetTrack>(*track) });
+    const QString number = QLatin1Char('?') + QString::number(track->number);
+    if (track->sheet.isEmpty())
+        return soundPath + number;
+    return soundPath.left(soundPath.lastIndexOf(QLatin1Char('/')) + 1) + track->sheet + number;
 }
 
 FileInfo TrackDetails(const FileInfo &file, const SheetTrack &track)
