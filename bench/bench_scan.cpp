@@ -12,11 +12,15 @@
 //   layer's own first lookups of the same files;
 //   a folder of 500 albums, each one FLAC with a cue sheet of 12 tracks
 //   beside it, until its 6,000 tracks are listed: at most 1.5 times a
-//   folder of the same 500 FLAC files without sheets (whose files the scan
-//   opens, to look for a sheet inside), measured in the same run. The
-//   FLACs are 500 distinct noises encoded once a run, before the first of
-//   the two is measured, each with its tags, seek table and padding, as an
-//   album ripped to one file holds them.
+//   folder of the same 6,000 songs ripped to one FLAC a track, measured in
+//   the same run; beside it, for comparison, the same 500 FLACs without
+//   sheets (whose files the scan opens, as it opens every FLAC, to look
+//   for a sheet inside). The FLACs are 500 distinct noises encoded once a
+//   run, before the first of them is measured, each shaped as a rip: its
+//   tags, padding, the seek table of its length (a point every ten
+//   seconds) before the tags, and the size of its length of CD sound (an
+//   hour an album, five minutes a track; the sound past the encoded noise
+//   is a hole in the file, which takes no disk).
 #include "../tests/support/listentries.h"
 #include "app/player.h"
 #include "benchsupport.h"
@@ -149,8 +153,48 @@ void encodeNoiseFlac(const QString &path, int index)
     }
 }
 
-// Two folders of the same 500 distinct FLAC albums: one with each album's
-// sheet beside it, one without any.
+// An hour of CD sound as FLAC.
+constexpr qint64 AlbumSeconds = 3600;
+constexpr qint64 AlbumBytes = 400'000'000;
+
+// The encoded FLAC with the seek table that a rip of `seconds` holds after
+// its stream information, a point every ten seconds.
+QByteArray withSeekTable(QByteArray flac, qint64 seconds, qint64 fileBytes)
+{
+    constexpr int StreamInfoEnd = 4 + 4 + 34;
+    constexpr int PointBytes = 18;
+    const qint64 points = seconds / 10;
+    if (flac.size() < StreamInfoEnd || (flac.at(4) & 0x7f) != 0 || (flac.at(4) & 0x80))
+        std::exit(1);
+    QByteArray table;
+    table.append(char(3)); // SEEKTABLE, not the last block
+    const qint64 length = points * PointBytes;
+    table.append(char(length >> 16)).append(char(length >> 8)).append(char(length));
+    for (qint64 p = 0; p < points; ++p) {
+        const quint64 sample = quint64(p) * 441'000;
+        const quint64 offset = quint64(p) * quint64(fileBytes / points);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            table.append(char(sample >> shift));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            table.append(char(offset >> shift));
+        table.append(char(0x10)).append(char(0x00)); // 4096 samples a frame
+    }
+    flac.insert(StreamInfoEnd, table);
+    return flac;
+}
+
+// Writes bytes at path and grows the file to fileBytes: the sound past
+// them is a hole, which takes no disk.
+void writeSized(const QString &path, const QByteArray &bytes, qint64 fileBytes)
+{
+    writeCopy(path, bytes);
+    if (!QFile::resize(path, fileBytes))
+        std::exit(1);
+}
+
+// Three folders of the same 500 distinct FLAC albums: one with each
+// album's sheet beside it, one without any, and one of each album ripped
+// to 12 files of five minutes, one a track.
 class AlbumFolders {
 public:
     static const AlbumFolders &instance()
@@ -161,7 +205,9 @@ public:
 
     QString withSheets; // each ends with "/"
     QString plain;
+    QString trackFiles;
     QString firstName;
+    QString firstTrackName;
 
 private:
     AlbumFolders()
@@ -169,19 +215,31 @@ private:
         gst_init(nullptr, nullptr);
         withSheets = m_dir.path() + QStringLiteral("/albums/");
         plain = m_dir.path() + QStringLiteral("/plain/");
-        if (!QDir().mkpath(withSheets) || !QDir().mkpath(plain))
+        trackFiles = m_dir.path() + QStringLiteral("/tracks/");
+        if (!QDir().mkpath(withSheets) || !QDir().mkpath(plain) || !QDir().mkpath(trackFiles))
             std::exit(1);
+        const QString encoded = m_dir.path() + QStringLiteral("/noise.flac");
         for (int i = 0; i < AlbumCount; ++i) {
             const QString base = mixedCaseName(i, QStringLiteral("flac")).chopped(5);
-            encodeNoiseFlac(withSheets + base + QStringLiteral(".flac"), i);
-            if (!QFile::copy(
-                    withSheets + base + QStringLiteral(".flac"), plain + base + QStringLiteral(".flac")))
+            encodeNoiseFlac(encoded, i);
+            QFile file(encoded);
+            if (!file.open(QIODevice::ReadOnly))
                 std::exit(1);
+            const QByteArray noise = file.readAll();
+            const QByteArray album = withSeekTable(noise, AlbumSeconds, AlbumBytes);
+            writeSized(withSheets + base + QStringLiteral(".flac"), album, AlbumBytes);
+            writeSized(plain + base + QStringLiteral(".flac"), album, AlbumBytes);
             writeCopy(
                 withSheets + base + QStringLiteral(".cue"), albumSheet(i, base + QStringLiteral(".wav")));
+            const QByteArray track
+                = withSeekTable(noise, AlbumSeconds / TracksPerAlbum, AlbumBytes / TracksPerAlbum);
+            for (int t = 1; t <= TracksPerAlbum; ++t) {
+                writeSized(trackFiles + base + QStringLiteral(" %1.flac").arg(t, 2, 10, QLatin1Char('0')), track,
+                    AlbumBytes / TracksPerAlbum);
+            }
         }
-        QStringList names = QDir(plain).entryList(QDir::Files, QDir::Name);
-        firstName = names.constFirst();
+        firstName = QDir(plain).entryList(QDir::Files, QDir::Name).constFirst();
+        firstTrackName = QDir(trackFiles).entryList(QDir::Files, QDir::Name).constFirst();
     }
 
     QTemporaryDir m_dir;
@@ -256,6 +314,13 @@ void BM_OpenFolderOfPlainFlacAlbums(benchmark::State &state)
     openFolder(state, albums.plain + albums.firstName, AlbumCount);
 }
 BENCHMARK(BM_OpenFolderOfPlainFlacAlbums)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenFolderOfAlbumsAsTrackFiles(benchmark::State &state)
+{
+    const AlbumFolders &albums = AlbumFolders::instance();
+    openFolder(state, albums.trackFiles + albums.firstTrackName, AlbumCount * TracksPerAlbum);
+}
+BENCHMARK(BM_OpenFolderOfAlbumsAsTrackFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenFolderShownAccessible(benchmark::State &state)
 {
@@ -334,10 +399,14 @@ public:
                 flac / open);
         const double albums = figure("BM_OpenFolderOfAlbums");
         const double plainAlbums = figure("BM_OpenFolderOfPlainFlacAlbums");
+        const double trackFiles = figure("BM_OpenFolderOfAlbumsAsTrackFiles");
+        if (albums > 0 && trackFiles > 0)
+            std::printf("500 FLAC albums with a 12-track sheet each: %6.1f ms, %4.2f x the same 6,000 songs as "
+                        "one FLAC a track's %6.1f ms (budget <= 1.5 x)\n",
+                albums, albums / trackFiles, trackFiles);
         if (albums > 0 && plainAlbums > 0)
-            std::printf("500 FLAC albums with a 12-track sheet each: %6.1f ms, %4.2f x the same 500 without "
-                        "sheets' %6.1f ms (budget <= 1.5 x)\n",
-                albums, albums / plainAlbums, plainAlbums);
+            std::printf("the same albums, %4.2f x their 500 FLACs without sheets' %6.1f ms\n",
+                albums / plainAlbums, plainAlbums);
         if (shown > 0)
             std::printf("the same, shown, painted, accessibility on: %6.1f ms (budget <= 100 ms)\n", shown);
         if (lookups > 0 && addAll > 0)

@@ -94,18 +94,15 @@ OpenedFile openRegularFile(const QString &path)
         opened.refusal = notRegular(status.st_mode);
         return opened;
     }
-    const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        opened.refusal = refusal(FileRefusal::Kind::ReadFailed, qt_error_string(errno));
-        return opened;
-    }
+    // O_NONBLOCK stays set: reads of a regular file never wait on it, and
+    // clearing it would cost two more calls for every file a scan opens.
     opened.descriptor = std::move(file);
     opened.size = status.st_size;
     opened.modifiedNs = status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec;
     return opened;
 }
 
-BoundedRead readBounded(const FileDescriptor &file, qint64 maxBytes)
+BoundedRead readBounded(const FileDescriptor &file, qint64 maxBytes, qint64 expectedSize)
 {
     BoundedRead result;
     if (!file.isOpen()) {
@@ -119,7 +116,9 @@ BoundedRead readBounded(const FileDescriptor &file, qint64 maxBytes)
     constexpr qint64 Chunk = 64 * 1024;
     qint64 total = 0;
     while (total < limit) {
-        const qint64 want = std::min(Chunk, limit - total);
+        // A file whose size is known is read in one call that asks for a
+        // byte more; it ends there when that byte is not given.
+        const qint64 want = std::min(total == 0 && expectedSize >= 0 ? expectedSize + 1 : Chunk, limit - total);
         result.bytes.resize(total + want);
         const ssize_t got = ::read(file.get(), result.bytes.data() + total, static_cast<size_t>(want));
         if (got < 0 && errno == EINTR)
@@ -133,6 +132,8 @@ BoundedRead readBounded(const FileDescriptor &file, qint64 maxBytes)
         if (got == 0)
             break;
         total += got;
+        if (got < want && expectedSize >= 0 && total == expectedSize)
+            break;
     }
     result.bytes.resize(total);
     // Grown a chunk at a time, the buffer may hold twice what was read; what
@@ -154,7 +155,7 @@ BoundedRead readBoundedFile(const QString &path, qint64 maxBytes)
     // file of gigabytes is not read up to the bound first.
     if (opened.size > std::max<qint64>(maxBytes, 0))
         return BoundedRead { {}, tooLarge(std::max<qint64>(maxBytes, 0)) };
-    return readBounded(opened.descriptor, maxBytes);
+    return readBounded(opened.descriptor, maxBytes, opened.size);
 }
 
 QString writeWholeFile(const QString &path, const QByteArray &bytes, WriteOver over)

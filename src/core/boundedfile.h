@@ -52,7 +52,7 @@ struct OpenedFile {
 };
 
 // Opens path read-only, without becoming its controlling terminal and
-// without waiting (O_NONBLOCK, cleared once the file is known to be regular).
+// without waiting (O_NONBLOCK, which reads of a regular file ignore).
 // Refused: a name holding a NUL (NameHasNul: the system would read a shorter
 // name), an empty or missing name (NoSuchFile), anything but a regular file
 // after the open (NotARegularFile), any other failure of the open
@@ -72,8 +72,10 @@ struct BoundedRead {
 BoundedRead readBoundedFile(const QString &path, qint64 maxBytes);
 
 // The rest of an open descriptor from where it stands, with the same bound:
-// more than maxBytes is TooLarge, a failing read ReadFailed.
-BoundedRead readBounded(const FileDescriptor &file, qint64 maxBytes);
+// more than maxBytes is TooLarge, a failing read ReadFailed. expectedSize,
+// when not -1, is what its status says is left: a read that stops short
+// exactly there ends the file without one more call.
+BoundedRead readBounded(const FileDescriptor &file, qint64 maxBytes, qint64 expectedSize = -1);
 
 // What writeWholeFile may write over.
 enum class WriteOver {

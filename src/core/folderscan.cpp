@@ -6,11 +6,13 @@
 #include "core/pltfile.h"
 
 #include <QDirIterator>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -72,6 +74,26 @@ bool isCueSheetName(const QString &name)
     return name.endsWith(QLatin1String(".cue"), Qt::CaseInsensitive);
 }
 
+// fn applied to each of items, in their order. A folder's files are read
+// on every core when there are enough of them to repay the threads; each
+// result goes straight to its place, with no ordering of results after.
+template <typename Result, typename Item, typename Fn>
+QList<Result> eachRead(const QList<Item> &items, Fn fn)
+{
+    constexpr qsizetype WorthThreads = 16;
+    QList<Result> results(items.size());
+    if (items.size() < WorthThreads) {
+        for (qsizetype i = 0; i < items.size(); ++i)
+            results[i] = fn(items.at(i));
+        return results;
+    }
+    std::vector<qsizetype> indexes(static_cast<size_t>(items.size()));
+    std::iota(indexes.begin(), indexes.end(), 0);
+    Result *const out = results.data(); // detached above; each index written by one thread
+    QtConcurrent::blockingMap(indexes, [&](qsizetype i) { out[i] = fn(items.at(i)); });
+    return results;
+}
+
 // What the names a sheet's FILE line may mean have in common: the part
 // before the last dot (all of a name without one, or whose only dot comes
 // first), letter case folded. cueAudioFileName looks at the last part of a
@@ -106,10 +128,14 @@ std::optional<SheetTracks> readSheets(const QString &folder, const QStringList &
     const QSet<QString> present(allNames.cbegin(), allNames.cend());
     const QSet<QString> listed(candidates.cbegin(), candidates.cend());
     QHash<QString, QString> claimedBy; // a candidate's name -> the sheet that gives its tracks
-    for (const QString &sheetName : sheets) {
-        if (token.cancelled())
-            return std::nullopt;
-        const CueSheet sheet = readCueSheetFile(folder + sheetName);
+    const QList<CueSheet> read = eachRead<CueSheet>(sheets, [&](const QString &sheetName) {
+        return token.cancelled() ? CueSheet() : readCueSheetFile(folder + sheetName);
+    });
+    if (token.cancelled())
+        return std::nullopt;
+    for (qsizetype i = 0; i < sheets.size(); ++i) {
+        const QString &sheetName = sheets.at(i);
+        const CueSheet &sheet = read.at(i);
         if (!sheet.problems.isEmpty())
             problems.append({ sheetName, sheet.problems });
         // A FILE line is looked for only among the names that it may mean,
@@ -144,19 +170,17 @@ std::optional<SheetTracks> readSheets(const QString &folder, const QStringList &
     return found;
 }
 
-// The tracks of the sheet a FLAC or WavPack candidate holds inside; none
-// for any other file.
-QList<Entry> tracksInside(
-    const QString &folder, const QString &name, SoundTypes types, QList<SheetProblems> &problems)
+// The tracks of the sheet a FLAC or WavPack candidate holds inside, and
+// what was wrong with it.
+struct Inside {
+    QList<Entry> tracks;
+    QStringList problems;
+};
+
+bool mayHoldSheet(const QString &name, SoundTypes types)
 {
     const QString type = SoundTypeOf(name, types);
-    if (type != QLatin1String("flac") && type != QLatin1String("wv"))
-        return {};
-    QStringList why;
-    QList<Entry> tracks = embeddedSheetEntries(folder + name, type, why);
-    if (!why.isEmpty())
-        problems.append({ name, why });
-    return tracks;
+    return type == QLatin1String("flac") || type == QLatin1String("wv");
 }
 
 // Replaces the sorted candidate names of result by the rows they stand
@@ -166,6 +190,20 @@ QList<Entry> tracksInside(
 bool placeSheetTracks(ScanResult &result, const QString &folder, const SheetTracks &sheets, SoundTypes types,
     const CancelToken &token)
 {
+    QStringList probed; // the candidates looked into, in their order
+    for (const QString &name : std::as_const(result.names)) {
+        if (!sheets.ofCandidate.contains(name) && mayHoldSheet(name, types))
+            probed.append(name);
+    }
+    const QList<Inside> inside = eachRead<Inside>(probed, [&](const QString &name) {
+        Inside found;
+        if (!token.cancelled())
+            found.tracks = embeddedSheetEntries(folder + name, SoundTypeOf(name, types), found.problems);
+        return found;
+    });
+    if (token.cancelled())
+        return false;
+    qsizetype next = 0; // in probed and inside
     QStringList names;
     QList<Track> tracks;
     names.reserve(result.names.size());
@@ -185,12 +223,14 @@ bool placeSheetTracks(ScanResult &result, const QString &folder, const SheetTrac
             add(*given);
             continue;
         }
-        if (token.cancelled())
-            return false;
-        if (const QList<Entry> inside = tracksInside(folder, name, types, result.problems);
-            !inside.isEmpty()) {
-            add(inside);
-            continue;
+        if (next < probed.size() && probed.at(next) == name) {
+            const Inside &found = inside.at(next++);
+            if (!found.problems.isEmpty())
+                result.problems.append({ name, found.problems });
+            if (!found.tracks.isEmpty()) {
+                add(found.tracks);
+                continue;
+            }
         }
         names.append(name);
         tracks.append(nullptr);

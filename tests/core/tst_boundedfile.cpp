@@ -214,8 +214,46 @@ private slots:
         QVERIFY(read.bytes.isEmpty());
     }
 
+    // A size known from the status saves a read, but what the file holds
+    // when it is read is what counts: one that grew since is read on to
+    // its end, one that shrank up to its new end.
+    void expectedSizeIsOnlyAHint_data()
+    {
+        QTest::addColumn<int>("written");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("bound");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("as its status said") << 10 << 10 << 100 << 10;
+        QTest::newRow("empty") << 0 << 0 << 100 << 0;
+        QTest::newRow("grew since") << 70'000 << 10 << 100'000 << 70'000;
+        QTest::newRow("shrank since") << 10 << 5000 << 100 << 10;
+        QTest::newRow("exactly the bound") << 100 << 100 << 100 << 100;
+        QTest::newRow("grew past the bound") << 101 << 100 << 100 << -1;
+    }
+
+    void expectedSizeIsOnlyAHint()
+    {
+        QFETCH(int, written);
+        QFETCH(int, expected);
+        QFETCH(int, bound);
+        QFETCH(int, kept);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file"));
+        QVERIFY(writeFile(path, pattern(written)));
+        const OpenedFile opened = openRegularFile(path);
+        QVERIFY(!opened.refusal);
+        const BoundedRead read = readBounded(opened.descriptor, bound, expected);
+        if (kept < 0) {
+            QVERIFY(read.refusal);
+            QCOMPARE(read.refusal->kind, Kind::TooLarge);
+            return;
+        }
+        QVERIFY(!read.refusal);
+        QCOMPARE(read.bytes, pattern(kept));
+    }
+
     // What the open gives besides the descriptor: the file's own status, and
-    // a descriptor that blocks again and is not handed to child programs.
+    // a read-only descriptor that is not handed to child programs.
     void openedFileCarriesItsStatus()
     {
         QTemporaryDir dir;
@@ -235,7 +273,6 @@ private slots:
         QCOMPARE(opened.modifiedNs, when.toMSecsSinceEpoch() * 1'000'000LL);
         const int status = ::fcntl(opened.descriptor.get(), F_GETFL);
         QVERIFY(status >= 0);
-        QCOMPARE(status & O_NONBLOCK, 0);
         QCOMPARE(status & O_ACCMODE, O_RDONLY);
         QVERIFY(::fcntl(opened.descriptor.get(), F_GETFD) & FD_CLOEXEC);
     }

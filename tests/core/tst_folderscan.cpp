@@ -461,6 +461,26 @@ private slots:
                    { q("a.cue"), cueText("gone.wav", { 1 }) }, { q("bz.cue"), cueText("gone.mp3", { 1 }) } }
             << q("b.mp3") << all << QStringList { q("b.mp3"), q("gone.mp3 bz.cue#1"), q("c.mp3") }
             << QStringList();
+        // Enough sheets and files to look into to be read on every core,
+        // and one fewer: the rows, their order and the problems stay.
+        for (const int count : { 15, 16 }) {
+            FolderFiles many { { q("m.cue"), noIndex01 }, { q("p.flac"), Fixture + "details/tone.flac" } };
+            QStringList inside;
+            QStringList beside;
+            for (int i = 0; i < count; ++i) {
+                const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+                many.append({ u'e' + n + QStringLiteral(".flac"), Fixture + "cuesheets/embedded.flac" });
+                many.append({ u's' + n + QStringLiteral(".flac"), {} });
+                many.append({ u's' + n + QStringLiteral(".cue"), cueText("s" + n.toUtf8() + ".wav", { 1, 2 }) });
+                inside << u'e' + n + QStringLiteral(".flac inside#1") << u'e' + n + QStringLiteral(".flac inside#2");
+                beside << u's' + n + QStringLiteral(".flac s") + n + QStringLiteral(".cue#1")
+                       << u's' + n + QStringLiteral(".flac s") + n + QStringLiteral(".cue#2");
+            }
+            QTest::addRow("%d sheets beside and %d inside", count, count)
+                << many << QString() << all
+                << inside + QStringList { q("f.wav m.cue#1"), q("f.wav m.cue#3"), q("p.flac") } + beside
+                << QStringList { q("m.cue: a track has no INDEX 01") };
+        }
     }
     void sheets()
     {
