@@ -234,8 +234,8 @@ private:
             const QByteArray track
                 = withSeekTable(noise, AlbumSeconds / TracksPerAlbum, AlbumBytes / TracksPerAlbum);
             for (int t = 1; t <= TracksPerAlbum; ++t) {
-                writeSized(trackFiles + base + QStringLiteral(" %1.flac").arg(t, 2, 10, QLatin1Char('0')), track,
-                    AlbumBytes / TracksPerAlbum);
+                writeSized(trackFiles + base + QStringLiteral(" %1.flac").arg(t, 2, 10, QLatin1Char('0')),
+                    track, AlbumBytes / TracksPerAlbum);
             }
         }
         firstName = QDir(plain).entryList(QDir::Files, QDir::Name).constFirst();
@@ -401,8 +401,9 @@ public:
         const double plainAlbums = figure("BM_OpenFolderOfPlainFlacAlbums");
         const double trackFiles = figure("BM_OpenFolderOfAlbumsAsTrackFiles");
         if (albums > 0 && trackFiles > 0)
-            std::printf("500 FLAC albums with a 12-track sheet each: %6.1f ms, %4.2f x the same 6,000 songs as "
-                        "one FLAC a track's %6.1f ms (budget <= 1.5 x)\n",
+            std::printf(
+                "500 FLAC albums with a 12-track sheet each: %6.1f ms, %4.2f x the same 6,000 songs as "
+                "one FLAC a track's %6.1f ms (budget <= 1.5 x)\n",
                 albums, albums / trackFiles, trackFiles);
         if (albums > 0 && plainAlbums > 0)
             std::printf("the same albums, %4.2f x their 500 FLACs without sheets' %6.1f ms\n",

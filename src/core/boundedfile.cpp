@@ -118,7 +118,8 @@ BoundedRead readBounded(const FileDescriptor &file, qint64 maxBytes, qint64 expe
     while (total < limit) {
         // A file whose size is known is read in one call that asks for a
         // byte more; it ends there when that byte is not given.
-        const qint64 want = std::min(total == 0 && expectedSize >= 0 ? expectedSize + 1 : Chunk, limit - total);
+        const qint64 want
+            = std::min(total == 0 && expectedSize >= 0 ? expectedSize + 1 : Chunk, limit - total);
         result.bytes.resize(total + want);
         const ssize_t got = ::read(file.get(), result.bytes.data() + total, static_cast<size_t>(want));
         if (got < 0 && errno == EINTR)

@@ -6,10 +6,10 @@
 #include "core/pltfile.h"
 
 #include <QDirIterator>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <numeric>
@@ -77,8 +77,7 @@ bool isCueSheetName(const QString &name)
 // fn applied to each of items, in their order. A folder's files are read
 // on every core when there are enough of them to repay the threads; each
 // result goes straight to its place, with no ordering of results after.
-template <typename Result, typename Item, typename Fn>
-QList<Result> eachRead(const QList<Item> &items, Fn fn)
+template <typename Result, typename Item, typename Fn> QList<Result> eachRead(const QList<Item> &items, Fn fn)
 {
     constexpr qsizetype WorthThreads = 16;
     QList<Result> results(items.size());

@@ -471,8 +471,10 @@ private slots:
                 const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
                 many.append({ u'e' + n + QStringLiteral(".flac"), Fixture + "cuesheets/embedded.flac" });
                 many.append({ u's' + n + QStringLiteral(".flac"), {} });
-                many.append({ u's' + n + QStringLiteral(".cue"), cueText("s" + n.toUtf8() + ".wav", { 1, 2 }) });
-                inside << u'e' + n + QStringLiteral(".flac inside#1") << u'e' + n + QStringLiteral(".flac inside#2");
+                many.append(
+                    { u's' + n + QStringLiteral(".cue"), cueText("s" + n.toUtf8() + ".wav", { 1, 2 }) });
+                inside << u'e' + n + QStringLiteral(".flac inside#1")
+                       << u'e' + n + QStringLiteral(".flac inside#2");
                 beside << u's' + n + QStringLiteral(".flac s") + n + QStringLiteral(".cue#1")
                        << u's' + n + QStringLiteral(".flac s") + n + QStringLiteral(".cue#2");
             }
