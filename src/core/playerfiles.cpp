@@ -47,6 +47,7 @@ FileRule ruleOf(PlayerFile file)
 {
     switch (file) {
     case PlayerFile::Resume: return { PlayerFolder::State, QLatin1String("resume.json") };
+    case PlayerFile::Rounds: return { PlayerFolder::State, QLatin1String("rounds") };
     case PlayerFile::SoundOutput: return { PlayerFolder::Config, QLatin1String("soundoutput.json") };
     }
     Q_UNREACHABLE();

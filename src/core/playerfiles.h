@@ -31,6 +31,7 @@ QString playerFolder(PlayerFolder folder);
 
 enum class PlayerFile {
     Resume, // the state folder's resume.json: where each playlist's song was left
+    Rounds, // the state folder's rounds: each playlist's shuffle round
     SoundOutput, // the config folder's soundoutput.json: the sound output chosen
 };
 // The file in the folder given (as playerFolder gives it); empty for none.

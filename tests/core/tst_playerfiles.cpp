@@ -114,6 +114,10 @@ private slots:
         QTest::newRow("resume, state home relative")
             << PlayerFile::Resume << QByteArray("XDG_STATE_HOME") << QByteArray("x/state")
             << "/h/ann/.local/state/tunvaro/resume.json";
+        QTest::newRow("rounds, state home set") << PlayerFile::Rounds << QByteArray("XDG_STATE_HOME")
+                                                << QByteArray("/x/state") << "/x/state/tunvaro/rounds";
+        QTest::newRow("rounds, state home unset") << PlayerFile::Rounds << QByteArray("XDG_STATE_HOME")
+                                                  << QByteArray() << "/h/ann/.local/state/tunvaro/rounds";
         QTest::newRow("sound output, config home set")
             << PlayerFile::SoundOutput << QByteArray("XDG_CONFIG_HOME") << QByteArray("/x/conf")
             << "/x/conf/tunvaro/soundoutput.json";
