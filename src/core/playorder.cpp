@@ -331,6 +331,19 @@ int PlayOrder::forward(int current, int rows, bool byItself)
     return next(current, rows, byItself);
 }
 
+int PlayOrder::skip(int current, int rows, bool goingBack)
+{
+    if (goingBack)
+        return back(current, rows);
+    if (!m_queue.isEmpty() || m_shuffle) {
+        const RepeatMode repeat = std::exchange(m_repeat, RepeatMode::None);
+        const int row = forward(current, rows, false);
+        m_repeat = repeat;
+        return row;
+    }
+    return current + 1 < rows ? current + 1 : -1;
+}
+
 int PlayOrder::previous(int current, int rows) const
 {
     if (m_shuffle)

@@ -124,6 +124,10 @@ public:
     // Goes on to that row: it leaves the queue, or takes its turn in the
     // round; the row, -1 for none.
     int forward(int current, int rows, bool byItself);
+    // Goes on past a missing entry at current: back when goingBack, else on
+    // in the queue, the round or straight down, never round to the first
+    // entry nor into a new round, so a playlist of missing entries ends.
+    int skip(int current, int rows, bool goingBack);
     // The row Previous goes to, -1 for none.
     int previous(int current, int rows) const;
     // Goes back to that row; -1 for none.

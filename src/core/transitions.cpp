@@ -96,6 +96,11 @@ void set(bool &target, To how)
 
 TransportView ApplyTransition(Transition t, TransportView view, int currentIndex, int entryCount)
 {
+    return ApplyTransition(t, view, Neighbours { currentIndex > 0, currentIndex < entryCount - 1 });
+}
+
+TransportView ApplyTransition(Transition t, TransportView view, Neighbours neighbours)
+{
     const Row &row = rowOf(t);
     set(view.playPause, row.playPause);
     if (row.face != Face::K)
@@ -112,8 +117,8 @@ TransportView ApplyTransition(Transition t, TransportView view, int currentIndex
         set(view.forward, row.fast);
     }
     if (row.neighbours == Nb) {
-        view.previous = currentIndex > 0;
-        view.next = currentIndex < entryCount - 1;
+        view.previous = neighbours.previous;
+        view.next = neighbours.next;
     } else {
         set(view.previous, row.neighbours);
         set(view.next, row.neighbours);
@@ -171,7 +176,12 @@ int SkipTarget(int currentIndex, int entryCount, bool goingBack)
 
 AtFileEnd FileEndOutcome(int currentIndex, int entryCount, bool stopAfter)
 {
-    if (NextTarget(currentIndex, entryCount) < 0)
+    return FileEndOutcomeTo(NextTarget(currentIndex, entryCount), stopAfter);
+}
+
+AtFileEnd FileEndOutcomeTo(int next, bool stopAfter)
+{
+    if (next < 0)
         return AtFileEnd::Finish;
     return stopAfter ? AtFileEnd::PrepareNext : AtFileEnd::PlayNext;
 }

@@ -66,8 +66,16 @@ struct TransportView : TransportControls {
     bool operator==(const TransportView &) const = default;
 };
 
-// The view after transition t. currentIndex and entryCount decide Previous
-// and Next where a row says "by neighbours": Previous on exactly when
+// Whether Previous and Next have an entry to go to, where a row of the
+// table says "by neighbours".
+struct Neighbours {
+    bool previous = false;
+    bool next = false;
+};
+// The view after transition t, with Previous and Next as neighbours says
+// where a row says "by neighbours".
+TransportView ApplyTransition(Transition t, TransportView view, Neighbours neighbours);
+// The same in the playlist's own order: Previous on exactly when
 // currentIndex > 0, Next exactly when currentIndex < entryCount - 1.
 TransportView ApplyTransition(Transition t, TransportView view, int currentIndex, int entryCount);
 
@@ -107,6 +115,9 @@ enum class AtFileEnd : quint8 {
 // Finish, whatever stopAfter says. The device is offered the entry below to
 // go on to without a gap exactly when this is PlayNext.
 AtFileEnd FileEndOutcome(int currentIndex, int entryCount, bool stopAfter);
+// The same where the order of play gives the entry to go on to, next (-1:
+// none): Finish without one, whatever stopAfter says.
+AtFileEnd FileEndOutcomeTo(int next, bool stopAfter);
 
 // The volume slider: positions 0 (top) to 20 (bottom) give levels 1000 down
 // to 0 in steps of 50; the caption is the level in percent, rounded down:

@@ -112,7 +112,7 @@ void Folders::addFiles(const QStringList &paths)
     f.candidates.clear();
     showNoCandidates();
     m_candidates.addEntries(entries);
-    f.state.Controls.next = f.state.CurrentIndex < f.playlist.count() - 1;
+    f.state.Controls.next = f.neighbours().next;
     f.drawTransport();
 }
 

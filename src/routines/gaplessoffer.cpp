@@ -38,13 +38,17 @@ void GaplessOffer::sync()
 {
     const PlayerState &st = m_form.state;
     const TransportControls &c = st.Controls;
-    // While a file plays, the entry the clock would go on to: the one below.
+    // While a file plays, the entry the clock would go on to: the next in
+    // the order of play.
     int index = -1;
     QString path;
     // Nothing while Stop After This Song says playing stops at this file's end.
-    if (st.PlayMode && c.showsPause && c.clock && st.PauseState != PauseMode::Paused && !st.FileMissing
-        && FileEndOutcome(st.CurrentIndex, m_form.playlist.count(), st.StopAfter) == AtFileEnd::PlayNext) {
-        index = NextTarget(st.CurrentIndex, m_form.playlist.count());
+    if (st.PlayMode && c.showsPause && c.clock && st.PauseState != PauseMode::Paused && !st.FileMissing) {
+        index = m_form.order.next(st.CurrentIndex, m_form.playlist.count(), true);
+        if (FileEndOutcomeTo(index, st.StopAfter) != AtFileEnd::PlayNext)
+            index = -1;
+    }
+    if (index >= 0) {
         path = songPath(m_form, index);
         if (path.isEmpty())
             index = -1;
@@ -88,7 +92,7 @@ GaplessOffer::WentOn GaplessOffer::look()
         return WentOn::No;
     m_chainsSeen = chains;
     const PlayerState &st = m_form.state;
-    const int next = NextTarget(st.CurrentIndex, m_form.playlist.count());
+    const int next = m_form.order.next(st.CurrentIndex, m_form.playlist.count(), true);
     const bool asOffered = next >= 0 && next == m_offeredIndex && songPath(m_form, next) == m_offeredPath;
     m_offeredIndex = -1;
     m_offeredPath.clear();

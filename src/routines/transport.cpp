@@ -54,6 +54,22 @@ Transport::Transport(Form1 &form, DeviceRoutines &device, DetailsLookup &details
         m_form.state.StopAfter = checked;
         syncNextOffer();
     });
+    // The order of play: each item changes where Previous and Next go and
+    // what is offered to go on to.
+    QObject::connect(m_form.mShuffle, &QAction::toggled, &m_context, [this](bool checked) {
+        m_form.order.setShuffle(checked, m_form.playlist.count(), m_form.state.CurrentIndex);
+        orderChanged();
+    });
+    const auto repeat = [this] {
+        m_form.order.setRepeat(m_form.mRepeatSong->isChecked() ? RepeatMode::Song
+                : m_form.mRepeatList->isChecked()              ? RepeatMode::Playlist
+                                                               : RepeatMode::None);
+        orderChanged();
+    };
+    QObject::connect(m_form.mRepeatList, &QAction::toggled, &m_context, repeat);
+    QObject::connect(m_form.mRepeatSong, &QAction::toggled, &m_context, repeat);
+    QObject::connect(m_form.mPlayNext, &QAction::triggered, &m_context, [this] { mPlayNext_Click(); });
+    QObject::connect(m_form.mClearQueue, &QAction::triggered, &m_context, [this] { mClearQueue_Click(); });
     // A cleared playlist prepares nothing: the step under way ends at once
     // instead of waiting for a file it would not use.
     const auto cleared = [this] {
@@ -75,6 +91,30 @@ Transport::~Transport() = default;
 bool Transport::deferred(std::function<void()> action, std::function<bool()> allowed)
 {
     return m_scheduler.defer(std::move(action), CancelToken(), std::move(allowed));
+}
+
+// --- The order of play ------------------------------------------------------
+
+void Transport::orderChanged()
+{
+    m_form.playlist.queueChanged();
+    m_form.ApplyTransportNeighbours();
+    syncNextOffer();
+}
+
+void Transport::mPlayNext_Click()
+{
+    const int selected = m_form.selectedPlaylistEntry();
+    if (selected < 0)
+        return;
+    m_form.order.queue().append({ selected });
+    orderChanged();
+}
+
+void Transport::mClearQueue_Click()
+{
+    m_form.order.queue().clear();
+    orderChanged();
 }
 
 // --- The table's rows written to the window --------------------------------
@@ -107,7 +147,7 @@ void Transport::writeView(const TransportView &v)
 
 void Transport::enter(Transition t)
 {
-    writeView(ApplyTransition(t, readView(), m_form.state.CurrentIndex, m_form.playlist.count()));
+    writeView(ApplyTransition(t, readView(), m_form.neighbours()));
 }
 
 // --- Preparing and playing the current entry --------------------------------
@@ -235,6 +275,9 @@ void Transport::prepared(const FoundDetails &found)
         // an open that fails leaves Stop and Clear on all the same. An
         // open withdraws whatever was offered to go on to.
         m_offer.opened();
+        // However it became current, the entry that plays counts as played
+        // in the order (and leaves the queue).
+        m_form.order.choose(st.CurrentIndex);
         m_device.MP3Play(0, st.CurrentPath, st.CurrentTrack.get());
         enter(Transition::Started);
         done();
@@ -242,7 +285,7 @@ void Transport::prepared(const FoundDetails &found)
     }
     // A missing entry is passed over, one entry a lookup.
     enter(Transition::Skipped);
-    const int next = SkipTarget(st.CurrentIndex, list.count(), st.GoingBack);
+    const int next = m_form.order.skip(st.CurrentIndex, list.count(), st.GoingBack);
     if (next < 0) {
         enter(Transition::Missing);
         done();
@@ -354,7 +397,7 @@ void Transport::stop()
 
 void Transport::comPrev_Click()
 {
-    const int target = PreviousTarget(m_form.state.CurrentIndex, m_form.playlist.count());
+    const int target = m_form.order.previous(m_form.state.CurrentIndex, m_form.playlist.count());
     if (droppedForCommand(m_form.state.Controls.previous && target >= 0)) {
         moveTo(target, Transition::Previous);
         return;
@@ -366,7 +409,7 @@ void Transport::comPrev_Click()
 
 void Transport::ComNext_Click()
 {
-    const int target = NextTarget(m_form.state.CurrentIndex, m_form.playlist.count());
+    const int target = m_form.order.next(m_form.state.CurrentIndex, m_form.playlist.count(), false);
     if (droppedForCommand(m_form.state.Controls.next && target >= 0)) {
         moveTo(target, Transition::Next);
         return;
@@ -400,6 +443,16 @@ void Transport::moveTo(int target, Transition how)
     if (target < 0)
         return;
     const Step step(m_scheduler);
+    // The order goes there too: a step on, a step back, or a row chosen.
+    PlayOrder &order = m_form.order;
+    const int current = m_form.state.CurrentIndex;
+    const int rows = m_form.playlist.count();
+    if (how == Transition::Next)
+        order.forward(current, rows, false);
+    else if (how == Transition::Previous)
+        order.back(current, rows);
+    else
+        order.choose(target);
     m_form.state.CurrentIndex = target;
     enter(how);
     m_device.CloseAll();
@@ -473,10 +526,12 @@ void Transport::goOnAfterTheEnd(bool chained)
     enter(Transition::FileEnded);
     // Stop After This Song acts on this one end, and is used up by it.
     const bool stopAfter = st.StopAfter;
-    const AtFileEnd outcome = FileEndOutcome(st.CurrentIndex, list.count(), stopAfter);
+    const int next = m_form.order.next(st.CurrentIndex, list.count(), true);
+    const AtFileEnd outcome = FileEndOutcomeTo(next, stopAfter);
     if (stopAfter)
         m_form.mStopAfter->setChecked(false);
-    const int next = NextTarget(st.CurrentIndex, list.count());
+    if (outcome != AtFileEnd::Finish)
+        m_form.order.forward(st.CurrentIndex, list.count(), true);
     if (outcome == AtFileEnd::PrepareNext) {
         // As after Stop, with the entry below current and prepared: a file
         // the device went on to by itself is stopped there.
@@ -494,8 +549,10 @@ void Transport::goOnAfterTheEnd(bool chained)
         playCurrent(chained);
         return;
     }
-    // The last entry stays current, with its caption and details.
-    st.CurrentIndex = qMax(0, list.count() - 1);
+    // The entry that ended stays current, with its caption and details
+    // (the last one, straight down).
+    if (st.CurrentIndex < 0 || st.CurrentIndex >= list.count())
+        st.CurrentIndex = qMax(0, list.count() - 1);
     enter(Transition::Finished);
     m_device.CloseAll();
 }

@@ -86,6 +86,10 @@ public:
     void JumpTo(int row);
     void ComFastB_Click();
     void ComFastF_Click();
+    // Playback -> Play Next: the selected entry goes to the end of the
+    // queue (once). Playback -> Clear Queue empties it.
+    void mPlayNext_Click();
+    void mClearQueue_Click();
     // The mouse let go of the slider: the level is sent and shown, and the
     // keyboard focus goes to Play/Pause.
     void RegVolume_MouseUp();
@@ -119,6 +123,10 @@ public:
     bool openingAhead() const { return std::holds_alternative<OpeningAhead>(m_preparation); }
 
 private:
+    // After Shuffle, Repeat or the queue changed: the queue's marks, Previous
+    // and Next, and the offer to go on to follow.
+    void orderChanged();
+
     // Held by every step of the transport that may let events run.
     using Step = Scheduler::Hold;
 

@@ -1,6 +1,7 @@
 #include "ui/form1.h"
 
 #include "core/captionfit.h"
+#include "core/rowchanges.h"
 #include "core/textconv.h"
 #include "ui/controls.h"
 #include "ui/form3.h"
@@ -48,6 +49,9 @@ Form1::Form1(Form1Services services, QWidget *parent)
     buildControls();
     buildMenus();
     connectOwnCommands();
+    // The order follows the rows before anything that asks it where to go.
+    playlist.showQueue(&order.queue());
+    onRowChanges(&playlist, this, [this](const RowChange &change) { order.follow(change); });
 
     // Fixed size: no resizing and no maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -142,10 +146,18 @@ void Form1::PlayButtonShowsPause()
     drawTransport();
 }
 
+Neighbours Form1::neighbours()
+{
+    const int rows = playlist.count();
+    return Neighbours { order.previous(state.CurrentIndex, rows) >= 0,
+        order.next(state.CurrentIndex, rows, false) >= 0 };
+}
+
 void Form1::ApplyTransportNeighbours()
 {
-    state.Controls.previous = state.CurrentIndex > 0;
-    state.Controls.next = state.CurrentIndex < playlist.count() - 1;
+    const Neighbours n = neighbours();
+    state.Controls.previous = n.previous;
+    state.Controls.next = n.next;
     drawTransport();
 }
 

@@ -3,6 +3,8 @@
 #include "core/filedetails.h"
 #include "core/mcidevice.h"
 #include "core/playerstate.h"
+#include "core/playorder.h"
+#include "core/transitions.h"
 #include "ui/abouthost.h"
 #include "ui/listmodels.h"
 #include "ui/optionshost.h"
@@ -66,6 +68,10 @@ public:
     const QString &soundOutputFile() const { return m_services.soundOutputFile; }
 
     PlayerState state;
+    // The order the playlist plays in (Shuffle, Repeat, the Play Next
+    // queue), following the playlist's rows; declared before the playlist,
+    // which shows the queue.
+    PlayOrder order;
 
     // The three lists' entries: the playlist (ListB), the candidates (ListA)
     // and the used folders (ListOrigini). The views show them; the handlers
@@ -162,6 +168,11 @@ public:
     QAction *mEvenLoud = nullptr; // Tools -> Even Loudness, checkable
     QAction *mStopAfter = nullptr; // Tools -> Stop After This Song, checkable
     QMenu *mSoundOut = nullptr; // Tools -> Sound Output, filled by SoundOutputMenu
+    QAction *mShuffle = nullptr; // Playback -> Shuffle, checkable
+    QAction *mRepeatList = nullptr; // Playback -> Repeat Playlist, checkable
+    QAction *mRepeatSong = nullptr; // Playback -> Repeat Song, checkable; at most one of the two
+    QAction *mPlayNext = nullptr; // Playback -> Play Next: the selected entries to the queue
+    QAction *mClearQueue = nullptr; // Playback -> Clear Queue
     QAction *mHelp2 = nullptr;
     QAction *mShortcuts = nullptr;
     QAction *mAbout = nullptr;
@@ -182,7 +193,10 @@ public:
     // Shorthands that change state.Controls and draw it.
     void PlayButtonShowsPlay();
     void PlayButtonShowsPause();
-    // Previous on when an entry is above the current one, Next when one is below.
+    // Whether Previous and Next have an entry to go to in the order of play
+    // (in the playlist's own order: one above, one below).
+    Neighbours neighbours();
+    // Previous and Next on as neighbours() says.
     void ApplyTransportNeighbours();
     // Stop, rewind and forward off; previous and next by position.
     void NextPrevious();

@@ -4,6 +4,7 @@
 #include "ui/pictures.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -319,6 +320,26 @@ void Form1::buildMenus()
     mSoundOut = mTools->addMenu(QStringLiteral("Sound Output"));
     mSoundOut->setObjectName(QStringLiteral("mSoundOut"));
 
+    // The order of play: every item off at every start.
+    QMenu *mPlayback = menuBar()->addMenu(QStringLiteral("Playback"));
+    mPlayback->setObjectName(QStringLiteral("mPlayback"));
+    mShuffle = action(mPlayback, "mShuffle", "Shuffle");
+    mShuffle->setCheckable(true);
+    mShuffle->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    mRepeatList = action(mPlayback, "mRepeatList", "Repeat Playlist");
+    mRepeatList->setCheckable(true);
+    mRepeatList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    mRepeatSong = action(mPlayback, "mRepeatSong", "Repeat Song");
+    mRepeatSong->setCheckable(true);
+    auto *repeats = new QActionGroup(mPlayback);
+    repeats->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    repeats->addAction(mRepeatList);
+    repeats->addAction(mRepeatSong);
+    mPlayback->addSeparator();
+    mPlayNext = action(mPlayback, "mPlayNext", "Play Next");
+    mPlayNext->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    mClearQueue = action(mPlayback, "mClearQueue", "Clear Queue");
+
     QMenu *mHelp = menuBar()->addMenu(QStringLiteral("?"));
     mHelp->setObjectName(QStringLiteral("mHelp"));
     mHelp2 = action(mHelp, "mHelp2", "Help");
@@ -327,7 +348,7 @@ void Form1::buildMenus()
     mHelp->addSeparator();
     mAbout = action(mHelp, "mAbout", "About");
     // Menu shortcuts work wherever the focus is in this window.
-    for (QAction *a : { mViewFold, mJump, mStopAfter, mHelp2 })
+    for (QAction *a : { mViewFold, mJump, mStopAfter, mShuffle, mRepeatList, mPlayNext, mHelp2 })
         a->setShortcutContext(Qt::WindowShortcut);
 }
 

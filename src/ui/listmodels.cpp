@@ -13,9 +13,17 @@ QVariant EntryListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= count())
         return {};
-    if (role == Qt::DisplayRole)
-        return TextOfEntry(m_entries.at(index.row()));
-    return {};
+    if (role != Qt::DisplayRole)
+        return {};
+    if (const int place = m_queue ? m_queue->placeOf(index.row()) : 0; place > 0)
+        return u'[' + QString::number(place) + QStringLiteral("] ") + TextOfEntry(m_entries.at(index.row()));
+    return TextOfEntry(m_entries.at(index.row()));
+}
+
+void EntryListModel::queueChanged()
+{
+    if (count() > 0)
+        emit dataChanged(index(0), index(count() - 1), { Qt::DisplayRole });
 }
 
 int EntryListModel::indexOf(const Entry &entry, int from) const

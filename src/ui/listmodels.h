@@ -3,6 +3,7 @@
 #include "core/entries.h"
 #include "core/entrylist.h"
 #include "core/folderregistry.h"
+#include "core/playorder.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -44,8 +45,14 @@ public:
     // same row twice, change nothing.
     void move(int from, int to);
 
+    // Rows in queue show their place in it before their text ("[1] "); the
+    // queue lives as long as the model. queueChanged() redraws the rows.
+    void showQueue(const PlayQueue *queue) { m_queue = queue; }
+    void queueChanged();
+
 private:
     EntryList m_entries;
+    const PlayQueue *m_queue = nullptr;
 };
 
 class FolderListModel : public QAbstractListModel {
