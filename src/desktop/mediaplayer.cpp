@@ -9,6 +9,7 @@
 #include "ui/controls.h"
 #include "ui/form1.h"
 
+#include <QAction>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QPushButton>
@@ -57,6 +58,8 @@ MediaPlayer::MediaPlayer(
         connect(model, &QAbstractItemModel::modelReset, this, &MediaPlayer::changed);
         connect(model, &QAbstractItemModel::dataChanged, this, &MediaPlayer::changed);
     }
+    for (QAction *item : { m_form.mShuffle, m_form.mRepeatList, m_form.mRepeatSong })
+        connect(item, &QAction::toggled, this, &MediaPlayer::changed);
     // Rewind and Forward move the position; their handlers run first.
     connect(m_form.ComFastB, &QPushButton::clicked, this, &MediaPlayer::announceSeek);
     connect(m_form.ComFastF, &QPushButton::clicked, this, &MediaPlayer::announceSeek);
@@ -310,6 +313,38 @@ bool MediaPlayer::canSeek() const
     return m_form.state.Controls.rewind || m_form.state.Controls.forward;
 }
 
+bool MediaPlayer::shuffle() const
+{
+    return m_form.order.shuffle();
+}
+
+void MediaPlayer::setShuffle(bool on)
+{
+    m_form.mShuffle->setChecked(on);
+}
+
+QString MediaPlayer::loopStatus() const
+{
+    switch (m_form.order.repeat()) {
+    case RepeatMode::Song: return QStringLiteral("Track");
+    case RepeatMode::Playlist: return QStringLiteral("Playlist");
+    case RepeatMode::None: break;
+    }
+    return QStringLiteral("None");
+}
+
+void MediaPlayer::setLoopStatus(const QString &status)
+{
+    if (status == QLatin1String("Track")) {
+        m_form.mRepeatSong->setChecked(true);
+    } else if (status == QLatin1String("Playlist")) {
+        m_form.mRepeatList->setChecked(true);
+    } else if (status == QLatin1String("None")) {
+        m_form.mRepeatSong->setChecked(false);
+        m_form.mRepeatList->setChecked(false);
+    }
+}
+
 // --- announcing changes -----------------------------------------------------
 
 MediaPlayer::Snapshot MediaPlayer::snapshot() const
@@ -323,6 +358,8 @@ MediaPlayer::Snapshot MediaPlayer::snapshot() const
     s.canGoNext = canGoNext();
     s.canGoPrevious = canGoPrevious();
     s.canSeek = canSeek();
+    s.shuffle = shuffle();
+    s.loopStatus = loopStatus();
     return s;
 }
 
@@ -364,6 +401,8 @@ void MediaPlayer::flushChanges()
     note("CanGoNext", m_announced.canGoNext, now.canGoNext);
     note("CanGoPrevious", m_announced.canGoPrevious, now.canGoPrevious);
     note("CanSeek", m_announced.canSeek, now.canSeek);
+    note("Shuffle", m_announced.shuffle, now.shuffle);
+    note("LoopStatus", m_announced.loopStatus, now.loopStatus);
     m_announced = now;
     if (changedProperties.isEmpty())
         return;

@@ -75,6 +75,13 @@ public:
     bool canGoNext() const;
     bool canGoPrevious() const;
     bool canSeek() const;
+    // Playback -> Shuffle, read and set as the menu item.
+    bool shuffle() const;
+    void setShuffle(bool on);
+    // "None", "Track" (Repeat Song) or "Playlist" (Repeat Playlist), read
+    // and set as the menu items; any other text changes nothing.
+    QString loopStatus() const;
+    void setLoopStatus(const QString &status);
 
     // The track id of the current entry, or NoTrack.
     QDBusObjectPath currentTrackId() const;
@@ -94,6 +101,8 @@ private:
         QVariantMap metadata;
         double volume = 0;
         bool canPlay = false, canPause = false, canGoNext = false, canGoPrevious = false, canSeek = false;
+        bool shuffle = false;
+        QString loopStatus;
     };
     Snapshot snapshot() const;
     void changed();

@@ -69,6 +69,8 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanPause READ canPause)
     Q_PROPERTY(bool CanSeek READ canSeek)
     Q_PROPERTY(bool CanControl READ canControl)
+    Q_PROPERTY(bool Shuffle READ shuffle WRITE setShuffle)
+    Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
 
 public:
     explicit MprisPlayerAdaptor(MediaPlayer *player);
@@ -86,6 +88,10 @@ public:
     bool canPause() const { return m_player->canPause(); }
     bool canSeek() const { return m_player->canSeek(); }
     bool canControl() const { return true; }
+    bool shuffle() const { return m_player->shuffle(); }
+    void setShuffle(bool on) { m_player->setShuffle(on); }
+    QString loopStatus() const { return m_player->loopStatus(); }
+    void setLoopStatus(const QString &status) { m_player->setLoopStatus(status); }
 
 public slots:
     void Next()

@@ -60,14 +60,19 @@ Transport::Transport(Form1 &form, DeviceRoutines &device, DetailsLookup &details
         m_form.order.setShuffle(checked, m_form.playlist.count(), m_form.state.CurrentIndex);
         orderChanged();
     });
-    const auto repeat = [this] {
-        m_form.order.setRepeat(m_form.mRepeatSong->isChecked() ? RepeatMode::Song
-                : m_form.mRepeatList->isChecked()              ? RepeatMode::Playlist
-                                                               : RepeatMode::None);
-        orderChanged();
+    // At most one repeat is checked: one checked replaces the other, one
+    // unchecked ends its own repeat only.
+    const auto repeat = [this](RepeatMode mode) {
+        return [this, mode](bool checked) {
+            if (checked)
+                m_form.order.setRepeat(mode);
+            else if (m_form.order.repeat() == mode)
+                m_form.order.setRepeat(RepeatMode::None);
+            orderChanged();
+        };
     };
-    QObject::connect(m_form.mRepeatList, &QAction::toggled, &m_context, repeat);
-    QObject::connect(m_form.mRepeatSong, &QAction::toggled, &m_context, repeat);
+    QObject::connect(m_form.mRepeatList, &QAction::toggled, &m_context, repeat(RepeatMode::Playlist));
+    QObject::connect(m_form.mRepeatSong, &QAction::toggled, &m_context, repeat(RepeatMode::Song));
     QObject::connect(m_form.mPlayNext, &QAction::triggered, &m_context, [this] { mPlayNext_Click(); });
     QObject::connect(m_form.mClearQueue, &QAction::triggered, &m_context, [this] { mClearQueue_Click(); });
     // A cleared playlist prepares nothing: the step under way ends at once

@@ -8,6 +8,7 @@
 #include "routines/offthread.h"
 #include "ui/form1.h"
 
+#include <QAction>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -255,6 +256,74 @@ private slots:
         QTRY_VERIFY(std::any_of(changes.begin(), changes.end(), [](const QVariantMap &m) {
             return m.value(QStringLiteral("PlaybackStatus")).toString() == QLatin1String("Paused");
         }));
+    }
+
+    // Shuffle and LoopStatus read and set the Playback menu's items, and a
+    // change either way is announced.
+    void shuffleAndLoopStatus_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<bool>("shuffle");
+        QTest::addColumn<bool>("repeatList");
+        QTest::addColumn<bool>("repeatSong");
+        QTest::addColumn<QString>("loop");
+        const QString s = QStringLiteral("shuffle");
+        const QString l = QStringLiteral("loop");
+        QTest::newRow("shuffle on") << QStringList { s, QStringLiteral("on") } << true << false << false
+                                    << QStringLiteral("None");
+        QTest::newRow("loop Playlist") << QStringList { l, QStringLiteral("Playlist") } << false << true
+                                       << false << QStringLiteral("Playlist");
+        QTest::newRow("loop Track") << QStringList { l, QStringLiteral("Track") } << false << false << true
+                                    << QStringLiteral("Track");
+    }
+    void shuffleAndLoopStatus()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(bool, shuffle);
+        QFETCH(bool, repeatList);
+        QFETCH(bool, repeatSong);
+        QFETCH(QString, loop);
+        auto rig = publishedRig();
+        Form1 &f = rig->form();
+        QCOMPARE(playerctl({ QStringLiteral("shuffle") }).trimmed(), QStringLiteral("Off"));
+        QCOMPARE(playerctl({ QStringLiteral("loop") }).trimmed(), QStringLiteral("None"));
+        playerctl(command);
+        QCOMPARE(f.mShuffle->isChecked(), shuffle);
+        QCOMPARE(f.mRepeatList->isChecked(), repeatList);
+        QCOMPARE(f.mRepeatSong->isChecked(), repeatSong);
+        QCOMPARE(get(PlayerIface, QStringLiteral("Shuffle")).toBool(), shuffle);
+        QCOMPARE(get(PlayerIface, QStringLiteral("LoopStatus")).toString(), loop);
+        QTRY_VERIFY(std::any_of(changes.begin(), changes.end(), [&](const QVariantMap &m) {
+            return m.contains(shuffle ? QStringLiteral("Shuffle") : QStringLiteral("LoopStatus"));
+        }));
+        // The menu item unchecked in the window is announced and read back.
+        changes.clear();
+        QAction *item = shuffle ? f.mShuffle : (repeatList ? f.mRepeatList : f.mRepeatSong);
+        item->setChecked(false);
+        QTRY_VERIFY(std::any_of(changes.begin(), changes.end(), [&](const QVariantMap &m) {
+            return shuffle ? m.value(QStringLiteral("Shuffle")) == QVariant(false)
+                           : m.value(QStringLiteral("LoopStatus")) == QVariant(QStringLiteral("None"));
+        }));
+        // A text no client may send changes nothing.
+        QCOMPARE(set(QStringLiteral("LoopStatus"), QStringLiteral("Sometimes")).type(),
+            QDBusMessage::ReplyMessage);
+        QCOMPARE(get(PlayerIface, QStringLiteral("LoopStatus")).toString(), QStringLiteral("None"));
+    }
+
+    // Next with Repeat Playlist on the last entry goes round to the first,
+    // and CanGoNext says so.
+    void canGoNextFollowsTheOrder()
+    {
+        auto rig = publishedRig();
+        Form1 &f = rig->form();
+        playerctl({ QStringLiteral("next") });
+        playerctl({ QStringLiteral("next") });
+        QCOMPARE(f.state.CurrentIndex, 2);
+        QCOMPARE(get(PlayerIface, QStringLiteral("CanGoNext")).toBool(), false);
+        playerctl({ QStringLiteral("loop"), QStringLiteral("Playlist") });
+        QTRY_COMPARE(get(PlayerIface, QStringLiteral("CanGoNext")).toBool(), true);
+        playerctl({ QStringLiteral("next") });
+        QCOMPARE(f.state.CurrentIndex, 0);
     }
 
     // A change made while a step of the transport holds the window is
