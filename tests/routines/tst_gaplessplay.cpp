@@ -233,9 +233,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f.state.PlayMode, 5000);
         PlaybackPipeline::recordOutputTo(nullptr);
         QCOMPARE(device.opens(), 1);
-        QCOMPARE(device.chainedCount(QStringLiteral("MP3Play")), 1);
         QCOMPARE(int(f.state.CurrentIndex), 0);
-        const qint64 silentNs = silenceAtJoinNs(recorder->buffers(), 1);
+        // Two plays reached the output, no third.
+        const std::vector<OutputBuffer> buffers = recorder->buffers();
+        int streams = 0;
+        for (const OutputBuffer &b : buffers)
+            streams = std::max(streams, b.stream + 1);
+        QCOMPARE(streams, 2);
+        const qint64 silentNs = silenceAtJoinNs(buffers, 1);
         QVERIFY2(silentNs >= 0 && silentNs < 1'000'000, qPrintable(QStringLiteral("%1 ns").arg(silentNs)));
     }
 
