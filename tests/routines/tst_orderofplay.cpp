@@ -359,9 +359,9 @@ private slots:
         QCOMPARE(offeredLetter(rig), QChar(u'-'));
     }
 
-    // A double-click while shuffling, after a b-or-other and one more have
-    // played: on the entry offered to go on to, on another one not played
-    // yet, or on the first one played. The entry plays, and the rest of
+    // A double-click while shuffling, once two songs have played (a and the
+    // one drawn after it): on the entry offered to go on to, on another one
+    // not played yet, or on a. The entry plays, and the rest of
     // the round plays every entry not yet played once, then stops.
     void doubleClickInTheRound_data()
     {
