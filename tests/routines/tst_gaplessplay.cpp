@@ -204,6 +204,46 @@ private slots:
         QVERIFY2(silentNs >= 0 && silentNs < 1'000'000, qPrintable(QStringLiteral("%1 ns").arg(silentNs)));
     }
 
+    // Playback -> Repeat Song on the wav, whose sound runs to its last
+    // sample: the device is offered the same file and goes on to it by
+    // itself, one open for both plays, with no silence at the join, while
+    // the window stays on the entry. Unchecked during the second play, the
+    // file ends there and so does the playlist.
+    void repeatSongJoinsWithoutAGap()
+    {
+        QFile::remove(m_folder + QStringLiteral("r.wav"));
+        QVERIFY(QFile::copy(
+            QStringLiteral(TUNVARO_FIXTURES_DIR "/playback/tone.wav"), m_folder + QStringLiteral("r.wav")));
+        const auto recorder = std::make_shared<OutputRecorder>();
+        PlaybackPipeline::recordOutputTo(recorder);
+        PlayerRig rig(std::make_unique<RecordingDevice>(), std::make_unique<TagFileDetails>());
+        auto &device = static_cast<RecordingDevice &>(rig.form().device());
+        rig.player->folders().addFiles({ m_folder + QStringLiteral("r.wav") });
+        rig.settle();
+        Form1 &f = rig.form();
+        f.mRepeatSong->setChecked(true);
+        f.ComPlayPause->click();
+        rig.settle();
+        QCOMPARE(device.offers.value(0), m_folder + QStringLiteral("r.wav"));
+        QTRY_COMPARE_WITH_TIMEOUT(device.chainedCount(QStringLiteral("MP3Play")), 1, 5000);
+        f.mRepeatSong->setChecked(false);
+        QCOMPARE(device.offers.constLast(), QString());
+        QCOMPARE(f.TxtFile->text(), QStringLiteral("File nr.1 - r.wav"));
+        QVERIFY(f.state.PlayMode);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.state.PlayMode, 5000);
+        PlaybackPipeline::recordOutputTo(nullptr);
+        QCOMPARE(device.opens(), 1);
+        QCOMPARE(int(f.state.CurrentIndex), 0);
+        // Two plays reached the output, no third.
+        const std::vector<OutputBuffer> buffers = recorder->buffers();
+        int streams = 0;
+        for (const OutputBuffer &b : buffers)
+            streams = std::max(streams, b.stream + 1);
+        QCOMPARE(streams, 2);
+        const qint64 silentNs = silenceAtJoinNs(buffers, 1);
+        QVERIFY2(silentNs >= 0 && silentNs < 1'000'000, qPrintable(QStringLiteral("%1 ns").arg(silentNs)));
+    }
+
     // A missing entry below and a MIDI file below are not offered to the
     // device: the end goes the usual way (close, open).
     void fallbacks()

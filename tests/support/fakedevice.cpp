@@ -12,6 +12,12 @@ int FakeDevice::sendString(const QString &command, QString *reply)
     }
     if (reply)
         *reply = code == 0 ? m_replies.value(command) : QString();
+    // A file opened starts afresh, as the device's does: nothing offered to
+    // go on to, and no goings-on counted.
+    if (code == 0 && command.startsWith(QLatin1String("open "))) {
+        offered.clear();
+        chained = 0;
+    }
     return code;
 }
 

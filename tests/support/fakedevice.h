@@ -45,6 +45,7 @@ public:
         return chained;
     }
     // The device goes on to the offer that stands, which is then used up.
+    // An open takes back the offer and starts the count again.
     void goOn()
     {
         ++chained;
