@@ -37,6 +37,7 @@ int main(int argc, char *argv[])
     services.opener = std::make_unique<tunvaro::DesktopOpener>();
     services.resumeFile = tunvaro::playerFile(tunvaro::PlayerFile::Resume);
     services.soundOutputFile = tunvaro::playerFile(tunvaro::PlayerFile::SoundOutput);
+    services.roundsFile = tunvaro::playerFile(tunvaro::PlayerFile::Rounds);
 
     tunvaro::Player player(std::move(services));
     if (const auto exitCode = tunvaro::StartAsThePlayer(player.desktop(), paths, refused))

@@ -50,12 +50,19 @@ OrderRandom freshOrderRandom()
 
 void ShuffleRound::restart(int rows)
 {
-    const size_t n = static_cast<size_t>(std::max(rows, 0));
-    m_order.resize(n);
-    m_slot.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        m_order[i] = static_cast<quint32>(i);
-        m_slot[i] = static_cast<quint32>(i);
+    // One pass over memory kept from the round before when it is large
+    // enough, with nothing cleared first.
+    const quint32 n = static_cast<quint32>(std::max(rows, 0));
+    m_order.clear();
+    m_slot.clear();
+    // Room for a few rows added later (8 KB), so the first of them copy
+    // nothing.
+    const size_t room = size_t(n) + 1024;
+    m_order.reserve(room);
+    m_slot.reserve(room);
+    for (quint32 i = 0; i < n; ++i) {
+        m_order.push_back(i);
+        m_slot.push_back(i);
     }
     m_played = 0;
     m_at = -1;
@@ -226,26 +233,54 @@ void ShuffleRound::follow(const RowChange &change, OrderRandom &random)
         || (change.kind != RowChange::Inserted && change.last >= rows)
         || (change.kind == RowChange::Inserted && change.first > rows))
         return;
-    renumber(change);
-    if (change.kind == RowChange::Inserted) {
-        // Each new row goes to a random place among those not yet played
-        // (after the drawn one, which keeps its turn).
-        m_order.reserve(m_order.size() + static_cast<size_t>(change.count()));
-        for (int row = change.first; row <= change.last; ++row) {
-            const qsizetype end = m_order.size();
-            m_order.push_back(static_cast<quint32>(row));
-            const qsizetype to = drawn(random, m_played + (m_drawn ? 1 : 0), end);
-            std::swap(m_order[static_cast<size_t>(to)], m_order[static_cast<size_t>(end)]);
-        }
-        m_nextRoundFirst = -1;
+    if (change.kind != RowChange::Inserted) {
+        renumber(change);
+        rebuildSlots();
+        return;
     }
-    rebuildSlots();
+    // Rows inserted: the rows after them move down, each keeping its slot;
+    // each new row goes to a random place among those not yet played
+    // (after the drawn one, which keeps its turn). The two lists grow by a
+    // little more than they need, so that rows added one at a time do not
+    // copy them each time, and stay close to two numbers a row.
+    const qsizetype count = change.count();
+    const auto grow = [count](std::vector<quint32> &list) {
+        if (list.capacity() < list.size() + static_cast<size_t>(count))
+            list.reserve(
+                list.size() + static_cast<size_t>(count) + std::max<size_t>(1024, list.size() / 256));
+    };
+    grow(m_order);
+    grow(m_slot);
+    const quint32 first = static_cast<quint32>(change.first);
+    for (quint32 &row : m_order) {
+        if (row >= first)
+            row += static_cast<quint32>(count);
+    }
+    m_slot.insert(m_slot.begin() + change.first, static_cast<size_t>(count), 0);
+    if (m_nextRoundFirst >= change.first)
+        m_nextRoundFirst += count;
+    for (int row = change.first; row <= change.last; ++row) {
+        const qsizetype end = m_order.size();
+        m_order.push_back(static_cast<quint32>(row));
+        m_slot[static_cast<size_t>(row)] = static_cast<quint32>(end);
+        const qsizetype to = drawn(random, m_played + (m_drawn ? 1 : 0), end);
+        place(to, static_cast<quint32>(row));
+    }
+    m_nextRoundFirst = -1;
 }
 
 // --- PlayQueue -------------------------------------------------------------
 
+void PlayQueue::clear()
+{
+    if (!m_rows.isEmpty())
+        ++m_revision;
+    m_rows.clear();
+}
+
 void PlayQueue::append(const QList<int> &rows)
 {
+    ++m_revision;
     QSet<int> queued(m_rows.cbegin(), m_rows.cend());
     for (const int row : rows) {
         if (row >= 0 && !queued.contains(row)) {
@@ -257,7 +292,8 @@ void PlayQueue::append(const QList<int> &rows)
 
 void PlayQueue::remove(int row)
 {
-    m_rows.removeOne(row);
+    if (m_rows.removeOne(row))
+        ++m_revision;
 }
 
 int PlayQueue::placeOf(int row) const
@@ -267,6 +303,9 @@ int PlayQueue::placeOf(int row) const
 
 void PlayQueue::follow(const RowChange &change)
 {
+    if (m_rows.isEmpty())
+        return;
+    ++m_revision;
     if (change.kind == RowChange::Reset) {
         m_rows.clear();
         return;
@@ -291,10 +330,14 @@ void PlayOrder::setShuffle(bool on, int rows, int current)
 {
     m_shuffle = on;
     if (!on) {
-        m_round = ShuffleRound();
+        // Its memory stays for the next round, which then starts sooner.
+        m_round.restart(0);
         return;
     }
-    m_round.restart(rows);
+    if (m_kept && m_kept->rows() == rows)
+        m_round = *std::exchange(m_kept, std::nullopt);
+    else
+        m_round.restart(rows);
     m_round.choose(current);
 }
 
@@ -302,6 +345,14 @@ void PlayOrder::resumeShuffle(ShuffleRound round)
 {
     m_shuffle = true;
     m_round = std::move(round);
+}
+
+void PlayOrder::offerKept(ShuffleRound round)
+{
+    if (m_shuffle)
+        resumeShuffle(std::move(round));
+    else
+        m_kept = std::move(round);
 }
 
 int PlayOrder::next(int current, int rows, bool byItself)
@@ -367,6 +418,7 @@ void PlayOrder::choose(int row)
 
 void PlayOrder::follow(const RowChange &change)
 {
+    m_kept.reset();
     m_queue.follow(change);
     if (m_shuffle)
         m_round.follow(change, m_random);

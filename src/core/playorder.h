@@ -83,8 +83,11 @@ public:
     // rows go to the end of the queue, in their order; a row already queued
     // keeps its place.
     void append(const QList<int> &rows);
-    void clear() { m_rows.clear(); }
+    void clear();
     void remove(int row);
+    // Counts the changes to the queue, so that whoever shows it can tell
+    // when to show it again.
+    quint64 revision() const { return m_revision; }
     bool isEmpty() const { return m_rows.isEmpty(); }
     int first() const { return m_rows.isEmpty() ? -1 : m_rows.constFirst(); }
     const QList<int> &rows() const { return m_rows; }
@@ -96,6 +99,7 @@ public:
 
 private:
     QList<int> m_rows;
+    quint64 m_revision = 0;
 };
 
 // The order as a whole: Repeat Song when a song ends by itself, else the
@@ -111,6 +115,9 @@ public:
     void setShuffle(bool on, int rows, int current);
     // Shuffle on with a round kept from before, for the same rows.
     void resumeShuffle(ShuffleRound round);
+    // A round kept for the playlist just opened: taken now while Shuffle is
+    // on, else when Shuffle is next checked, unless the rows change first.
+    void offerKept(ShuffleRound round);
     const ShuffleRound &round() const { return m_round; }
     RepeatMode repeat() const { return m_repeat; }
     void setRepeat(RepeatMode mode) { m_repeat = mode; }
@@ -143,6 +150,7 @@ private:
     bool m_shuffle = false;
     RepeatMode m_repeat = RepeatMode::None;
     ShuffleRound m_round;
+    std::optional<ShuffleRound> m_kept;
     PlayQueue m_queue;
 };
 

@@ -484,6 +484,9 @@ void PlaylistFile::showPlaylist(const QString &chosen, const PlaylistRead &read)
         restartAt(load.restartEntry, kept);
     f.ListB->setEnabled(true);
     f.PleaseWait->hide();
+    // The round kept for this very file, when the playlist is the file's.
+    if (!holdsMore)
+        m_resume.rounds().lookUp();
     // The playlist was empty before, so what it holds now is the file's
     // (its entries shared with the list, not copied).
     if (holdsMore)

@@ -81,6 +81,7 @@ ResumeKeeper::ResumeKeeper(Form1 &form, DeviceRoutines &device, const QString &r
     , m_device(device)
     , m_store(
           resumeFile.isEmpty() ? std::shared_ptr<ResumeStore>() : std::make_shared<ResumeStore>(resumeFile))
+    , m_rounds(form, form.roundsFile())
 {
 }
 
@@ -98,6 +99,7 @@ ResumeKeeper::Finder ResumeKeeper::finder() const
 
 void ResumeKeeper::noteLeaving()
 {
+    m_rounds.noteLeaving();
     m_left.reset();
     if (!m_store || !m_form.options().values().restartLastSong)
         return;
@@ -107,6 +109,7 @@ void ResumeKeeper::noteLeaving()
 
 std::optional<ResumeKeeper::Left> ResumeKeeper::recordLeaving()
 {
+    m_rounds.recordLeaving();
     const std::optional<SongPoint> noted = std::exchange(m_left, std::nullopt);
     if (!noted)
         return std::nullopt;
@@ -128,7 +131,7 @@ std::optional<ResumeKeeper::Left> ResumeKeeper::recordLeaving()
 
 void ResumeKeeper::whenWritten(std::function<void()> then)
 {
-    m_writer.whenDone(std::move(then));
+    m_writer.whenDone([this, then = std::move(then)]() mutable { m_rounds.whenWritten(std::move(then)); });
 }
 
 SongPoint ResumeKeeper::resumeFor(const std::optional<ResumePoint> &kept, const QString &songPath)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/resumepoints.h"
+#include "routines/roundkeeper.h"
 #include "routines/serialwriter.h"
 
 #include <QString>
@@ -48,7 +49,8 @@ public:
     Finder finder() const;
 
     // The window's playlist is being left: where its song stands is noted
-    // now, before the device stops it; recordLeaving keeps it.
+    // now, before the device stops it; recordLeaving keeps it. Its shuffle
+    // round goes the same way, whatever the Options say of the song.
     void noteLeaving();
     // Keeps what noteLeaving noted under the playlist file the window holds
     // now (PlaylistPath; nothing without one), written off the window's
@@ -59,8 +61,11 @@ public:
         SongPoint point;
     };
     std::optional<Left> recordLeaving();
-    // Runs then once every change recorded is written (or its write failed).
+    // Runs then once every change recorded is written (or its write failed),
+    // the shuffle rounds' too.
     void whenWritten(std::function<void()> then);
+    // The shuffle rounds, kept and left beside the points.
+    RoundKeeper &rounds() { return m_rounds; }
 
     // A reopened playlist restarts at songPath, kept its point: the point
     // to play on from when it names that very song; none otherwise.
@@ -75,6 +80,7 @@ private:
     std::optional<SongPoint> m_left;
     SerialWriter m_writer { SerialWriter::Order::LatestWins };
     bool m_failureSaid = false;
+    RoundKeeper m_rounds;
 };
 
 } // namespace tunvaro

@@ -153,6 +153,11 @@ void Transport::writeView(const TransportView &v)
 void Transport::enter(Transition t)
 {
     writeView(ApplyTransition(t, readView(), m_form.neighbours()));
+    // An entry that left the queue by playing no longer shows its place.
+    if (const quint64 revision = m_form.order.queue().revision(); revision != m_queueShown) {
+        m_queueShown = revision;
+        m_form.playlist.queueChanged();
+    }
 }
 
 // --- Preparing and playing the current entry --------------------------------

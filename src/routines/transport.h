@@ -200,6 +200,8 @@ private:
     // The lookup of the entry being prepared, and what becomes of it.
     WorkLane m_prepareLane;
     Preparation m_preparation;
+    // The queue's revision the playlist last showed.
+    quint64 m_queueShown = 0;
 };
 
 } // namespace tunvaro

@@ -46,6 +46,8 @@ struct Form1Services {
     // Where the sound output the user chose is kept (SoundOutputMenu);
     // empty keeps nothing.
     QString soundOutputFile;
+    // Where each playlist's shuffle round is kept; empty keeps none.
+    QString roundsFile;
 };
 
 // The main window: its controls, the player's state and the window's own
@@ -66,6 +68,7 @@ public:
     UrlOpener &opener() { return *m_services.opener; }
     const QString &resumeFile() const { return m_services.resumeFile; }
     const QString &soundOutputFile() const { return m_services.soundOutputFile; }
+    const QString &roundsFile() const { return m_services.roundsFile; }
 
     PlayerState state;
     // The order the playlist plays in (Shuffle, Repeat, the Play Next

@@ -741,7 +741,6 @@ private slots:
             }
             return false;
         };
-        QEXPECT_FAIL("", "an entry that leaves the queue by playing is not announced to the view", Abort);
         QVERIFY(covered(4));
         QVERIFY(covered(2));
     }
