@@ -1,6 +1,7 @@
 // A reopened playlist plays on from where its song was left: what the player
 // keeps as it leaves a playlist (closing, another playlist, Stop), and what
 // the next run's Play sends the device.
+#include "core/keptrounds.h"
 #include "core/resumepoints.h"
 #include "desktop/mediaplayer.h"
 #include "devicecommands.h"
@@ -10,6 +11,7 @@
 #include "routines/folders.h"
 #include "ui/form3.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
@@ -31,8 +33,8 @@ namespace {
 // One run of the player with fake device and details, keeping its points in
 // resumeFile. The songs are three minutes long by their details.
 struct Run {
-    Run(const QString &resumeFile, const QStringList &songs)
-        : rig(nullptr, nullptr, resumeFile)
+    Run(const QString &resumeFile, const QStringList &songs, const QString &roundsFile = QString())
+        : rig(nullptr, nullptr, resumeFile, QString(), roundsFile)
     {
         for (const QString &song : songs)
             rig.details->add(song, QStringLiteral("0.03.00"));
@@ -123,6 +125,61 @@ private slots:
         run.rig.device->commands.clear();
         run.play();
         QCOMPARE(run.plays(), QStringList { QStringLiteral("play MP3Play") });
+    }
+
+    // A playlist left while shuffling keeps its round beside the points; a
+    // reopened playlist goes on with it when Shuffle is checked, unless its
+    // entries changed outside the player meanwhile.
+    void shuffleRoundGoesOn()
+    {
+        const QString rounds = QFileInfo(m_resume).absolutePath() + QStringLiteral("/rounds");
+        {
+            Run run(m_resume, songs(), rounds);
+            run.open(m_list);
+            // a.mp3, the current entry, counts as played.
+            run.rig.form().mShuffle->setChecked(true);
+            run.play();
+            run.close();
+        }
+        const KeptRounds kept = readRoundsFile(rounds).value;
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.constFirst().playlist, m_list);
+        QCOMPARE(kept.constFirst().rows, 2);
+        QCOMPARE(kept.constFirst().played, QList<quint32> { 0 });
+        QCOMPARE(kept.constFirst().fingerprint, playlistFingerprint(songs()));
+        {
+            Run run(m_resume, songs(), rounds);
+            run.rig.form().mShuffle->setChecked(true);
+            run.open(m_list);
+            QCOMPARE(run.rig.form().order.round().playedRows(), QList<quint32> { 0 });
+            // The round goes on with the only entry not played.
+            QCOMPARE(run.rig.form().order.next(0, 2, false), 1);
+            run.rig.form().mShuffle->setChecked(false);
+            run.close();
+        }
+        // Left without Shuffle: the round is forgotten.
+        QVERIFY(readRoundsFile(rounds).value.isEmpty());
+    }
+
+    void changedPlaylistStartsANewRound()
+    {
+        const QString rounds = QFileInfo(m_resume).absolutePath() + QStringLiteral("/rounds");
+        {
+            Run run(m_resume, songs(), rounds);
+            run.open(m_list);
+            run.rig.form().mShuffle->setChecked(true);
+            run.close();
+        }
+        QCOMPARE(readRoundsFile(rounds).value.size(), 1);
+        // The same two songs, the other way round.
+        QVERIFY(writeFile(m_list,
+            QByteArray("@ 01-a.mp3\r\n# 01-") + QFile::encodeName(m_songs)
+                + "\r\n$ 01-b.mp3\r\n$ 01-a.mp3\r\n"));
+        Run run(m_resume, songs(), rounds);
+        run.rig.form().mShuffle->setChecked(true);
+        run.open(m_list);
+        QCOMPARE(run.rig.form().order.round().rows(), 2);
+        QCOMPARE(run.rig.form().order.round().playedRows(), QList<quint32> {});
     }
 
     // Whether a kept point is played from: it must name the song the

@@ -19,19 +19,22 @@ PlayerRig::PlayerRig()
 
 namespace {
 
-Form1Services withKeptFiles(Form1Services services, const QString &resumeFile, const QString &soundOutputFile)
+Form1Services withKeptFiles(Form1Services services, const QString &resumeFile, const QString &soundOutputFile,
+    const QString &roundsFile)
 {
     services.resumeFile = resumeFile;
     services.soundOutputFile = soundOutputFile;
+    services.roundsFile = roundsFile;
     return services;
 }
 
 } // namespace
 
 PlayerRig::PlayerRig(std::unique_ptr<MciDevice> realDevice, std::unique_ptr<FileDetails> realDetails,
-    const QString &resumeFile, const QString &soundOutputFile)
-    : player(std::make_unique<Player>(withKeptFiles(
-        fakeServices(*this, std::move(realDevice), std::move(realDetails)), resumeFile, soundOutputFile)))
+    const QString &resumeFile, const QString &soundOutputFile, const QString &roundsFile)
+    : player(std::make_unique<Player>(
+        withKeptFiles(fakeServices(*this, std::move(realDevice), std::move(realDetails)), resumeFile,
+            soundOutputFile, roundsFile)))
 {
 }
 

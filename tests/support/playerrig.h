@@ -12,11 +12,12 @@ namespace tunvaro::test {
 struct PlayerRig : FakeHandles {
     PlayerRig();
     // With a real device or real details in place of the fakes (their
-    // pointers below then stay null), and where the songs' points and the
-    // chosen sound output are kept (nowhere by default).
+    // pointers below then stay null), and where the songs' points, the
+    // chosen sound output and the shuffle rounds are kept (nowhere by
+    // default).
     explicit PlayerRig(std::unique_ptr<MciDevice> realDevice,
         std::unique_ptr<FileDetails> realDetails = nullptr, const QString &resumeFile = QString(),
-        const QString &soundOutputFile = QString());
+        const QString &soundOutputFile = QString(), const QString &roundsFile = QString());
 
     Form1 &form() { return player->form(); }
     // Lets the event loop run until the work started off the window's
