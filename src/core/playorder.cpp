@@ -1,5 +1,7 @@
 #include "core/playorder.h"
 
+#include "core/transitions.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -355,51 +357,48 @@ void PlayOrder::offerKept(ShuffleRound round)
         m_kept = std::move(round);
 }
 
-int PlayOrder::next(int current, int rows, bool byItself)
-{
-    if (byItself && m_repeat == RepeatMode::Song && current >= 0 && current < rows)
-        return current;
-    if (!m_queue.isEmpty())
-        return m_queue.first();
-    if (m_shuffle)
-        return m_round.next(m_random, m_repeat == RepeatMode::Playlist);
-    if (current + 1 < rows)
-        return current + 1;
-    return m_repeat == RepeatMode::Playlist && rows > 0 ? 0 : -1;
-}
-
-int PlayOrder::forward(int current, int rows, bool byItself)
+// The row after current, and with commit the order goes there: Repeat Song
+// when the song ended by itself, else the queue, the round or the rows
+// straight down, round to the first (or into a new round) when again.
+int PlayOrder::goOn(int current, int rows, bool byItself, bool again, bool commit)
 {
     if (byItself && m_repeat == RepeatMode::Song && current >= 0 && current < rows)
         return current;
     if (!m_queue.isEmpty()) {
         const int row = m_queue.first();
-        choose(row);
+        if (commit)
+            choose(row);
         return row;
     }
     if (m_shuffle)
-        return m_round.forward(m_random, m_repeat == RepeatMode::Playlist);
-    return next(current, rows, byItself);
+        return commit ? m_round.forward(m_random, again) : m_round.next(m_random, again);
+    if (const int below = NextTarget(current, rows); below >= 0 || !again)
+        return below;
+    return rows > 0 ? 0 : -1;
+}
+
+int PlayOrder::next(int current, int rows, bool byItself)
+{
+    return goOn(current, rows, byItself, m_repeat == RepeatMode::Playlist, false);
+}
+
+int PlayOrder::forward(int current, int rows, bool byItself)
+{
+    return goOn(current, rows, byItself, m_repeat == RepeatMode::Playlist, true);
 }
 
 int PlayOrder::skip(int current, int rows, bool goingBack)
 {
     if (goingBack)
         return back(current, rows);
-    if (!m_queue.isEmpty() || m_shuffle) {
-        const RepeatMode repeat = std::exchange(m_repeat, RepeatMode::None);
-        const int row = forward(current, rows, false);
-        m_repeat = repeat;
-        return row;
-    }
-    return current + 1 < rows ? current + 1 : -1;
+    return goOn(current, rows, false, false, true);
 }
 
 int PlayOrder::previous(int current, int rows) const
 {
     if (m_shuffle)
         return m_round.previous();
-    return current >= 1 && current - 1 < rows ? current - 1 : -1;
+    return PreviousTarget(current, rows);
 }
 
 int PlayOrder::back(int current, int rows)

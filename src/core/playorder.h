@@ -146,6 +146,8 @@ public:
     void follow(const RowChange &change);
 
 private:
+    int goOn(int current, int rows, bool byItself, bool again, bool commit);
+
     OrderRandom m_random;
     bool m_shuffle = false;
     RepeatMode m_repeat = RepeatMode::None;

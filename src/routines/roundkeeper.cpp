@@ -42,12 +42,7 @@ struct RoundStore {
     struct Noted {
         quint64 number = 0;
         QString playlist;
-        bool keep = false;
-        qint32 rows = 0;
-        QList<quint32> played;
-        qint32 at = -1;
-        EntryList entries;
-        FolderRegistry folders;
+        RoundKeeper::Left left;
     };
 
     void note(Noted noted)
@@ -73,10 +68,12 @@ struct RoundStore {
             return QString();
         QList<RoundChange> changes;
         for (const Noted &n : std::as_const(taken)) {
+            const RoundKeeper::Left &left = n.left;
             RoundChange change { n.playlist, std::nullopt };
-            if (n.keep) {
-                change.round = KeptRound { n.playlist, playlistFingerprint(songsOf(n.entries, n.folders)),
-                    n.rows, n.played, n.at };
+            if (left.shuffling) {
+                change.round
+                    = KeptRound { n.playlist, playlistFingerprint(songsOf(left.entries, left.folders)),
+                          left.rows, left.played, left.at };
             }
             changes.append(std::move(change));
         }
@@ -132,8 +129,7 @@ void RoundKeeper::recordLeaving()
     const QString playlist = playlistKeyOf(m_form.state.PlaylistPath);
     if (!left || playlist.isEmpty())
         return;
-    m_store->note({ 0, playlist, left->shuffling, left->rows, std::move(left->played), left->at,
-        std::move(left->entries), std::move(left->folders) });
+    m_store->note({ 0, playlist, std::move(*left) });
     m_writer.write([store = m_store] { return store->write(); },
         [this](const QString &failure) {
             if (failure.isEmpty() || m_failureSaid)

@@ -47,7 +47,8 @@ public:
     // Runs then once every change recorded is written (or its write failed).
     void whenWritten(std::function<void()> then);
 
-private:
+    // What is kept of a playlist left: its round while shuffling, with the
+    // entries its fingerprint is made from.
     struct Left {
         bool shuffling = false;
         qint32 rows = 0;
@@ -57,6 +58,7 @@ private:
         FolderRegistry folders;
     };
 
+private:
     Form1 &m_form;
     std::shared_ptr<RoundStore> m_store;
     std::optional<Left> m_left;
